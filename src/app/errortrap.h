@@ -1,0 +1,93 @@
+// The error trap every working handler runs under. A handler runs its
+// numbered steps through one ErrorTrap; an error raised in a step (or in any
+// routine the step calls) shows the application error box with the step's
+// number, and the handler goes on with its next step.
+#pragma once
+
+#include "apperror.h"
+#include "dialogs.h"
+
+#include <QString>
+
+#include <exception>
+#include <functional>
+#include <optional>
+#include <utility>
+
+namespace velmora {
+
+// The support address the error box asks users to write to.
+inline constexpr const char *kSupportAddress = "support@mirrowen.com";
+
+// "in " + project + "2021/08/31." + module + "." + procedure + " "
+QString locationString(const QString &project, const QString &module, const QString &procedure);
+
+// The location of a handler of the main window.
+QString formLocation(const QString &procedure);
+
+// The text of the application error box.
+QString errorBoxText(const QString &description, const QString &location, int line);
+
+class ErrorTrap {
+public:
+    // What a handler's own test of an error decides.
+    enum class Outcome {
+        Report,        // show the standard box and resume at the next step
+        LeaveHandler,  // the handler dealt with it and ends now
+    };
+    using Filter = std::function<Outcome(const AppError &)>;
+
+    ErrorTrap(Dialogs &dialogs, QString location, QString title = QStringLiteral("Application Error"));
+
+    // Lets the handler look at an error before the standard box.
+    void setFilter(Filter filter) { filter_ = std::move(filter); }
+
+    // Runs one numbered step. Returns true when the step ended without error.
+    // Once the handler has been left, every further step is skipped.
+    template <class Body>
+    bool step(int line, Body &&body)
+    {
+        if (left_)
+            return false;
+        try {
+            std::forward<Body>(body)();
+            return true;
+        } catch (const AppError &error) {
+            handle(line, error);
+        } catch (const std::exception &error) {
+            handle(line, AppError(errors::AutomationError, QString::fromLocal8Bit(error.what())));
+        } catch (...) {
+            handle(line, AppError(errors::AutomationError, QStringLiteral("Unknown error")));
+        }
+        return false;
+    }
+
+    // A step that produces a value: the value, or nothing when it failed.
+    template <class Body>
+    auto value(int line, Body &&body) -> std::optional<decltype(body())>
+    {
+        std::optional<decltype(body())> result;
+        step(line, [&] { result.emplace(std::forward<Body>(body)()); });
+        return result;
+    }
+
+    // Whether the handler was left by its own test of an error.
+    bool left() const { return left_; }
+
+    // How many error boxes this trap has shown.
+    int reports() const { return reports_; }
+
+    const QString &location() const { return location_; }
+
+private:
+    void handle(int line, const AppError &error);
+
+    Dialogs &dialogs_;
+    QString location_;
+    QString title_;
+    Filter filter_;
+    bool left_ = false;
+    int reports_ = 0;
+};
+
+}  // namespace velmora

@@ -1,0 +1,30 @@
+// The per-user settings store: named text values under the application
+// Mirrowen and the group Velmora, in an INI file. Nothing is cached: every
+// read goes to the store and every write is synced to disk at once, so an
+// abrupt end of the program loses nothing.
+#pragma once
+
+#include <QString>
+#include <QVariant>
+
+namespace velmora {
+
+// The value stored under key, or defaultValue converted to text when the key
+// is absent. Throws AppError when the store cannot be read.
+QString ReadSetting(const QString &key, const QVariant &defaultValue);
+
+// Stores value as text (booleans as "True" / "False"). Throws AppError when
+// the store cannot be written.
+void WriteSetting(const QString &key, const QVariant &value);
+
+// Converts a stored text to a boolean: True or False in any letter case, or a
+// number (0 is false, any other number true). Throws AppError (type
+// mismatch) for anything else.
+bool SettingToBool(const QString &text);
+
+// The file that holds the store. By default the per-user configuration
+// folder's Mirrowen/Mirrowen.ini; tests point it at a temporary file.
+QString settingsFile();
+void setSettingsFile(const QString &path);
+
+}  // namespace velmora

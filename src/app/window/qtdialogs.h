@@ -1,0 +1,5 @@
+#pragma once
+#include "dialogs.h"
+namespace velmora {
+class QtDialogs;
+}

@@ -1,0 +1,116 @@
+#include "resultsmodel.h"
+
+#include "apperror.h"
+
+namespace velmora::results {
+
+void ResultsModel::ClearResults()
+{
+    if (rows_.empty())
+        return;
+    beginResetModel();
+    rows_.clear();
+    rows_.shrink_to_fit();
+    endResetModel();
+}
+
+void ResultsModel::AddResultRow(const QString &file, const QString &page, const QString &text)
+{
+    const int row = int(rows_.size());
+    beginInsertRows({}, row, row);
+    rows_.push_back({file, page, text, false});
+    endInsertRows();
+}
+
+const ResultRow &ResultsModel::rowAt(int row) const
+{
+    if (row < 1 || row > ResultCount())
+        throw errors::subscriptOutOfRange();
+    return rows_[std::size_t(row - 1)];
+}
+
+QString ResultsModel::ResultField(int row, int column) const
+{
+    const ResultRow &r = rowAt(row);
+    switch (column) {
+    case 1: return r.file;
+    case 2: return r.page;
+    case 3: return r.text;
+    }
+    throw errors::subscriptOutOfRange();
+}
+
+QString ResultsModel::ResultColumnTitle(int column)
+{
+    switch (column) {
+    case 1: return QStringLiteral("File");
+    case 2: return QStringLiteral("Page");
+    case 3: return QStringLiteral("Text");
+    }
+    throw errors::subscriptOutOfRange();
+}
+
+bool ResultsModel::IsResultChecked(int row) const
+{
+    return rowAt(row).checked;
+}
+
+void ResultsModel::setResultChecked(int row, bool checked)
+{
+    rowAt(row);
+    rows_[std::size_t(row - 1)].checked = checked;
+    const QModelIndex cell = index(row - 1, 0);
+    emit dataChanged(cell, cell, {Qt::CheckStateRole});
+}
+
+int ResultsModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : ResultCount();
+}
+
+int ResultsModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : kColumnCount;
+}
+
+QVariant ResultsModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= ResultCount())
+        return {};
+    const ResultRow &r = rows_[std::size_t(index.row())];
+    if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
+        switch (index.column()) {
+        case 0: return r.file;
+        case 1: return r.page;
+        case 2: return r.text;
+        }
+    }
+    if (role == Qt::CheckStateRole && index.column() == 0)
+        return r.checked ? Qt::Checked : Qt::Unchecked;
+    return {};
+}
+
+bool ResultsModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (!index.isValid() || index.column() != 0 || role != Qt::CheckStateRole)
+        return false;
+    setResultChecked(index.row() + 1, value.toInt() == Qt::Checked);
+    return true;
+}
+
+QVariant ResultsModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < kColumnCount)
+        return ResultColumnTitle(section + 1);
+    return {};
+}
+
+Qt::ItemFlags ResultsModel::flags(const QModelIndex &index) const
+{
+    Qt::ItemFlags f = QAbstractTableModel::flags(index);
+    if (index.isValid() && index.column() == 0)
+        f |= Qt::ItemIsUserCheckable;
+    return f;
+}
+
+}  // namespace velmora::results

@@ -1,0 +1,52 @@
+// The results list: one row per occurrence (File, Page, Text) with a check
+// box only the user ticks. It is the only store of results; the exports and
+// the open buttons read it by position.
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QString>
+
+#include <vector>
+
+namespace velmora::results {
+
+struct ResultRow {
+    QString file;
+    QString page;
+    QString text;
+    bool checked = false;
+};
+
+class ResultsModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    static constexpr int kColumnCount = 3;
+
+    using QAbstractTableModel::QAbstractTableModel;
+
+    // The operations other parts use; rows and columns count from 1.
+    void ClearResults();
+    void AddResultRow(const QString &file, const QString &page, const QString &text);
+    int ResultCount() const { return int(rows_.size()); }
+    QString ResultField(int row, int column) const;   // throws AppError when out of range
+    static QString ResultColumnTitle(int column);    // throws AppError when out of range
+    bool IsResultChecked(int row) const;              // throws AppError when out of range
+    void setResultChecked(int row, bool checked);
+
+    const std::vector<ResultRow> &rows() const { return rows_; }
+
+    // QAbstractItemModel
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role) override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+
+private:
+    const ResultRow &rowAt(int row) const;
+
+    std::vector<ResultRow> rows_;
+};
+
+}  // namespace velmora::results

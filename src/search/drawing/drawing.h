@@ -1,0 +1,61 @@
+// The drawing engine's data model: what a drawing file holds once it has been
+// read, reduced to what a text search needs (pages, their shapes and the
+// shapes' text). Every reader fills the same model, so nothing above the
+// engine knows which file format a drawing came from.
+#pragma once
+
+#include <QByteArrayView>
+#include <QString>
+
+#include <vector>
+
+namespace velmora::drawing {
+
+// One shape as the automation model presents it. `text` is what the shape's
+// Characters object reports: its own text, or its master's text when the
+// shape has no text of its own; fields as displayed; paragraph breaks "\n";
+// without the final paragraph mark the file stores. For a group it is the
+// group's own text only; its members are kept in `members` for callers that
+// want to visit them (the command line's --all-shapes), in document order.
+struct Shape {
+    QString text;
+    std::vector<Shape> members;
+};
+
+struct Page {
+    QString name;             // the page's displayed name
+    bool background = false;  // a background page (still listed and searched)
+    std::vector<Shape> shapes; // top-level shapes in z-order (document order)
+};
+
+struct Drawing {
+    std::vector<Page> pages;  // in the document's page order
+};
+
+// Why a drawing could not be read. The message is a short sentence in the
+// user's terms ("the file is not a drawing", "the page part ... is missing")
+// and does not repeat the file's path: callers put the path in front.
+enum class ReadStatus {
+    Ok,
+    FileError,     // cannot open or read the file (missing, no permission, ...)
+    NotADrawing,   // the content is no drawing format the engine knows
+    Damaged,       // a known format, but broken (truncated, bad XML, bad checksum, ...)
+    TooLarge,      // a limit of the engine was reached (inflated size, depth, counts)
+};
+
+struct ReadResult {
+    ReadStatus status = ReadStatus::Ok;
+    QString message;  // empty when status is Ok
+    Drawing drawing;  // empty unless status is Ok
+
+    bool ok() const { return status == ReadStatus::Ok; }
+};
+
+// Reads a whole drawing file. A drawing that cannot be read in full is an
+// error and yields no pages; never throws.
+ReadResult readDrawingFile(const QString &path);
+
+// Reads a drawing from bytes already in memory (tests, fuzzing).
+ReadResult readDrawingData(QByteArrayView data);
+
+}  // namespace velmora::drawing

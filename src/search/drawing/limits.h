@@ -1,0 +1,26 @@
+// Every cap the engine enforces on what it reads, in one place. A file that
+// exceeds one is refused with a clear message instead of costing unbounded
+// memory or time.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace velmora::drawing::limits {
+
+// The largest drawing file the engine loads at all.
+inline constexpr std::uint64_t maxFileSize = 512ull * 1024 * 1024;
+
+// The largest size one part or stream may have once inflated.
+inline constexpr std::uint64_t maxInflatedPartSize = 256ull * 1024 * 1024;
+
+// The most bytes all inflated parts of one drawing may take together.
+inline constexpr std::uint64_t maxInflatedTotal = 768ull * 1024 * 1024;
+
+// How deep elements, groups and references may nest.
+inline constexpr int maxNestingDepth = 256;
+
+// How many entries a package, pages, shapes or masters may count.
+inline constexpr std::size_t maxEntries = 1'000'000;
+
+}  // namespace velmora::drawing::limits

@@ -1,0 +1,135 @@
+#include "engineserver.h"
+
+#include "apperror.h"
+#include "drawing/drawing.h"
+
+namespace velmora::search {
+namespace {
+
+using drawing::Drawing;
+
+// The objects below share ownership of the drawing they came from, so a
+// page or shape stays valid even after its document was closed, as the
+// references of an automation client would.
+class EngineCharacters : public AutomationCharacters {
+public:
+    explicit EngineCharacters(std::shared_ptr<const drawing::Shape> shape) : shape_(std::move(shape)) {}
+    int charCount() const override { return int(shape_->text.size()); }
+    QString text() const override { return shape_->text; }
+
+private:
+    std::shared_ptr<const drawing::Shape> shape_;
+};
+
+class EngineShape : public AutomationShape {
+public:
+    explicit EngineShape(std::shared_ptr<const drawing::Shape> shape) : shape_(std::move(shape)) {}
+    std::shared_ptr<AutomationCharacters> characters() const override
+    {
+        return std::make_shared<EngineCharacters>(shape_);
+    }
+
+private:
+    std::shared_ptr<const drawing::Shape> shape_;
+};
+
+class EngineShapes : public AutomationShapes {
+public:
+    explicit EngineShapes(std::shared_ptr<const drawing::Page> page) : page_(std::move(page)) {}
+    int count() const override { return int(page_->shapes.size()); }
+    std::shared_ptr<AutomationShape> item(int index) const override
+    {
+        if (index < 1 || index > count())
+            throw errors::invalidArgument();
+        return std::make_shared<EngineShape>(
+            std::shared_ptr<const drawing::Shape>(page_, &page_->shapes[std::size_t(index - 1)]));
+    }
+
+private:
+    std::shared_ptr<const drawing::Page> page_;
+};
+
+class EnginePage : public AutomationPage {
+public:
+    explicit EnginePage(std::shared_ptr<const drawing::Page> page) : page_(std::move(page)) {}
+    QString name() const override { return page_->name; }
+    std::shared_ptr<AutomationShapes> shapes() const override { return std::make_shared<EngineShapes>(page_); }
+
+private:
+    std::shared_ptr<const drawing::Page> page_;
+};
+
+class EnginePages : public AutomationPages {
+public:
+    explicit EnginePages(std::shared_ptr<const Drawing> drawing) : drawing_(std::move(drawing)) {}
+    int count() const override { return int(drawing_->pages.size()); }
+    std::shared_ptr<AutomationPage> item(int index) const override
+    {
+        if (index < 1 || index > count())
+            throw errors::invalidArgument();
+        return std::make_shared<EnginePage>(
+            std::shared_ptr<const drawing::Page>(drawing_, &drawing_->pages[std::size_t(index - 1)]));
+    }
+
+private:
+    std::shared_ptr<const Drawing> drawing_;
+};
+
+class EngineDocument : public AutomationDocument {
+public:
+    explicit EngineDocument(std::shared_ptr<const Drawing> drawing) : drawing_(std::move(drawing)) {}
+    std::shared_ptr<AutomationPages> pages() const override
+    {
+        if (!drawing_)
+            throw errors::automation(QStringLiteral("The document is closed."));
+        return std::make_shared<EnginePages>(drawing_);
+    }
+    void close() override { drawing_.reset(); }
+
+private:
+    std::shared_ptr<const Drawing> drawing_;
+};
+
+class EngineDocuments : public AutomationDocuments {
+public:
+    explicit EngineDocuments(const bool &quitFlag) : quit_(quitFlag) {}
+    std::shared_ptr<AutomationDocument> open(const QString &path) override
+    {
+        if (quit_)
+            throw errors::automation(QStringLiteral("The application instance has quit."));
+        drawing::ReadResult result = drawing::readDrawingFile(path);
+        if (!result.ok())
+            throw errors::automation(path + QStringLiteral(": ") + result.message);
+        return std::make_shared<EngineDocument>(std::make_shared<const Drawing>(std::move(result.drawing)));
+    }
+
+private:
+    const bool &quit_;
+};
+
+class EngineApplication : public AutomationApplication,
+                          public std::enable_shared_from_this<EngineApplication> {
+public:
+    QString name() const override { return QStringLiteral("Velmora drawing engine"); }
+    void setVisible(bool) override {}
+    std::shared_ptr<AutomationDocuments> documents() override
+    {
+        // The collection keeps its instance alive as long as it is held.
+        auto self = shared_from_this();
+        return std::shared_ptr<AutomationDocuments>(new EngineDocuments(quit_),
+                                                    [self](EngineDocuments *docs) { delete docs; });
+    }
+    void quit() override { quit_ = true; }
+
+private:
+    bool quit_ = false;
+};
+
+}  // namespace
+
+std::shared_ptr<AutomationApplication> EngineServer::createInstance()
+{
+    return std::make_shared<EngineApplication>();
+}
+
+}  // namespace velmora::search
