@@ -1,3 +1,4 @@
+#include "engineserver.h"
 #include "mainwindow.h"
 #include "qtdialogs.h"
 
@@ -6,8 +7,13 @@
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Velmora"));
+    QApplication::setDesktopFileName(QStringLiteral("velmora"));
+
     velmora::QtDialogs dialogs;
-    velmora::MainWindow window(dialogs);
+    velmora::search::EngineServer engine;
+    velmora::MainWindow window(dialogs, engine);
+    dialogs.setParent(&window);
     window.load();
     window.show();
     return app.exec();

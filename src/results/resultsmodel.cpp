@@ -40,14 +40,19 @@ QString ResultsModel::ResultField(int row, int column) const
     throw errors::subscriptOutOfRange();
 }
 
-QString ResultsModel::ResultColumnTitle(int column)
+void ResultsModel::addColumn(const QString &title)
 {
-    switch (column) {
-    case 1: return QStringLiteral("File");
-    case 2: return QStringLiteral("Page");
-    case 3: return QStringLiteral("Text");
-    }
-    throw errors::subscriptOutOfRange();
+    const int column = int(columns_.size());
+    beginInsertColumns({}, column, column);
+    columns_ << title;
+    endInsertColumns();
+}
+
+QString ResultsModel::ResultColumnTitle(int column) const
+{
+    if (column < 1 || column > columns_.size())
+        throw errors::subscriptOutOfRange();
+    return columns_[column - 1];
 }
 
 bool ResultsModel::IsResultChecked(int row) const
@@ -70,7 +75,7 @@ int ResultsModel::rowCount(const QModelIndex &parent) const
 
 int ResultsModel::columnCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : kColumnCount;
+    return parent.isValid() ? 0 : int(columns_.size());
 }
 
 QVariant ResultsModel::data(const QModelIndex &index, int role) const
@@ -100,8 +105,8 @@ bool ResultsModel::setData(const QModelIndex &index, const QVariant &value, int 
 
 QVariant ResultsModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < kColumnCount)
-        return ResultColumnTitle(section + 1);
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < columns_.size())
+        return columns_[section];
     return {};
 }
 

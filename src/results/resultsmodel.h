@@ -5,6 +5,7 @@
 
 #include <QAbstractTableModel>
 #include <QString>
+#include <QStringList>
 
 #include <vector>
 
@@ -20,16 +21,17 @@ struct ResultRow {
 class ResultsModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    static constexpr int kColumnCount = 3;
-
     using QAbstractTableModel::QAbstractTableModel;
+
+    // The columns are added once, at start-up: "File", "Page", "Text".
+    void addColumn(const QString &title);
 
     // The operations other parts use; rows and columns count from 1.
     void ClearResults();
     void AddResultRow(const QString &file, const QString &page, const QString &text);
     int ResultCount() const { return int(rows_.size()); }
     QString ResultField(int row, int column) const;   // throws AppError when out of range
-    static QString ResultColumnTitle(int column);    // throws AppError when out of range
+    QString ResultColumnTitle(int column) const;     // throws AppError when out of range
     bool IsResultChecked(int row) const;              // throws AppError when out of range
     void setResultChecked(int row, bool checked);
 
@@ -46,6 +48,7 @@ public:
 private:
     const ResultRow &rowAt(int row) const;
 
+    QStringList columns_;
     std::vector<ResultRow> rows_;
 };
 

@@ -1,1 +1,475 @@
 #include "mainwindow.h"
+
+#include "appicon.h"
+#include "errortrap.h"
+#include "filelistmodel.h"
+#include "handcursor.h"
+#include "pathhelpers.h"
+#include "resultsmodel.h"
+#include "samples.h"
+#include "searchsets.h"
+#include "settings.h"
+#include "visioprobes.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRandomGenerator>
+#include <QScreen>
+#include <QStyle>
+#include <QTreeView>
+#include <QUrl>
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace velmora {
+namespace {
+
+// The vendor's pages, opened by the vendor-page draw and named in "Help".
+const char *const kVendorHomePage = "https://www.mirrowen.com/";
+const char *const kVendorContactPage = "https://www.mirrowen.com/contact";
+
+struct Placement {
+    int left, top, width, height;  // twips
+};
+
+void place(QWidget *widget, Placement p)
+{
+    widget->setGeometry(twips(p.left), twips(p.top), twips(p.width), twips(p.height));
+}
+
+QFont arialBold(double points)
+{
+    QFont font(QStringLiteral("Arial"));
+    font.setPointSizeF(points);
+    font.setBold(true);
+    return font;
+}
+
+QTreeView *makeListView(QWidget *parent)
+{
+    auto *view = new QTreeView(parent);
+    view->setRootIsDecorated(false);
+    view->setItemsExpandable(false);
+    view->setUniformRowHeights(true);
+    view->setAllColumnsShowFocus(true);
+    view->setSelectionMode(QAbstractItemView::SingleSelection);
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->header()->setStretchLastSection(false);
+    view->header()->setSectionsMovable(false);
+    view->setFont(arialBold(9));
+    view->setMouseTracking(true);
+    view->viewport()->setMouseTracking(true);
+    return view;
+}
+
+}  // namespace
+
+QString applicationTitleFor(const QString &productName)
+{
+    // Drop the last word at least once, then until at most 40 characters
+    // remain. A name without a space cannot be shortened and stays whole.
+    QString title = productName;
+    qsizetype space = title.lastIndexOf(QLatin1Char(' '));
+    if (space < 0)
+        return title;
+    do {
+        title.truncate(space);
+        space = title.lastIndexOf(QLatin1Char(' '));
+    } while (title.size() > 40 && space >= 0);
+    return title;
+}
+
+MainWindow::MainWindow(Dialogs &dialogs, search::AutomationServer &server, QWidget *parent)
+    : QWidget(parent),
+      dialogs_(dialogs),
+      server_(server),
+      programFolder_(QCoreApplication::applicationDirPath()),
+      random_([] { return QRandomGenerator::global()->generateDouble(); }),
+      exit_([] {
+          // Every setting is already on disk: end the process at once, even
+          // from inside a long operation's yield.
+          std::fflush(nullptr);
+          ::_exit(0);
+      })
+{
+    buildControls();
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::buildControls()
+{
+    setObjectName(QStringLiteral("Form1"));
+    setFont(arialBold(9));
+    setFixedSize(twips(8040), twips(10050));
+    setMouseTracking(true);
+    setWindowTitle(QStringLiteral("Form1"));
+
+    fileList_ = new filelist::FileListModel(this);
+    results_ = new results::ResultsModel(this);
+
+    static const char *const captions[16] = {
+        "Add Visio File(s)",          "Clear List",
+        "Open Selected File",         "Save Results As Text File",
+        "Help",                       "Add All Visio File(s) In Folder",
+        "Start Searching",            "Copy Results To Clipboard",
+        "Clear List",                 "Load Sample/Example Files",
+        "Open All Files",             "+",
+        "Save Results As Excel File", "-",
+        "Clr",                        "Load",
+    };
+
+    frame1_ = new QGroupBox(QStringLiteral("Search Options"), this);
+    frame1_->setObjectName(QStringLiteral("Frame1"));
+    frame2_ = new QGroupBox(QStringLiteral("Case Options"), this);
+    frame2_->setObjectName(QStringLiteral("Frame2"));
+    place(frame1_, {120, 3270, 7800, 1875});
+    place(frame2_, {120, 5205, 7800, 720});
+
+    // Buttons inside Frame1 are placed relative to it.
+    static const struct {
+        int number;
+        bool inFrame1;
+        Placement at;
+    } buttons[] = {
+        {5, false, {120, 120, 7800, 405}},    {1, false, {120, 2300, 3840, 405}},
+        {6, false, {4080, 2300, 3840, 405}},  {9, false, {120, 2810, 3840, 405}},
+        {10, false, {4080, 2810, 3840, 405}}, {12, true, {5280, 735, 360, 345}},
+        {14, true, {5760, 735, 360, 345}},    {16, true, {6240, 735, 750, 345}},
+        {15, true, {7100, 735, 460, 345}},    {7, true, {240, 1230, 7320, 405}},
+        {3, false, {120, 7990, 3840, 405}},   {11, false, {4080, 7990, 3840, 405}},
+        {4, false, {120, 8500, 3840, 405}},   {13, false, {4080, 8500, 3840, 405}},
+        {8, false, {120, 9010, 3840, 405}},   {2, false, {4080, 9010, 3840, 405}},
+    };
+    for (const auto &b : buttons) {
+        auto *button = new QPushButton(QString::fromLatin1(captions[b.number - 1]), b.inFrame1 ? static_cast<QWidget *>(frame1_) : this);
+        button->setObjectName(QStringLiteral("PushButton%1").arg(b.number));
+        button->setFont(arialBold(11.25));
+        button->setMouseTracking(true);
+        button->setAutoDefault(false);
+        button->installEventFilter(this);
+        place(button, b.at);
+        pushButtons_[std::size_t(b.number - 1)] = button;
+    }
+
+    static const struct {
+        int number;
+        const char *caption;
+        bool inFrame1;
+        Placement at;
+    } optionButtons[] = {
+        {3, "Search for this:", true, {240, 330, 1695, 255}},
+        {4, "Search for multiple:", true, {240, 780, 2055, 255}},
+        {2, "Ignore case", false, {240, 300, 1365, 285}},
+        {1, "Match case", false, {1800, 300, 1365, 300}},
+    };
+    for (const auto &o : optionButtons) {
+        auto *radio = new QRadioButton(QString::fromLatin1(o.caption), o.inFrame1 ? frame1_ : frame2_);
+        radio->setObjectName(QStringLiteral("Option%1").arg(o.number));
+        place(radio, o.at);
+        options_[std::size_t(o.number - 1)] = radio;
+    }
+    // The first-run state before anything is restored.
+    option(2)->setChecked(true);
+    option(3)->setChecked(true);
+
+    text1_ = new QLineEdit(frame1_);
+    text1_->setObjectName(QStringLiteral("Text1"));
+    place(text1_, {2400, 300, 5160, 345});
+
+    combo1_ = new QComboBox(frame1_);
+    combo1_->setObjectName(QStringLiteral("Combo1"));
+    combo1_->installEventFilter(this);
+    place(combo1_, {2400, 735, 2760, 345});
+
+    listView1_ = makeListView(this);
+    listView1_->setObjectName(QStringLiteral("ListView1"));
+    listView1_->setModel(fileList_);
+    listView1_->setToolTip(QStringLiteral("Drag and drop files here. Double-click item to remove it. Move | line "
+                                          "to right and out of window to reveal full names."));
+    listView1_->viewport()->installEventFilter(this);
+    place(listView1_, {120, 630, 7800, 1575});
+
+    listView2_ = makeListView(this);
+    listView2_->setObjectName(QStringLiteral("ListView2"));
+    listView2_->setModel(results_);
+    listView2_->viewport()->installEventFilter(this);
+    place(listView2_, {120, 6030, 7800, 1860});
+
+    progressBar1_ = new QProgressBar(this);
+    progressBar1_->setObjectName(QStringLiteral("ProgressBar1"));
+    progressBar1_->setRange(0, 100);
+    progressBar1_->setTextVisible(true);
+    progressBar1_->setAlignment(Qt::AlignCenter);
+    place(progressBar1_, {120, 9530, 7800, 405});
+    setProgress(0);
+    setProgressText(QStringLiteral("Progress Bar"));
+
+    // A plain button that sits outside the visible area; nothing uses it.
+    command1_ = new QPushButton(QStringLiteral("Command1"), this);
+    command1_->setObjectName(QStringLiteral("Command1"));
+    command1_->setGeometry(-twips(720), twips(2640), twips(615), twips(495));
+
+    frame1_->setMouseTracking(true);
+    frame2_->setMouseTracking(true);
+    frame1_->installEventFilter(this);
+    frame2_->installEventFilter(this);
+    installEventFilter(this);
+
+    connect(pushButton(5), &QPushButton::clicked, this, &MainWindow::pushButton5Click);
+    connect(option(1), &QRadioButton::clicked, this, &MainWindow::option1Click);
+    connect(option(2), &QRadioButton::clicked, this, &MainWindow::option2Click);
+    connect(option(3), &QRadioButton::clicked, this, &MainWindow::option3Click);
+    connect(option(4), &QRadioButton::clicked, this, &MainWindow::option4Click);
+    connect(text1_, &QLineEdit::textChanged, this, &MainWindow::text1Change);
+}
+
+void MainWindow::load()
+{
+    ErrorTrap trap(dialogs_, formLocation(QStringLiteral("Form_Load")));
+
+    trap.step(100, [&] { applySkin(); });
+
+    bool cursorPresent = false;
+    trap.step(104, [&] { cursorPresent = filelist::PathExists(programFolder_ + QStringLiteral("/HAND-M.CUR")); });
+    if (cursorPresent)
+        trap.step(106, [&] { loadHandCursor(); });
+
+    const QString snapshotKey = QStringLiteral("Snapshot");
+    trap.step(108, [&] {
+        vendorPageDraw();
+        if (ReadSetting(snapshotKey, QString()).isEmpty())
+            filelist::BuildSampleList(programFolder_);
+    });
+    trap.step(124, [&] {
+        if (ReadSetting(snapshotKey, QString()).isEmpty())
+            filelist::BuildSampleList(programFolder_);
+    });
+
+    trap.step(126, [&] {
+        setWindowTitle(QLatin1String(kProductName));
+        setWindowIcon(applicationIcon());
+        applicationTitle_ = applicationTitleFor(QLatin1String(kProductName));
+    });
+
+    trap.step(128, [&] { fileList_->addColumn(QStringLiteral(" Visio File(s)")); });
+    trap.step(130, [&] { listView1_->setColumnWidth(0, twips(7000)); });
+
+    trap.step(132, [&] { results_->addColumn(QStringLiteral("File")); });
+    trap.step(134, [&] { results_->addColumn(QStringLiteral("Page")); });
+    trap.step(136, [&] { results_->addColumn(QStringLiteral("Text")); });
+    trap.step(138, [&] { listView2_->setColumnWidth(0, twips(2500)); });
+    trap.step(140, [&] { listView2_->setColumnWidth(1, twips(1500)); });
+    trap.step(142, [&] { listView2_->setColumnWidth(2, twips(3000)); });
+
+    trap.step(144, [&] { search::CheckVisioInstalled(server_, dialogs_, applicationTitle_); });
+
+    trap.step(146, [&] { text1_->setText(ReadSetting(QStringLiteral("Text1"), QString())); });
+
+    QString findSets;
+    trap.step(148, [&] { findSets = ReadSetting(QStringLiteral("FindSets"), QString()); });
+    if (!findSets.isEmpty()) {
+        trap.step(150, [&] {
+            for (const QString &entry : search::splitFindSets(findSets))
+                combo1_->addItem(entry);
+        });
+    }
+
+    static const struct {
+        int line;
+        int option;
+        bool fallback;
+    } restores[] = {{164, 1, false}, {166, 2, true}, {168, 3, true}, {170, 4, false}};
+    for (const auto &r : restores) {
+        trap.step(r.line, [&] {
+            const QString key = QStringLiteral("Option%1").arg(r.option);
+            const bool selected = SettingToBool(ReadSetting(key, r.fallback ? 1 : 0));
+            if (selected) {
+                selectOption(r.option);
+            } else {
+                // Clearing a button selects nothing else and stores nothing.
+                QRadioButton *button = option(r.option);
+                button->setAutoExclusive(false);
+                button->setChecked(false);
+                button->setAutoExclusive(true);
+            }
+        });
+    }
+
+    // Centred on the screen.
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        move(area.center() - rect().center());
+    }
+}
+
+void MainWindow::applySkin()
+{
+    const QString skinFile = programFolder_ + QStringLiteral("/x/o.cjs");
+    if (!QFileInfo::exists(skinFile))
+        return;
+    // The window, its frames and option buttons take the system's button face.
+    const QColor buttonFace = QApplication::palette().color(QPalette::Button);
+    for (QWidget *widget : {static_cast<QWidget *>(this), static_cast<QWidget *>(frame1_),
+                            static_cast<QWidget *>(frame2_), static_cast<QWidget *>(option(1)),
+                            static_cast<QWidget *>(option(2)), static_cast<QWidget *>(option(3)),
+                            static_cast<QWidget *>(option(4))}) {
+        QPalette palette = widget->palette();
+        palette.setColor(QPalette::Window, buttonFace);
+        widget->setPalette(palette);
+        widget->setAutoFillBackground(true);
+    }
+    // The skin is a Qt style sheet.
+    QFile file(skinFile);
+    if (!file.open(QIODevice::ReadOnly))
+        throw errors::fileNotFound();
+    setStyleSheet(QString::fromUtf8(file.readAll()));
+    skinApplied_ = true;
+}
+
+void MainWindow::loadHandCursor()
+{
+    customCursor_ = loadCursorFile(programFolder_ + QStringLiteral("/HAND-M.CUR"));
+}
+
+void MainWindow::vendorPageDraw()
+{
+    const double r = random_();
+    if (int(r * 100) + 1 == 7)
+        dialogs_.openWithDesktop(QUrl(QString::fromLatin1(kVendorHomePage)));
+}
+
+void MainWindow::pushButton5Click()
+{
+    ErrorTrap trap(dialogs_, formLocation(QStringLiteral("PushButton5_Click")));
+    trap.step(100, [&] {
+        dialogs_.message(QStringLiteral("Make sure the Word file is not password protected before using.")
+                             + QStringLiteral("\r\r") + QStringLiteral("Questions? Please contact Team Mirrowen at ")
+                             + QLatin1String(kVendorContactPage),
+                         applicationTitle_);
+    });
+}
+
+void MainWindow::storeCaseOptions()
+{
+    WriteSetting(QStringLiteral("Option1"), option(1)->isChecked());
+    WriteSetting(QStringLiteral("Option2"), option(2)->isChecked());
+}
+
+void MainWindow::storeModeOptions()
+{
+    WriteSetting(QStringLiteral("Option3"), option(3)->isChecked());
+    WriteSetting(QStringLiteral("Option4"), option(4)->isChecked());
+}
+
+// The option handlers and the text handler have no trap of their own: a
+// store that fails is reported by the error box of the handler that selected
+// the option, or, for a user's click, shown as a plain error box here.
+void MainWindow::option1Click() { storeCaseOptions(); }
+void MainWindow::option2Click() { storeCaseOptions(); }
+void MainWindow::option3Click() { storeModeOptions(); }
+void MainWindow::option4Click() { storeModeOptions(); }
+
+void MainWindow::selectOption(int number)
+{
+    option(number)->setChecked(true);
+    switch (number) {
+    case 1: option1Click(); break;
+    case 2: option2Click(); break;
+    case 3: option3Click(); break;
+    case 4: option4Click(); break;
+    }
+}
+
+void MainWindow::text1Change()
+{
+    WriteSetting(QStringLiteral("Text1"), text1_->text());
+    selectOption(3);
+}
+
+void MainWindow::combo1GotFocus()
+{
+    selectOption(4);
+}
+
+void MainWindow::setPointer(Pointer pointer)
+{
+    pointer_ = pointer;
+    switch (pointer) {
+    case Pointer::Default: unsetCursor(); break;
+    case Pointer::Busy: setCursor(Qt::WaitCursor); break;
+    case Pointer::Custom:
+        if (customCursor_)
+            setCursor(*customCursor_);
+        else
+            setCursor(Qt::BlankCursor);
+        break;
+    }
+}
+
+void MainWindow::hoverButton(int number)
+{
+    // The start/stop button shows the hand even over a running search.
+    if (pointer_ != Pointer::Busy || number == 7)
+        setPointer(Pointer::Custom);
+}
+
+void MainWindow::hoverBackground()
+{
+    if (pointer_ != Pointer::Busy)
+        setPointer(Pointer::Default);
+}
+
+QString MainWindow::progressText() const
+{
+    return QString(progressBar1_->format()).replace(QStringLiteral("%%"), QStringLiteral("%"));
+}
+
+void MainWindow::setProgress(double percent)
+{
+    progressValue_ = percent;
+    progressBar1_->setValue(int(percent));
+}
+
+void MainWindow::setProgressText(const QString &text)
+{
+    // The bar's format treats % as a placeholder; a file name may hold one.
+    progressBar1_->setFormat(QString(text).replace(QLatin1Char('%'), QStringLiteral("%%")));
+}
+
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseMove) {
+        for (int n = 1; n <= 16; ++n) {
+            if (watched == pushButton(n)) {
+                hoverButton(n);
+                return false;
+            }
+        }
+        if (watched == this || watched == frame1_ || watched == frame2_ || watched == listView1_->viewport()
+            || watched == listView2_->viewport())
+            hoverBackground();
+    } else if (event->type() == QEvent::FocusIn && watched == combo1_) {
+        combo1GotFocus();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    event->accept();
+    exit_();
+}
+
+}  // namespace velmora

@@ -1,6 +1,140 @@
+// The main window: the whole program lives on it. It owns both lists, the
+// option buttons, the search text and the search-set list, runs the start-up
+// sequence and hosts every handler. Handlers are public methods, so tests
+// drive the window without a display and answer its dialogs through the
+// dialog interface.
 #pragma once
-#include <QWidget>
+
 #include "dialogs.h"
+
+#include <QCursor>
+#include <QWidget>
+
+#include <array>
+#include <functional>
+#include <optional>
+
+class QComboBox;
+class QGroupBox;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QTreeView;
+
 namespace velmora {
-class MainWindow : public QWidget { Q_OBJECT public: explicit MainWindow(Dialogs &d) : dialogs_(d) {} void load() {} private: Dialogs &dialogs_; };
-}
+
+namespace filelist { class FileListModel; }
+namespace results { class ResultsModel; }
+namespace search { class AutomationServer; }
+
+// The window's mouse pointer, which long operations set to Busy and which
+// handlers read as the one busy flag.
+enum class Pointer { Default, Busy, Custom };
+
+// The product name and the short title message boxes carry.
+inline constexpr const char *kProductName = "Velmora";
+QString applicationTitleFor(const QString &productName);
+
+// Twips (1/1440 inch) to pixels at 96 dpi.
+constexpr int twips(int value) { return value / 15; }
+
+class MainWindow : public QWidget {
+    Q_OBJECT
+public:
+    MainWindow(Dialogs &dialogs, search::AutomationServer &server, QWidget *parent = nullptr);
+    ~MainWindow() override;
+
+    // What start-up and closing depend on, replaceable for tests.
+    void setProgramFolder(const QString &folder) { programFolder_ = folder; }
+    const QString &programFolder() const { return programFolder_; }
+    void setRandomSource(std::function<double()> random) { random_ = std::move(random); }
+    void setExitHandler(std::function<void()> onExit) { exit_ = std::move(onExit); }
+
+    // The start-up sequence (the window's load handler).
+    void load();
+
+    // Handlers.
+    void pushButton5Click();  // Help
+    void option1Click();
+    void option2Click();
+    void option3Click();
+    void option4Click();
+    void text1Change();
+    void combo1GotFocus();
+
+    // Selecting an option from the program runs its click handler, as a click does.
+    void selectOption(int number);
+
+    // The hover pointer rule.
+    void hoverButton(int number);
+    void hoverBackground();
+
+    Pointer pointer() const { return pointer_; }
+    void setPointer(Pointer pointer);
+    // The image the custom pointer shows (the hand cursor when it loaded).
+    const std::optional<QCursor> &customPointerImage() const { return customCursor_; }
+
+    const QString &applicationTitle() const { return applicationTitle_; }
+    bool skinApplied() const { return skinApplied_; }
+
+    // Controls, by their names.
+    QPushButton *pushButton(int number) const { return pushButtons_.at(std::size_t(number - 1)); }
+    QRadioButton *option(int number) const { return options_.at(std::size_t(number - 1)); }
+    QLineEdit *text1() const { return text1_; }
+    QComboBox *combo1() const { return combo1_; }
+    QTreeView *listView1() const { return listView1_; }
+    QTreeView *listView2() const { return listView2_; }
+    QGroupBox *frame1() const { return frame1_; }
+    QGroupBox *frame2() const { return frame2_; }
+    QProgressBar *progressBar1() const { return progressBar1_; }
+    QPushButton *command1() const { return command1_; }
+    filelist::FileListModel &fileList() const { return *fileList_; }
+    results::ResultsModel &results() const { return *results_; }
+    Dialogs &dialogs() const { return dialogs_; }
+
+    // The progress bar's value as a percentage and its text.
+    double progressValue() const { return progressValue_; }
+    QString progressText() const;
+    void setProgress(double percent);
+    void setProgressText(const QString &text);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void buildControls();
+    void applySkin();
+    void loadHandCursor();
+    void vendorPageDraw();
+    void storeCaseOptions();
+    void storeModeOptions();
+
+    Dialogs &dialogs_;
+    search::AutomationServer &server_;
+    QString programFolder_;
+    std::function<double()> random_;
+    std::function<void()> exit_;
+
+    Pointer pointer_ = Pointer::Default;
+    std::optional<QCursor> customCursor_;
+    QString applicationTitle_;
+    bool skinApplied_ = false;
+    double progressValue_ = 0;
+
+    std::array<QPushButton *, 16> pushButtons_{};
+    std::array<QRadioButton *, 4> options_{};
+    QLineEdit *text1_ = nullptr;
+    QComboBox *combo1_ = nullptr;
+    QTreeView *listView1_ = nullptr;
+    QTreeView *listView2_ = nullptr;
+    QGroupBox *frame1_ = nullptr;
+    QGroupBox *frame2_ = nullptr;
+    QProgressBar *progressBar1_ = nullptr;
+    QPushButton *command1_ = nullptr;
+    filelist::FileListModel *fileList_ = nullptr;
+    results::ResultsModel *results_ = nullptr;
+};
+
+}  // namespace velmora
