@@ -1,6 +1,7 @@
 // Every cap the engine enforces on what it reads, in one place. A file that
 // exceeds one is refused with a clear message instead of costing unbounded
-// memory or time.
+// memory or time. Together they keep one drawing being read under 1 GB: the
+// file, one inflated part, its XML tree and the texts kept.
 #pragma once
 
 #include <cstddef>
@@ -9,16 +10,22 @@
 namespace velmora::drawing::limits {
 
 // The largest drawing file the engine loads at all.
-inline constexpr std::uint64_t maxFileSize = 512ull * 1024 * 1024;
+inline constexpr std::uint64_t maxFileSize = 256ull * 1024 * 1024;
 
 // The largest size one part or stream may have once inflated.
-inline constexpr std::uint64_t maxInflatedPartSize = 256ull * 1024 * 1024;
+inline constexpr std::uint64_t maxInflatedPartSize = 128ull * 1024 * 1024;
 
 // The most bytes all inflated parts of one drawing may take together.
-inline constexpr std::uint64_t maxInflatedTotal = 768ull * 1024 * 1024;
+inline constexpr std::uint64_t maxInflatedTotal = 512ull * 1024 * 1024;
+
+// The most memory the parsed XML trees of one reading thread may take.
+inline constexpr std::uint64_t maxXmlTreeMemory = 256ull * 1024 * 1024;
 
 // How deep elements, groups and references may nest.
 inline constexpr int maxNestingDepth = 256;
+
+// The most shape text one drawing may hold, in UTF-16 code units.
+inline constexpr std::uint64_t maxTextTotal = 64ull * 1024 * 1024;
 
 // How many entries a package, pages, shapes or masters may count.
 inline constexpr std::size_t maxEntries = 1'000'000;

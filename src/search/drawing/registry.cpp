@@ -1,16 +1,93 @@
-// Placeholder front door until the format readers land.
+// The engine's front door: loads a drawing file, recognises its format by
+// content and hands it to that format's reader. Every failure, whatever a
+// reader throws, comes back as a ReadResult.
 #include "drawing.h"
+#include "limits.h"
+#include "reader.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <new>
 
 namespace velmora::drawing {
 
-ReadResult readDrawingData(QByteArrayView)
+// The readers, one per format family, tried in this order; the first that
+// recognises the content reads it. A reader defines
+// `const DrawingReader &NAME()` in this namespace and adds one line here.
+#define VELMORA_DRAWING_READERS(X) \
+    X(packageDrawingReader)        \
+    X(xmlDrawingReader)
+
+#define VELMORA_DECLARE_READER(name) const DrawingReader &name();
+VELMORA_DRAWING_READERS(VELMORA_DECLARE_READER)
+#undef VELMORA_DECLARE_READER
+
+namespace {
+
+const DrawingReader *readerFor(QByteArrayView data)
 {
-    return {ReadStatus::NotADrawing, QStringLiteral("the file is not a drawing"), {}};
+#define VELMORA_TRY_READER(name)         \
+    if (name().recognises(data))         \
+        return &name();
+    VELMORA_DRAWING_READERS(VELMORA_TRY_READER)
+#undef VELMORA_TRY_READER
+    return nullptr;
 }
 
-ReadResult readDrawingFile(const QString &)
+ReadResult failure(ReadStatus status, const QString &message) { return {status, message, {}}; }
+
+}  // namespace
+
+ReadResult readDrawingData(QByteArrayView data)
 {
-    return {ReadStatus::NotADrawing, QStringLiteral("the file is not a drawing"), {}};
+    if (data.isEmpty())
+        return failure(ReadStatus::NotADrawing, QStringLiteral("the file is empty"));
+    if (std::uint64_t(data.size()) > limits::maxFileSize)
+        return failure(ReadStatus::TooLarge, QStringLiteral("the file is larger than %1 MB")
+                                                 .arg(limits::maxFileSize >> 20));
+    try {
+        const DrawingReader *reader = readerFor(data);
+        if (!reader)
+            return failure(ReadStatus::NotADrawing, QStringLiteral("the file is not a drawing"));
+        return {ReadStatus::Ok, QString(), reader->read(data)};
+    } catch (const ReadError &error) {
+        return failure(error.status(), error.message());
+    } catch (const std::bad_alloc &) {
+        return failure(ReadStatus::TooLarge, QStringLiteral("not enough memory to read the drawing"));
+    } catch (const std::exception &error) {
+        return failure(ReadStatus::Damaged,
+                       QStringLiteral("the drawing could not be read (%1)").arg(QString::fromLocal8Bit(error.what())));
+    }
+}
+
+ReadResult readDrawingFile(const QString &path)
+{
+    QFile file(path);
+    const QFileInfo info(path);
+    if (!info.exists())
+        return failure(ReadStatus::FileError, QStringLiteral("the file does not exist"));
+    if (info.isDir())
+        return failure(ReadStatus::FileError, QStringLiteral("this is a folder, not a file"));
+    if (!file.open(QIODevice::ReadOnly))
+        return failure(ReadStatus::FileError, QStringLiteral("cannot open the file (%1)").arg(file.errorString()));
+    const qint64 size = file.size();
+    if (size == 0)
+        return failure(ReadStatus::NotADrawing, QStringLiteral("the file is empty"));
+    if (std::uint64_t(size) > limits::maxFileSize)
+        return failure(ReadStatus::TooLarge, QStringLiteral("the file is larger than %1 MB")
+                                                 .arg(limits::maxFileSize >> 20));
+    // Read rather than mapped: a file cut short by another program while it
+    // is being read must give an error, not a bus error.
+    QByteArray bytes;
+    try {
+        bytes = file.read(size);
+    } catch (const std::bad_alloc &) {
+        return failure(ReadStatus::TooLarge, QStringLiteral("not enough memory to load the file"));
+    }
+    if (bytes.size() != size)
+        return failure(ReadStatus::FileError, QStringLiteral("cannot read the file (%1)").arg(file.errorString()));
+    return readDrawingData(bytes);
 }
 
 }  // namespace velmora::drawing
