@@ -30,4 +30,8 @@ inline constexpr std::uint64_t maxTextTotal = 64ull * 1024 * 1024;
 // How many entries a package, pages, shapes or masters may count.
 inline constexpr std::size_t maxEntries = 1'000'000;
 
+// How many chunk records the binary reader parses in one drawing (a file
+// whose streams are shared many times over must not cost unbounded time).
+inline constexpr std::size_t maxRecords = 8'000'000;
+
 }  // namespace velmora::drawing::limits
