@@ -17,7 +17,8 @@ namespace velmora::drawing {
 // `const DrawingReader &NAME()` in this namespace and adds one line here.
 #define VELMORA_DRAWING_READERS(X) \
     X(packageDrawingReader)        \
-    X(xmlDrawingReader)
+    X(xmlDrawingReader)            \
+    X(vsdDrawingReader)
 
 #define VELMORA_DECLARE_READER(name) const DrawingReader &name();
 VELMORA_DRAWING_READERS(VELMORA_DECLARE_READER)

@@ -726,4 +726,10 @@ Drawing VsdReader::read(QByteArrayView data) const
     return walker.build();
 }
 
+const DrawingReader &vsdDrawingReader()
+{
+    static const VsdReader reader;
+    return reader;
+}
+
 }  // namespace velmora::drawing

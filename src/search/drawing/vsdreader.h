@@ -18,4 +18,7 @@ public:
     Drawing read(QByteArrayView data) const override;
 };
 
+// The one instance the engine's front door uses.
+const DrawingReader &vsdDrawingReader();
+
 }  // namespace velmora::drawing
