@@ -51,10 +51,16 @@ struct ShapeRec {
     bool hasText = false;
     QByteArray text;
     std::vector<CharRun> runs;
-    std::vector<FieldRec> fields;
+    // Fields by record id, and the order of the records in the field list.
+    std::vector<std::pair<std::uint32_t, FieldRec>> fields;
+    std::vector<std::uint32_t> fieldOrder;
+    // The shape's own names, which text fields of type string refer to.
+    std::map<std::uint32_t, QString> names;
     // The shape list: (record id, shape id) pairs and the order of records.
     std::vector<std::pair<std::uint32_t, std::uint32_t>> listed;
     std::vector<std::uint32_t> listOrder;
+    // For a page's sheet: the unit that fields in drawing units show.
+    std::uint8_t drawingUnit = 0;
 };
 
 // A page or a master: its sheet and its shapes in the order of the records.
@@ -75,8 +81,8 @@ bool isShapeType(std::uint32_t type)
 bool wantedInContainer(std::uint32_t type)
 {
     switch (type) {
-    case 0x46: case kShapeGroup: case kShapeShape: case kShapeForeign: case kText:
-    case kShapeList: case kFieldList: case 0x69:
+    case 0x46: case kShapeGroup: case kShapeShape: case kShapeForeign: case kText: case kPageProps:
+    case kShapeList: case kFieldList: case 0x69: case kNameList: case kName:
         return true;
     default:
         return false;
@@ -171,7 +177,12 @@ class Walker {
 public:
     explicit Walker(DocumentStream &doc) : doc_(doc), layout_(doc.layout()) {}
 
-    void walk() { visit(doc_.trailer(), 0, 0, nullptr, nullptr, kNone); }
+    void walk()
+    {
+        if (doc_.trailer().type != kTrailer || !doc_.trailer().hasChildren())
+            damaged(QStringLiteral("the drawing's trailer is damaged"));
+        visit(doc_.trailer(), 0, 0, nullptr, nullptr, kNone);
+    }
     Drawing build();
 
 private:
@@ -181,6 +192,8 @@ private:
                    std::vector<std::pair<unsigned, ShapeRec *>> &stack);
     void readShapeHeader(const Chunk &c, ShapeRec &shape) const;
     void readShapeList(const Chunk &c, ShapeRec &owner) const;
+    void readOrder(const Chunk &c, std::vector<std::uint32_t> &order) const;
+    void readShapeName(std::uint32_t id, QByteArrayView data, ShapeRec &owner) const;
     void readField(const Chunk &c, ShapeRec &owner) const;
     void readFont(const Chunk &c);
     void readName(std::uint32_t id, QByteArrayView data);
@@ -192,7 +205,8 @@ private:
                      std::vector<Shape> &out, std::vector<bool> &used, int depth) const;
     const ShapeRec *textSource(const ShapeRec &shape) const;
     QString shapeText(const ShapeRec &shape) const;
-    QString fieldText(const FieldRec &field) const;
+    QString fieldText(const FieldRec &field, const ShapeRec &shape, const ShapeRec &source,
+                      const std::vector<const FieldRec *> &inherited, std::size_t index) const;
     unsigned fontCharset(std::uint32_t font) const
     {
         const auto it = fontCharsets_.find(font);
@@ -206,6 +220,7 @@ private:
     std::deque<Container> pages_;
     std::map<std::uint32_t, Container> masters_;
     std::vector<std::uint32_t> path_;
+    std::uint8_t drawingUnit_ = 0;  // of the page being built
     std::size_t visits_ = 0;
     std::size_t records_ = 0;
 };
@@ -350,8 +365,25 @@ void Walker::readChunk(const Chunk &c, std::uint32_t idx, Container *container, 
     case kTextField:
         readField(c, *owner);
         return;
+    case kPageProps:
+        // Five measures, each after its unit byte, then the drawing's unit.
+        if (c.data.size() > 45)
+            owner->drawingUnit = std::uint8_t(c.data[45]);
+        return;
+    case kName:
+        readShapeName(c.id, c.data, *owner);
+        return;
+    case kNameList:
+        if (layout_ == Layout::V5) {
+            for (const Chunk &r : doc_.readV5Records(c))
+                if (r.type == kName)
+                    readShapeName(r.id, r.data, *owner);
+        }
+        return;
     case kShapeList:
-        readShapeList(c, *owner);
+        readOrder(c, owner->listOrder);
+        if (layout_ == Layout::V5)
+            readShapeList(c, *owner);
         return;
     case kShapeId:
         if (layout_ != Layout::V5) {
@@ -360,6 +392,8 @@ void Walker::readChunk(const Chunk &c, std::uint32_t idx, Container *container, 
         }
         return;
     case kFieldList:
+        readOrder(c, owner->fieldOrder);
+        [[fallthrough]];
     case 0x69:  // character formats
         if (layout_ == Layout::V5) {
             for (const Chunk &r : doc_.readV5Records(c)) {
@@ -402,18 +436,19 @@ void Walker::readShapeHeader(const Chunk &c, ShapeRec &shape) const
 
 void Walker::readShapeList(const Chunk &c, ShapeRec &owner) const
 {
-    if (layout_ == Layout::V5) {
-        for (const Chunk &r : doc_.readV5Records(c)) {
-            if (r.type == kShapeId && r.data.size() >= 2) {
-                Cursor in(r.data);
-                owner.listed.emplace_back(r.id, std::uint32_t(std::int32_t(std::int16_t(in.u16()))));
-            }
+    for (const Chunk &r : doc_.readV5Records(c)) {
+        if (r.type == kShapeId && r.data.size() >= 2) {
+            Cursor in(r.data);
+            owner.listed.emplace_back(r.id, std::uint32_t(std::int32_t(std::int16_t(in.u16()))));
         }
-        return;
     }
-    // A sub-header, then the order of the list's records; the order may run
-    // on into the bytes that trail the record.
-    if (c.withTrailer.size() == c.data.size())
+}
+
+void Walker::readOrder(const Chunk &c, std::vector<std::uint32_t> &order) const
+{
+    // Visio 6 and later: a sub-header, then the order of the list's records
+    // by id; the order may run on into the bytes that trail the record.
+    if (layout_ == Layout::V5 || c.withTrailer.size() == c.data.size() || c.withTrailer.size() < 8)
         return;
     Cursor in(c.withTrailer);
     const std::uint32_t headerLength = in.u32();
@@ -422,9 +457,16 @@ void Walker::readShapeList(const Chunk &c, ShapeRec &owner) const
         return;
     in.skip(headerLength);
     const std::size_t n = std::min<std::size_t>(orderLength, in.remaining()) / 4;
-    owner.listOrder.clear();
+    order.clear();
     for (std::size_t i = 0; i < n; ++i)
-        owner.listOrder.push_back(in.u32());
+        order.push_back(in.u32());
+}
+
+void Walker::readShapeName(std::uint32_t id, QByteArrayView data, ShapeRec &owner) const
+{
+    if (owner.names.size() >= limits::maxEntries)
+        tooLarge(QStringLiteral("a shape has too many names"));
+    owner.names[id] = layout_ == Layout::V11 ? decode16(untilZero(data, true)) : decode8(untilZero(data, false), 0);
 }
 
 void Walker::readField(const Chunk &c, ShapeRec &owner) const
@@ -438,35 +480,28 @@ void Walker::readField(const Chunk &c, ShapeRec &owner) const
     if (field.cellType == kStringCell) {
         field.isString = true;
         field.nameId = layout_ == Layout::V5 ? std::int16_t(in.u16()) : std::int32_t(in.u32());
-        owner.fields.push_back(field);
+        owner.fields.emplace_back(c.id, field);
         return;
     }
     field.value = in.f64();
     if (layout_ != Layout::V5) {
-        // The format number sits in a block list further on: each block has
-        // a length, a kind and an index; block 2 carries the number.
-        in.seek(layout_ == Layout::V11 ? 0x36 : 0x24);
+        // The format number sits in a list of blocks further on, each with a
+        // length, a kind and an index; the block of index 2 that ends in
+        // 0x80 0xC2 carries it. Where the list starts depends on the record's
+        // size, so look for that block.
         const QByteArrayView all = c.withTrailer;
-        Cursor blocks(all, in.pos());
-        while (blocks.has(6)) {
-            const std::size_t start = blocks.pos();
-            const std::uint32_t length = blocks.u32();
-            if (length < 6)
-                break;
-            blocks.skip(1);
-            const unsigned index = blocks.u8();
-            if (index == 2 && blocks.has(5)) {
-                blocks.skip(1);
-                const unsigned number = blocks.u16();
-                if (blocks.u8() == 0x80 && blocks.u8() == 0xc2) {
-                    field.format = int(number);
-                    break;
-                }
-            }
-            blocks.seek(start + length);
+        for (qsizetype at = 16; at + 11 <= all.size(); ++at) {
+            Cursor block(all, std::size_t(at));
+            const std::uint32_t length = block.u32();
+            if (length < 11 || length > std::size_t(all.size() - at) || std::uint8_t(all[at + 5]) != 2
+                || std::uint8_t(all[at + 9]) != 0x80 || std::uint8_t(all[at + 10]) != 0xc2)
+                continue;
+            block.seek(std::size_t(at) + 7);
+            field.format = block.u16();
+            break;
         }
     }
-    owner.fields.push_back(field);
+    owner.fields.emplace_back(c.id, field);
 }
 
 void Walker::readFont(const Chunk &c)
@@ -595,13 +630,48 @@ const ShapeRec *Walker::textSource(const ShapeRec &shape) const
     return at->hasText ? at : nullptr;
 }
 
-QString Walker::fieldText(const FieldRec &field) const
+// The fields of a shape in the order of its field list.
+std::vector<const FieldRec *> orderedFields(const ShapeRec &shape)
 {
-    if (field.isString) {
-        const auto it = field.nameId >= 0 ? names_.find(std::uint32_t(field.nameId)) : names_.end();
-        return it == names_.end() ? QString() : it->second;
+    std::vector<const FieldRec *> out;
+    if (!shape.fieldOrder.empty() && shape.fieldOrder.size() == shape.fields.size()) {
+        std::map<std::uint32_t, const FieldRec *> byRecord;
+        for (const auto &[record, field] : shape.fields)
+            byRecord.emplace(record, &field);
+        for (std::uint32_t record : shape.fieldOrder) {
+            const auto it = byRecord.find(record);
+            if (it != byRecord.end())
+                out.push_back(it->second);
+        }
+        if (out.size() == shape.fields.size())
+            return out;
+        out.clear();
     }
-    return formatNumericField(field.cellType, field.value, field.format);
+    for (const auto &[record, field] : shape.fields)
+        out.push_back(&field);
+    return out;
+}
+
+QString Walker::fieldText(const FieldRec &field, const ShapeRec &shape, const ShapeRec &source,
+                          const std::vector<const FieldRec *> &inherited, std::size_t index) const
+{
+    if (!field.isString) {
+        // Drawing and page units show in the page's drawing unit.
+        const bool pageUnit = field.cellType == 63 || field.cellType == 64;
+        const bool known = drawingUnit_ >= 65 && drawingUnit_ <= 76;
+        return formatNumericField(pageUnit && known ? drawingUnit_ : field.cellType, field.value, field.format);
+    }
+    // -2 stands for "as in the master".
+    if (field.nameId == -2 && &shape != &source && index < inherited.size() && inherited[index] != &field)
+        return fieldText(*inherited[index], source, source, inherited, index);
+    if (field.nameId < 0)
+        return QString();
+    for (const ShapeRec *rec : {&shape, &source}) {
+        const auto it = rec->names.find(std::uint32_t(field.nameId));
+        if (it != rec->names.end())
+            return it->second;
+    }
+    return QString();
 }
 
 QString Walker::shapeText(const ShapeRec &shape) const
@@ -611,10 +681,14 @@ QString Walker::shapeText(const ShapeRec &shape) const
         return QString();
     const QByteArrayView bytes = untilZero(source->text, layout_ == Layout::V11);
     QString text;
+    // An instance may keep its own values for the fields of its master's text.
+    const std::vector<const FieldRec *> inherited = orderedFields(*source);
+    const ShapeRec &fieldOwner = shape.fields.empty() ? *source : shape;
+    const std::vector<const FieldRec *> fields = &fieldOwner == source ? inherited : orderedFields(fieldOwner);
     std::size_t fieldIndex = 0;
     auto appendField = [&] {
-        if (fieldIndex < source->fields.size())
-            text += fieldText(source->fields[fieldIndex]);
+        if (fieldIndex < fields.size())
+            text += fieldText(*fields[fieldIndex], fieldOwner, *source, inherited, fieldIndex);
         ++fieldIndex;
     };
     if (layout_ == Layout::V11) {
@@ -649,6 +723,17 @@ QString Walker::shapeText(const ShapeRec &shape) const
                 text += decode8(bytes.sliced(start, i - start), charset);
                 start = mark ? i + 1 : i;
                 charset = here;
+                if (mark && layout_ == Layout::V5 && i + 3 < bytes.size()) {
+                    // Visio 5 writes a field as the mark and three bytes, the
+                    // second of which is the field's number plus 0x20.
+                    const int number = std::uint8_t(bytes[i + 2]) - 0x20;
+                    if (number >= 0)
+                        fieldIndex = std::size_t(number);
+                    start = i + 4;
+                    for (int k = 0; k < 3 && runLeft != ~0ull && runLeft > 0; ++k)
+                        --runLeft;
+                    i += 3;
+                }
                 if (mark)
                     appendField();
             }
@@ -679,6 +764,7 @@ Drawing Walker::build()
         else
             page.name = (container.background ? QStringLiteral("Background-%1") : QStringLiteral("Page-%1")).arg(number);
         std::vector<bool> used(container.shapes.size(), false);
+        drawingUnit_ = container.sheet.drawingUnit;
         buildShapes(container.sheet, container, 0, page.shapes, used, 0);
         drawing.pages.push_back(std::move(page));
     }
