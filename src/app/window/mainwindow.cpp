@@ -19,6 +19,7 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -227,7 +228,10 @@ void MainWindow::buildControls()
     frame2_->installEventFilter(this);
     installEventFilter(this);
 
+    connect(pushButton(2), &QPushButton::clicked, this, &MainWindow::pushButton2Click);
     connect(pushButton(5), &QPushButton::clicked, this, &MainWindow::pushButton5Click);
+    connect(pushButton(7), &QPushButton::clicked, this, &MainWindow::pushButton7Click);
+    connect(pushButton(9), &QPushButton::clicked, this, &MainWindow::pushButton9Click);
     connect(option(1), &QRadioButton::clicked, this, &MainWindow::option1Click);
     connect(option(2), &QRadioButton::clicked, this, &MainWindow::option2Click);
     connect(option(3), &QRadioButton::clicked, this, &MainWindow::option3Click);
@@ -361,6 +365,85 @@ void MainWindow::pushButton5Click()
     });
 }
 
+void MainWindow::pushButton2Click()
+{
+    ErrorTrap trap(dialogs_, formLocation(QStringLiteral("PushButton2_Click")));
+    trap.step(100, [&] { results_->ClearResults(); });
+}
+
+void MainWindow::pushButton9Click()
+{
+    ErrorTrap trap(dialogs_, formLocation(QStringLiteral("PushButton9_Click")));
+    trap.step(100, [&] {
+        if (pointer_ != Pointer::Busy)
+            fileList_->clear();
+    });
+}
+
+int MainWindow::selectedFileEntry() const
+{
+    const QModelIndex current = listView1_->currentIndex();
+    const bool selected = current.isValid() && listView1_->selectionModel()->isSelected(current);
+    return selected ? current.row() + 1 : 0;
+}
+
+void MainWindow::listView1DoubleClick()
+{
+    if (pointer_ == Pointer::Busy || fileList_->count() == 0)
+        return;
+    // With entries but none selected there is nothing to remove.
+    if (const int entry = selectedFileEntry())
+        fileList_->removeEntry(entry);
+}
+
+void MainWindow::listView1MouseDown()
+{
+    reorderFlag_ = true;
+}
+
+void MainWindow::listView1ItemClick(int row)
+{
+    if (!dragCursor_) {
+        try {
+            const QString file = programFolder_ + QStringLiteral("/drag.ico");
+            if (filelist::PathExists(file))
+                dragCursor_ = loadCursorFile(file);
+        } catch (const AppError &) {
+            // An unreadable drag pointer keeps the standard one.
+        }
+    }
+    if (dragCursor_)
+        listView1_->viewport()->setCursor(*dragCursor_);
+    draggedEntry_ = row;
+}
+
+void MainWindow::listView1MouseMove(int hoverRow, int screenY)
+{
+    hoverBackground();
+    if (!reorderFlag_ || hoverRow < 1 || hoverRow > fileList_->count() || draggedEntry_ < 1
+        || draggedEntry_ > fileList_->count())
+        return;
+    if (fileList_->entry(draggedEntry_) == fileList_->entry(hoverRow))
+        return;
+    fileList_->swapEntries(draggedEntry_, hoverRow);
+    listView1_->setCurrentIndex(fileList_->index(hoverRow - 1, 0));
+    draggedEntry_ = hoverRow;
+    // Near the top or bottom of the screen the list scrolls one entry on.
+    if (screenY < 305) {
+        if (hoverRow > 1)
+            listView1_->scrollTo(fileList_->index(hoverRow - 2, 0));
+    } else if (screenY >= 365) {
+        if (hoverRow < fileList_->count())
+            listView1_->scrollTo(fileList_->index(hoverRow, 0));
+    }
+}
+
+void MainWindow::listView1MouseUp()
+{
+    reorderFlag_ = false;
+    listView1_->viewport()->setCursor(Qt::ArrowCursor);
+}
+
 void MainWindow::storeCaseOptions()
 {
     WriteSetting(QStringLiteral("Option1"), option(1)->isChecked());
@@ -450,6 +533,33 @@ void MainWindow::setProgressText(const QString &text)
 
 bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == listView1_->viewport()) {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress: {
+            listView1MouseDown();
+            const QModelIndex at = listView1_->indexAt(static_cast<QMouseEvent *>(event)->position().toPoint());
+            if (at.isValid()) {
+                listView1_->setCurrentIndex(at);
+                listView1ItemClick(at.row() + 1);
+            }
+            return true;
+        }
+        case QEvent::MouseMove: {
+            auto *move = static_cast<QMouseEvent *>(event);
+            const QModelIndex at = listView1_->indexAt(move->position().toPoint());
+            listView1MouseMove(at.isValid() ? at.row() + 1 : 0, int(move->globalPosition().y()));
+            return true;
+        }
+        case QEvent::MouseButtonRelease:
+            listView1MouseUp();
+            return true;
+        case QEvent::MouseButtonDblClick:
+            listView1DoubleClick();
+            return true;
+        default:
+            break;
+        }
+    }
     if (event->type() == QEvent::MouseMove) {
         for (int n = 1; n <= 16; ++n) {
             if (watched == pushButton(n)) {

@@ -26,7 +26,11 @@ namespace velmora {
 
 namespace filelist { class FileListModel; }
 namespace results { class ResultsModel; }
-namespace search { class AutomationServer; }
+namespace search {
+class AutomationPage;
+class AutomationServer;
+}  // namespace search
+class ErrorTrap;
 
 // The window's mouse pointer, which long operations set to Busy and which
 // handlers read as the one busy flag.
@@ -55,13 +59,28 @@ public:
     void load();
 
     // Handlers.
+    void pushButton2Click();  // results "Clear List"
     void pushButton5Click();  // Help
+    void pushButton7Click();  // "Start Searching" / "Stop Searching"
+    void pushButton9Click();  // file list "Clear List"
     void option1Click();
     void option2Click();
     void option3Click();
     void option4Click();
     void text1Change();
     void combo1GotFocus();
+
+    // The file list's mouse handlers. Rows count from 1; 0 means no entry.
+    void listView1DoubleClick();
+    void listView1MouseDown();
+    void listView1ItemClick(int row);
+    void listView1MouseMove(int hoverRow, int screenY);
+    void listView1MouseUp();
+    int draggedEntry() const { return draggedEntry_; }
+    bool reordering() const { return reorderFlag_; }
+
+    // Whether a stop was asked of the running search.
+    bool stopRequested() const { return stopRequested_; }
 
     // Selecting an option from the program runs its click handler, as a click does.
     void selectOption(int number);
@@ -108,6 +127,12 @@ private:
     void applySkin();
     void loadHandCursor();
     void vendorPageDraw();
+    void searchDrawing(ErrorTrap &trap, const QString *path);
+    void searchShape(ErrorTrap &trap, const QString &path, const search::AutomationPage *page,
+                     const QString &shapeText);
+    void searchTerm(ErrorTrap &trap, int firstLine, const QString &path, const search::AutomationPage *page,
+                    const QString &shapeText, const QString &term);
+    int selectedFileEntry() const;
     void storeCaseOptions();
     void storeModeOptions();
 
@@ -122,6 +147,11 @@ private:
     QString applicationTitle_;
     bool skinApplied_ = false;
     double progressValue_ = 0;
+    bool stopRequested_ = false;
+    int runGeneration_ = 0;
+    bool reorderFlag_ = false;
+    int draggedEntry_ = 0;
+    std::optional<QCursor> dragCursor_;
 
     std::array<QPushButton *, 16> pushButtons_{};
     std::array<QRadioButton *, 4> options_{};
