@@ -3,6 +3,9 @@
 #include "appicon.h"
 #include "errortrap.h"
 #include "filelistmodel.h"
+#include "filesources.h"
+#include "outputs.h"
+#include "searchsetbuttons.h"
 #include "handcursor.h"
 #include "pathhelpers.h"
 #include "resultsmodel.h"
@@ -119,6 +122,9 @@ void MainWindow::buildControls()
 
     fileList_ = new filelist::FileListModel(this);
     results_ = new results::ResultsModel(this);
+    fileSources_ = std::make_unique<FileSources>(*this);
+    outputs_ = std::make_unique<Outputs>(*this);
+    searchSetButtons_ = std::make_unique<SearchSetButtons>(*this);
 
     static const char *const captions[16] = {
         "Add Visio File(s)",          "Clear List",
@@ -228,10 +234,28 @@ void MainWindow::buildControls()
     frame2_->installEventFilter(this);
     installEventFilter(this);
 
-    connect(pushButton(2), &QPushButton::clicked, this, &MainWindow::pushButton2Click);
-    connect(pushButton(5), &QPushButton::clicked, this, &MainWindow::pushButton5Click);
-    connect(pushButton(7), &QPushButton::clicked, this, &MainWindow::pushButton7Click);
-    connect(pushButton(9), &QPushButton::clicked, this, &MainWindow::pushButton9Click);
+    const std::pair<int, std::function<void()>> handlers[] = {
+        {1, [this] { fileSources_->pushButton1Click(); }},
+        {2, [this] { pushButton2Click(); }},
+        {3, [this] { outputs_->pushButton3Click(); }},
+        {4, [this] { outputs_->pushButton4Click(); }},
+        {5, [this] { pushButton5Click(); }},
+        {6, [this] { fileSources_->pushButton6Click(); }},
+        {7, [this] { pushButton7Click(); }},
+        {8, [this] { outputs_->pushButton8Click(); }},
+        {9, [this] { pushButton9Click(); }},
+        {10, [this] { fileSources_->pushButton10Click(); }},
+        {11, [this] { outputs_->pushButton11Click(); }},
+        {12, [this] { searchSetButtons_->pushButton12Click(); }},
+        {13, [this] { outputs_->pushButton13Click(); }},
+        {14, [this] { searchSetButtons_->pushButton14Click(); }},
+        {15, [this] { searchSetButtons_->pushButton15Click(); }},
+        {16, [this] { searchSetButtons_->pushButton16Click(); }},
+    };
+    for (const auto &[number, handler] : handlers)
+        connect(pushButton(number), &QPushButton::clicked, this, handler);
+    listView1_->setAcceptDrops(true);
+    listView1_->viewport()->setAcceptDrops(true);
     connect(option(1), &QRadioButton::clicked, this, &MainWindow::option1Click);
     connect(option(2), &QRadioButton::clicked, this, &MainWindow::option2Click);
     connect(option(3), &QRadioButton::clicked, this, &MainWindow::option3Click);
@@ -556,6 +580,10 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
         case QEvent::MouseButtonDblClick:
             listView1DoubleClick();
             return true;
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::Drop:
+            return fileSources_->fileListDragEvent(event);
         default:
             break;
         }

@@ -12,6 +12,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QComboBox;
@@ -31,6 +32,9 @@ class AutomationPage;
 class AutomationServer;
 }  // namespace search
 class ErrorTrap;
+class FileSources;
+class Outputs;
+class SearchSetButtons;
 
 // The window's mouse pointer, which long operations set to Busy and which
 // handlers read as the one busy flag.
@@ -109,6 +113,12 @@ public:
     QProgressBar *progressBar1() const { return progressBar1_; }
     QPushButton *command1() const { return command1_; }
     filelist::FileListModel &fileList() const { return *fileList_; }
+    FileSources &fileSources() const { return *fileSources_; }
+    Outputs &outputs() const { return *outputs_; }
+    SearchSetButtons &searchSetButtons() const { return *searchSetButtons_; }
+    // The file name the shared file dialog last held: what the file-adding
+    // and list-loading dialogs returned, or the last save.
+    QString &commonDialogFileName() { return commonDialogFileName_; }
     results::ResultsModel &results() const { return *results_; }
     Dialogs &dialogs() const { return dialogs_; }
 
@@ -165,6 +175,10 @@ private:
     QPushButton *command1_ = nullptr;
     filelist::FileListModel *fileList_ = nullptr;
     results::ResultsModel *results_ = nullptr;
+    std::unique_ptr<FileSources> fileSources_;
+    std::unique_ptr<Outputs> outputs_;
+    std::unique_ptr<SearchSetButtons> searchSetButtons_;
+    QString commonDialogFileName_;
 };
 
 }  // namespace velmora
