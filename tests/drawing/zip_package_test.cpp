@@ -1,0 +1,204 @@
+// The ZIP package reader against damaged and hostile packages: each case
+// takes a good package apart, breaks one thing and expects a clear error of
+// the right kind, never a crash or a partial drawing.
+#include "drawing/drawing.h"
+#include "drawing/limits.h"
+#include "drawing_writer.h"
+
+#include "gtest_qt.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace velmora::drawing {
+namespace {
+
+using testing::Compression;
+using testing::DrawingSpec;
+using testing::MasterSpec;
+using testing::PageSpec;
+using testing::ShapeSpec;
+using testing::ZipPart;
+using Parts = std::vector<ZipPart>;
+
+DrawingSpec sampleDrawing()
+{
+    DrawingSpec spec;
+    spec.masters = {{QStringLiteral("1"), QStringLiteral("Box"), {ShapeSpec::withText(QStringLiteral("boxed"))}}};
+    PageSpec page;
+    page.name = QStringLiteral("Page-1");
+    page.shapes = {ShapeSpec::withText(QStringLiteral("hello")), ShapeSpec::instanceOf(QStringLiteral("1"))};
+    spec.pages = {page, page};
+    return spec;
+}
+
+ZipPart &part(Parts &parts, const QString &name)
+{
+    for (ZipPart &p : parts) {
+        if (p.name == name)
+            return p;
+    }
+    throw std::logic_error("no such part in the fixture");
+}
+
+void removePart(Parts &parts, const QString &name)
+{
+    std::erase_if(parts, [&](const ZipPart &p) { return p.name == name; });
+}
+
+const QString page2 = QStringLiteral("visio/pages/page2.xml");
+
+struct BadPackage {
+    const char *what;
+    std::function<QByteArray()> make;
+    ReadStatus status;
+    const char *messagePart;
+};
+
+QByteArray withParts(const std::function<void(Parts &)> &change)
+{
+    Parts parts = testing::vsdxParts(sampleDrawing());
+    change(parts);
+    return testing::writeZip(parts);
+}
+
+const BadPackage badPackages[] = {
+    {"cut in half", [] { return testing::writeVsdx(sampleDrawing()).chopped(testing::writeVsdx(sampleDrawing()).size() / 2); },
+     ReadStatus::Damaged, "truncated"},
+    {"end record only", [] { return testing::writeVsdx(sampleDrawing()).right(22); }, ReadStatus::Damaged, ""},
+    {"wrong CRC-32 of a page", [] { return withParts([](Parts &p) { part(p, page2).recordedCrc = 0x12345678; }); },
+     ReadStatus::Damaged, "checksum"},
+    {"page part missing", [] { return withParts([](Parts &p) { removePart(p, page2); }); }, ReadStatus::Damaged,
+     "page2.xml"},
+    {"master part missing", [] { return withParts([](Parts &p) { removePart(p, QStringLiteral("visio/masters/master1.xml")); }); },
+     ReadStatus::Damaged, "master1.xml"},
+    {"pages part missing", [] { return withParts([](Parts &p) { removePart(p, QStringLiteral("visio/pages/pages.xml")); }); },
+     ReadStatus::Damaged, "pages.xml"},
+    {"page relationship points nowhere",
+     [] {
+         return withParts([](Parts &p) {
+             ZipPart &rels = part(p, QStringLiteral("visio/pages/_rels/pages.xml.rels"));
+             rels.content.replace("Id='rId2'", "Id='rId7'");
+         });
+     },
+     ReadStatus::Damaged, "rId2"},
+    {"malformed XML in a page",
+     [] { return withParts([](Parts &p) { part(p, page2).content.replace("</Shapes>", "</Shape>"); }); },
+     ReadStatus::Damaged, "malformed XML"},
+    {"page part that is the pages part itself",
+     [] {
+         return withParts([](Parts &p) {
+             part(p, QStringLiteral("visio/pages/_rels/pages.xml.rels")).content.replace("Target='page2.xml'", "Target='pages.xml'");
+         });
+     },
+     ReadStatus::Damaged, "<Pages>"},
+    {"stored entry whose sizes disagree",
+     [] {
+         Parts parts = testing::vsdxParts(sampleDrawing(), Compression::Stored);
+         part(parts, page2).recordedSize = part(parts, page2).content.size() + 5;
+         return testing::writeZip(parts);
+     },
+     ReadStatus::Damaged, "page2.xml"},
+    {"deflated data cut short",
+     [] {
+         return withParts([](Parts &p) {
+             ZipPart &page = part(p, page2);
+             const testing::DeflatedStream full = testing::deflateRepeated(page.content, "x", 1000, "");
+             page = testing::repeatedPart(page2, full);
+             page.deflatedData = full.data.left(full.data.size() / 2);
+         });
+     },
+     ReadStatus::Damaged, "page2.xml"},
+    {"zip bomb whose header lies about its size",
+     [] {
+         return withParts([](Parts &p) {
+             ZipPart bomb = testing::repeatedPart(page2, testing::deflateRepeated("", QByteArray(1, '\0'), 200ull << 20, ""));
+             bomb.recordedSize = 4096;
+             part(p, page2) = bomb;
+         });
+     },
+     ReadStatus::Damaged, "more than its recorded size"},
+    {"zip bomb beyond the part cap",
+     [] {
+         return withParts([](Parts &p) {
+             part(p, page2) = testing::repeatedPart(page2, testing::deflateRepeated("", QByteArray(1, '\0'), limits::maxInflatedPartSize + 1, ""));
+         });
+     },
+     ReadStatus::TooLarge, "MB"},
+    {"XML tree beyond the memory cap",
+     [] {
+         return withParts([](Parts &p) {
+             part(p, page2) = testing::repeatedPart(
+                 page2, testing::deflateRepeated("<PageContents><Shapes>", "<a/>", (limits::maxInflatedPartSize - 64) / 4,
+                                                 "</Shapes></PageContents>"));
+         });
+     },
+     ReadStatus::TooLarge, "memory"},
+    {"ZIP archive without a drawing",
+     [] { return testing::writeZip({{QStringLiteral("readme.txt"), "hello", Compression::Deflated, {}, {}, {}}}); },
+     ReadStatus::NotADrawing, "no Visio drawing"},
+    {"central directory claims more entries than it holds",
+     [] {
+         QByteArray zip = testing::writeVsdx(sampleDrawing());
+         zip[zip.size() - 12] = char(0xff);  // total entries, low byte
+         zip[zip.size() - 11] = char(0xff);
+         return zip;
+     },
+     ReadStatus::Damaged, "central directory"},
+};
+
+class ZipPackageDamage : public ::testing::TestWithParam<BadPackage> {};
+
+TEST_P(ZipPackageDamage, GivesAClearErrorAndNoPages)
+{
+    const BadPackage &bad = GetParam();
+    const ReadResult result = readDrawingData(bad.make());
+    EXPECT_EQ(result.status, bad.status) << result.message.toStdString();
+    EXPECT_TRUE(result.message.contains(QString::fromUtf8(bad.messagePart))) << result.message.toStdString();
+    EXPECT_FALSE(result.message.contains(u'\n'));
+    EXPECT_TRUE(result.drawing.pages.empty());
+}
+
+void PrintTo(const BadPackage &bad, std::ostream *out) { *out << bad.what; }
+
+INSTANTIATE_TEST_SUITE_P(Cases, ZipPackageDamage, ::testing::ValuesIn(badPackages));
+
+TEST(ZipPackage, ReadsTheSampleInBothCompressions)
+{
+    for (const Compression compression : {Compression::Stored, Compression::Deflated}) {
+        const ReadResult result = readDrawingData(testing::writeVsdx(sampleDrawing(), compression));
+        ASSERT_TRUE(result.ok()) << result.message.toStdString();
+        ASSERT_EQ(result.drawing.pages.size(), 2u);
+        ASSERT_EQ(result.drawing.pages[1].shapes.size(), 2u);
+        EXPECT_EQ(result.drawing.pages[1].shapes[1].text, QStringLiteral("boxed"));
+    }
+}
+
+TEST(ZipPackage, PartNamesAndTargetsAreResolvedLikeAPackage)
+{
+    // Absolute and dotted targets, percent-encoding and part names that
+    // differ from the targets in case all lead to the same parts.
+    Parts parts = testing::vsdxParts(sampleDrawing());
+    part(parts, QStringLiteral("_rels/.rels")).content.replace("Target='visio/document.xml'", "Target='/visio/./Document.xml'");
+    part(parts, QStringLiteral("visio/pages/_rels/pages.xml.rels"))
+        .content.replace("Target='page2.xml'", "Target='../pages/page%20two.xml'");
+    part(parts, page2).name = QStringLiteral("visio/pages/page two.xml");
+    const ReadResult result = readDrawingData(testing::writeZip(parts));
+    ASSERT_TRUE(result.ok()) << result.message.toStdString();
+    EXPECT_EQ(result.drawing.pages.size(), 2u);
+}
+
+TEST(ZipPackage, PartsTheReaderDoesNotNeedAreSkipped)
+{
+    Parts parts = testing::vsdxParts(sampleDrawing());
+    parts.push_back({QStringLiteral("visio/windows.xml"), "<not even <xml", Compression::Deflated, {}, {}, {}});
+    parts.push_back({QStringLiteral("docProps/thumbnail.emf"), QByteArray(1000, '\x01'), Compression::Stored, {}, {}, {}});
+    part(parts, page2).content.replace("<Shapes>", "<Unknown a='1'><Nested/></Unknown><Shapes>");
+    const ReadResult result = readDrawingData(testing::writeZip(parts));
+    ASSERT_TRUE(result.ok()) << result.message.toStdString();
+    EXPECT_EQ(result.drawing.pages[1].shapes.at(0).text, QStringLiteral("hello"));
+}
+
+}  // namespace
+}  // namespace velmora::drawing

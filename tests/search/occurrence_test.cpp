@@ -1,0 +1,139 @@
+// The occurrence search and the excerpt rule, step by step as the window's
+// run uses them and as the walk the command line uses.
+#include "occurrence.h"
+
+#include "gtest_qt.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace velmora::search {
+namespace {
+
+const QString digitsAndLetters = QStringLiteral("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+
+struct ExcerptCase {
+    QString text;
+    QString term;
+    int position;
+    QString excerpt;
+};
+
+TEST(Excerpt, FollowsTheRuleToTheCharacter)
+{
+    const ExcerptCase cases[] = {
+        // past position 10 with more than ten characters after: cut both sides
+        {digitsAndLetters, QStringLiteral("KLM"), 21, QStringLiteral("...ABCDEFGHIJKLMNOPQRSTUVW...")},
+        // past position 10 near the end: cut on the left only
+        {digitsAndLetters, QStringLiteral("XYZ"), 34, QStringLiteral("...NOPQRSTUVWXYZ")},
+        // within the first ten: from the start, term + 20 characters, then dots
+        {digitsAndLetters, QStringLiteral("234"), 3, QStringLiteral("0123456789ABCDEFGHIJKLM...")},
+        {QStringLiteral("abc"), QStringLiteral("b"), 2, QStringLiteral("abc")},
+        // the trailing dots follow the length test, not whether anything was cut
+        {QStringLiteral("abcdefghijklmn"), QStringLiteral("abc"), 1, QStringLiteral("abcdefghijklmn...")},
+        {QStringLiteral("abcdefghijklm"), QStringLiteral("abc"), 1, QStringLiteral("abcdefghijklm")},
+        // the borders of the rule: position 10 and 11, exactly 10 and 11 after
+        {QStringLiteral("123456789Xabcdefghij"), QStringLiteral("X"), 10, QStringLiteral("123456789Xabcdefghij")},
+        {QStringLiteral("123456789Xabcdefghijk"), QStringLiteral("X"), 10, QStringLiteral("123456789Xabcdefghijk...")},
+        {QStringLiteral("0123456789Xabcdefghij"), QStringLiteral("X"), 11, QStringLiteral("...0123456789Xabcdefghij")},
+        {QStringLiteral("0123456789Xabcdefghijk"), QStringLiteral("X"), 11, QStringLiteral("...0123456789Xabcdefghij...")},
+        // line breaks are characters like any other
+        {QStringLiteral("line one\nline two"), QStringLiteral("two"), 15, QStringLiteral("... one\nline two")},
+    };
+    for (const ExcerptCase &c : cases) {
+        ASSERT_EQ(findOccurrence(c.text, c.term, 1, CaseMode::Exact), c.position) << c.text.toStdString();
+        EXPECT_EQ(makeExcerpt(c.text, c.position, int(c.term.size())), c.excerpt) << c.text.toStdString();
+    }
+}
+
+TEST(FindOccurrence, StepsLeftToRightWithoutOverlap)
+{
+    const QString text = QStringLiteral("aaaa");
+    const QString term = QStringLiteral("aa");
+    std::vector<int> found;
+    for (int at = findOccurrence(text, term, 1, CaseMode::Exact); at > 0;
+         at = findOccurrence(text, term, at + int(term.size()), CaseMode::Exact))
+        found.push_back(at);
+    EXPECT_EQ(found, (std::vector<int>{1, 3}));
+}
+
+TEST(FindOccurrence, StartPositionsAndEmptyTerms)
+{
+    const QString text = QStringLiteral("abcabc");
+    EXPECT_EQ(findOccurrence(text, QStringLiteral("abc"), 2, CaseMode::Exact), 4);
+    EXPECT_EQ(findOccurrence(text, QStringLiteral("c"), 6, CaseMode::Exact), 6);
+    EXPECT_EQ(findOccurrence(text, QStringLiteral("c"), 7, CaseMode::Exact), 0) << "start beyond the end";
+    EXPECT_EQ(findOccurrence(text, QStringLiteral("c"), 0, CaseMode::IgnoreCase), 0);
+    EXPECT_EQ(findOccurrence(text, QString(), 1, CaseMode::Exact), 0) << "an empty term finds nothing";
+    EXPECT_EQ(findOccurrence(text, QString(), 1, CaseMode::IgnoreCase), 0);
+    EXPECT_EQ(findOccurrence(QString(), QStringLiteral("a"), 1, CaseMode::IgnoreCase), 0);
+    EXPECT_EQ(findOccurrence(text, QStringLiteral("abcabcabc"), 1, CaseMode::Exact), 0);
+}
+
+struct CaseFoldCase {
+    QString text;
+    QString term;
+    int ignoringCase;  // position found when case is ignored
+    int matchingCase;  // position found when case counts
+};
+
+TEST(FindOccurrence, IgnoresCaseBySimpleFoldingOfEachCodePoint)
+{
+    const CaseFoldCase cases[] = {
+        {QStringLiteral("VISIO"), QStringLiteral("visio"), 1, 0},
+        {QStringLiteral("Café ÉTÉ"), QStringLiteral("été"), 6, 0},
+        {QStringLiteral("ΟΔΥΣΣΕΥΣ"), QStringLiteral("οδυσσευς"), 1, 0},  // Σ, σ and ς all match
+        {QStringLiteral("odysseus ς"), QStringLiteral("Σ"), 10, 0},
+        {QStringLiteral("Straße"), QStringLiteral("STRASSE"), 0, 0},    // ß is not ss
+        {QStringLiteral("STRAẞE"), QStringLiteral("straße"), 1, 0},      // capital sharp s folds to ß
+        {QStringLiteral("𐐀𐐁 x"), QStringLiteral("𐐨𐐩"), 1, 0},          // Deseret, outside the BMP
+        {QStringLiteral("İstanbul"), QStringLiteral("i̇stanbul"), 0, 0},  // İ has no simple folding to i
+        {QStringLiteral("K for Kelvin"), QStringLiteral("k"), 1, 0},     // KELVIN SIGN folds to k
+        {QStringLiteral("exact"), QStringLiteral("exact"), 1, 1},
+    };
+    for (const CaseFoldCase &c : cases) {
+        EXPECT_EQ(findOccurrence(c.text, c.term, 1, CaseMode::IgnoreCase), c.ignoringCase) << c.text.toStdString();
+        EXPECT_EQ(findOccurrence(c.text, c.term, 1, CaseMode::Exact), c.matchingCase) << c.text.toStdString();
+    }
+}
+
+TEST(FindOccurrence, StepwiseSearchAcrossChangingTextsUsesEachText)
+{
+    // The folded text is cached between steps; a different text (even one
+    // of the same length) must never be searched through the old cache.
+    QString first = QStringLiteral("ABCD");
+    EXPECT_EQ(findOccurrence(first, QStringLiteral("cd"), 1, CaseMode::IgnoreCase), 3);
+    first[2] = u'X';  // detaches and changes the text in place
+    EXPECT_EQ(findOccurrence(first, QStringLiteral("cd"), 1, CaseMode::IgnoreCase), 0);
+    EXPECT_EQ(findOccurrence(QStringLiteral("WXCD"), QStringLiteral("cd"), 1, CaseMode::IgnoreCase), 3);
+    EXPECT_EQ(findOccurrence(QStringLiteral("abcd"), QStringLiteral("AB"), 1, CaseMode::IgnoreCase), 1);
+}
+
+TEST(ForEachOccurrence, GivesEveryOccurrenceWithItsExcerptAndCanStop)
+{
+    std::vector<std::pair<int, QString>> seen;
+    forEachOccurrence(QStringLiteral("Pump, pump, PUMP and the pumphouse"), QStringLiteral("pump"), CaseMode::IgnoreCase,
+                      [&](int position, const QString &excerpt) {
+                          seen.emplace_back(position, excerpt);
+                          return true;
+                      });
+    ASSERT_EQ(seen.size(), 4u);
+    EXPECT_EQ(seen[0], std::make_pair(1, QStringLiteral("Pump, pump, PUMP and the...")));
+    EXPECT_EQ(seen[2].first, 13);
+    EXPECT_EQ(seen[3], std::make_pair(26, QStringLiteral("...P and the pumphouse")));
+
+    int calls = 0;
+    forEachOccurrence(QStringLiteral("xxxx"), QStringLiteral("x"), CaseMode::Exact, [&](int, const QString &) {
+        return ++calls < 2;
+    });
+    EXPECT_EQ(calls, 2);
+
+    forEachOccurrence(QStringLiteral("abc"), QString(), CaseMode::Exact, [&](int, const QString &) {
+        ADD_FAILURE() << "an empty term must find nothing";
+        return true;
+    });
+}
+
+}  // namespace
+}  // namespace velmora::search

@@ -1,0 +1,102 @@
+// The project's own small drawing writer: builds Visio ZIP packages (.vsdx)
+// and XML drawings (.vdx) from a short description, so tests and benchmarks
+// make their fixtures instead of shipping files. It also writes raw ZIP
+// archives whose headers can be made to lie, for the damaged-input tests.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace velmora::testing {
+
+struct ShapeSpec {
+    // The inner XML of the shape's <Text> element as stored; nullopt writes
+    // no <Text> element at all (the shape then shows its master's text).
+    std::optional<QString> textXml;
+    QString master;       // Master attribute (an instance of that master)
+    QString masterShape;  // MasterShape attribute (the master's sub-shape)
+    QString id;           // ID attribute; numbered automatically when empty
+    std::vector<ShapeSpec> members;  // a group's own shapes
+
+    // A shape whose stored text is `text` (escaped) followed by the paragraph
+    // mark Visio stores at the end.
+    static ShapeSpec withText(const QString &text);
+    // A shape whose <Text> holds exactly `xml`.
+    static ShapeSpec withTextXml(const QString &xml);
+    // A shape with no <Text> element that is an instance of `master`.
+    static ShapeSpec instanceOf(const QString &master, const QString &masterShape = QString());
+    static ShapeSpec group(std::vector<ShapeSpec> members, std::optional<QString> text = std::nullopt);
+};
+
+struct PageSpec {
+    QString name;    // Name attribute; left out when empty
+    QString nameU;   // NameU attribute; left out when empty
+    bool background = false;
+    std::vector<ShapeSpec> shapes;
+};
+
+struct MasterSpec {
+    QString id;
+    QString nameU;
+    std::vector<ShapeSpec> shapes;
+};
+
+struct DrawingSpec {
+    std::vector<PageSpec> pages;
+    std::vector<MasterSpec> masters;
+    // Cells written into every shape, as real drawings carry (geometry,
+    // transform); the readers skip them, benchmarks want them.
+    int cellsPerShape = 0;
+};
+
+// A generated drawing of `pages` pages with `shapesPerPage` shapes each, the
+// shapes carrying realistic cells and short texts, every tenth an instance
+// of one of two masters.
+DrawingSpec largeDrawing(int pages, int shapesPerPage);
+
+// XML escaping for text content and attribute values.
+QString escapeXml(const QString &text);
+
+enum class Compression { Stored, Deflated };
+
+struct ZipPart {
+    QString name;
+    QByteArray content;
+    Compression compression = Compression::Deflated;
+    std::optional<std::uint32_t> recordedCrc;   // written instead of the real CRC-32
+    std::optional<std::uint64_t> recordedSize;  // written instead of the real inflated size
+    // When set, these bytes are the entry's deflated data as they are (the
+    // content is then only used for nothing; give recordedCrc and size).
+    std::optional<QByteArray> deflatedData;
+};
+
+// A ZIP archive of the parts, in order, with local headers and a central
+// directory.
+QByteArray writeZip(const std::vector<ZipPart> &parts);
+
+// Raw deflate data for `prefix`, `count` copies of `unit`, then `suffix`,
+// made in small steps so a huge inflated size costs little memory to
+// produce; with the CRC-32 and size of what it inflates to.
+struct DeflatedStream {
+    QByteArray data;
+    std::uint32_t crc = 0;
+    std::uint64_t size = 0;
+};
+DeflatedStream deflateRepeated(const QByteArray &prefix, const QByteArray &unit, std::uint64_t count,
+                               const QByteArray &suffix);
+
+// A part whose entry holds such a stream, with honest headers unless told.
+ZipPart repeatedPart(const QString &name, const DeflatedStream &stream);
+
+// The parts of a .vsdx package for the drawing, in the order written.
+std::vector<ZipPart> vsdxParts(const DrawingSpec &drawing, Compression compression = Compression::Deflated);
+QByteArray writeVsdx(const DrawingSpec &drawing, Compression compression = Compression::Deflated);
+
+// A .vdx document for the drawing.
+QByteArray writeVdx(const DrawingSpec &drawing);
+
+}  // namespace velmora::testing
