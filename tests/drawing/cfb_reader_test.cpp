@@ -1,0 +1,126 @@
+// The compound-file reader: streams come back byte for byte wherever they
+// live (mini stream or regular sectors), and every kind of broken chain,
+// size or directory is a Damaged error, never a crash or a hang.
+#include "drawing/cfb.h"
+#include "cfb_writer.h"
+#include "drawing/reader.h"
+
+#include <gtest/gtest.h>
+
+#include <QtEndian>
+
+using velmora::drawing::ReadError;
+using velmora::drawing::ReadStatus;
+using velmora::drawing::cfb::CompoundFile;
+using namespace velmora::testing;
+
+namespace {
+
+QByteArray pattern(int size, int seed)
+{
+    QByteArray b(size, '\0');
+    for (int i = 0; i < size; ++i)
+        b[i] = char((i * 31 + seed * 7 + (i >> 8)) & 0xff);
+    return b;
+}
+
+// Sizes on both sides of the mini-stream cutoff and of sector boundaries.
+const int kSizes[] = {0, 1, 63, 64, 65, 511, 512, 4095, 4096, 4097, 20000};
+
+TEST(CfbReader, ReturnsEveryStreamByteForByte)
+{
+    std::vector<CfbStream> streams;
+    for (int i = 0; i < int(std::size(kSizes)); ++i)
+        streams.push_back({QStringLiteral("S%1").arg(i), pattern(kSizes[i], i)});
+    const CfbFile file = writeCompoundFile(streams);
+    const CompoundFile cf(file.bytes);
+    EXPECT_EQ(cf.rootNames().size(), streams.size());
+    for (const CfbStream &s : streams) {
+        SCOPED_TRACE(s.name.toStdString());
+        const auto got = cf.rootStream(s.name);
+        ASSERT_TRUE(got.has_value());
+        EXPECT_EQ(*got, s.data);
+    }
+}
+
+TEST(CfbReader, FindsNamesWithoutRegardToCaseAndReportsMissingOnes)
+{
+    const CfbFile file = writeCompoundFile({{QStringLiteral("VisioDocument"), QByteArray("abc")}});
+    const CompoundFile cf(file.bytes);
+    ASSERT_TRUE(cf.rootStream(u"visiodocument").has_value());
+    EXPECT_EQ(*cf.rootStream(u"VISIODOCUMENT"), QByteArray("abc"));
+    EXPECT_FALSE(cf.rootStream(u"WordDocument").has_value());
+}
+
+void put32(QByteArray &b, std::size_t at, std::uint32_t v) { qToLittleEndian(v, b.data() + at); }
+
+struct Damage {
+    const char *what;
+    void (*apply)(CfbFile &);
+};
+
+// Each case damages a file holding one small and one large stream.
+const Damage kDamages[] = {
+    {"large stream's chain loops", [](CfbFile &f) { setFatEntry(f, f.firstSector[1], f.firstSector[1]); }},
+    {"chain leaves the file", [](CfbFile &f) { setFatEntry(f, f.firstSector[1], 100000); }},
+    {"chain ends early", [](CfbFile &f) { setFatEntry(f, f.firstSector[1], 0xFFFFFFFEu); }},
+    {"size beyond the chain", [](CfbFile &f) { put32(f.bytes, f.entryOffset[1] + 120, 900000); }},
+    {"small stream's size beyond the mini stream", [](CfbFile &f) { put32(f.bytes, f.entryOffset[0] + 120, 4000); }},
+    {"file cut in the middle", [](CfbFile &f) { f.bytes.truncate(f.bytes.size() - 3000); }},
+    {"directory sibling loop", [](CfbFile &f) { put32(f.bytes, f.entryOffset[1] + 72, 2); }},
+    {"directory child out of range", [](CfbFile &f) { put32(f.bytes, f.entryOffset[0] + 72, 5000); }},
+    {"directory chain loops", [](CfbFile &f) {
+         const std::uint32_t dir = qFromLittleEndian<std::uint32_t>(f.bytes.constData() + 0x30);
+         setFatEntry(f, dir, dir);
+     }},
+    {"FAT sector count beyond the file", [](CfbFile &f) { put32(f.bytes, 0x2C, 0x7FFFFFFF); }},
+    {"unknown sector size", [](CfbFile &f) { f.bytes[0x1E] = 20; }},
+    {"header cut short", [](CfbFile &f) { f.bytes.truncate(300); }},
+};
+
+TEST(CfbReader, BrokenStructureIsDamage)
+{
+    for (const Damage &d : kDamages) {
+        SCOPED_TRACE(d.what);
+        CfbFile file = writeCompoundFile({{QStringLiteral("Small"), pattern(100, 1)},
+                                          {QStringLiteral("Large"), pattern(9000, 2)}});
+        d.apply(file);
+        try {
+            const CompoundFile cf(file.bytes);
+            cf.rootStream(u"Small");
+            cf.rootStream(u"Large");
+            ADD_FAILURE() << "no error";
+        } catch (const ReadError &e) {
+            EXPECT_EQ(e.status(), ReadStatus::Damaged);
+            EXPECT_FALSE(e.message().isEmpty());
+            EXPECT_FALSE(e.message().contains(QLatin1Char('\n')));
+        }
+    }
+}
+
+// Any prefix and any single corrupted byte ends in a value or an error.
+TEST(CfbReader, SurvivesTruncationAndCorruptionAnywhere)
+{
+    const CfbFile file = writeCompoundFile({{QStringLiteral("A"), pattern(700, 3)},
+                                            {QStringLiteral("B"), pattern(5000, 4)}});
+    auto attempt = [](const QByteArray &bytes) {
+        try {
+            const CompoundFile cf(bytes);
+            cf.rootStream(u"A");
+            cf.rootStream(u"B");
+        } catch (const ReadError &) {
+        }
+    };
+    for (qsizetype n = 0; n < file.bytes.size(); n += 97)
+        attempt(file.bytes.first(n));
+    for (qsizetype at = 0; at < file.bytes.size(); at += 13) {
+        for (char v : {char(0x00), char(0xFF), char(0x7F)}) {
+            QByteArray bytes = file.bytes;
+            bytes[at] = v;
+            attempt(bytes);
+        }
+    }
+    SUCCEED();
+}
+
+}  // namespace

@@ -1,0 +1,307 @@
+// The binary drawing reader over fixtures the project writes itself: pages
+// in the document's order with their names, top-level shapes in order,
+// groups, masters, fields and 8-bit text, in both layouts and with and
+// without compression; and damaged documents as errors, never crashes.
+#include "drawing/drawing.h"
+#include "drawing/reader.h"
+#include "vsd_writer.h"
+#include "cfb_writer.h"
+#include "drawing/vsdreader.h"
+#include "drawing/vsdstream.h"
+
+#include <gtest/gtest.h>
+
+#include <QtEndian>
+
+using namespace velmora::drawing;
+using namespace velmora::testing;
+
+namespace {
+
+struct Variant {
+    int version;
+    bool compressed;
+};
+
+class VsdLayouts : public ::testing::TestWithParam<Variant> {
+protected:
+    VsdDocumentSpec spec() const
+    {
+        VsdDocumentSpec s;
+        s.version = GetParam().version;
+        s.compressed = GetParam().compressed;
+        return s;
+    }
+
+    static Drawing read(const VsdDocumentSpec &s)
+    {
+        const ReadResult r = readDrawingData(writeVsdFile(s));
+        EXPECT_TRUE(r.ok()) << r.message.toStdString();
+        return r.drawing;
+    }
+};
+
+std::vector<QString> texts(const std::vector<Shape> &shapes)
+{
+    std::vector<QString> out;
+    for (const Shape &s : shapes)
+        out.push_back(s.text);
+    return out;
+}
+
+TEST_P(VsdLayouts, PagesComeInDocumentOrderWithNamesAndKinds)
+{
+    VsdDocumentSpec s = spec();
+    s.pages = {{QStringLiteral("Front"), false, {VsdShapeSpec::withText(QStringLiteral("one"))}},
+               {QStringLiteral("Back"), true, {VsdShapeSpec::withText(QStringLiteral("two"))}},
+               {QStringLiteral("Last"), false, {}}};
+    s.pageOrder = {2, 0, 1};
+    const Drawing d = read(s);
+    ASSERT_EQ(d.pages.size(), 3u);
+    EXPECT_EQ(d.pages[0].name, QStringLiteral("Last"));
+    EXPECT_EQ(d.pages[1].name, QStringLiteral("Front"));
+    EXPECT_EQ(d.pages[2].name, QStringLiteral("Back"));
+    EXPECT_FALSE(d.pages[1].background);
+    EXPECT_TRUE(d.pages[2].background);
+    EXPECT_TRUE(d.pages[0].shapes.empty());
+    EXPECT_EQ(texts(d.pages[1].shapes), std::vector<QString>{QStringLiteral("one")});
+}
+
+TEST_P(VsdLayouts, GroupsKeepOwnTextAndMembersInOrder)
+{
+    VsdDocumentSpec s = spec();
+    VsdShapeSpec inner = VsdShapeSpec::groupOf({VsdShapeSpec::withText(QStringLiteral("deep"))});
+    s.pages = {{QStringLiteral("P"), false,
+                {VsdShapeSpec::withText(QStringLiteral("first")),
+                 VsdShapeSpec::groupOf({VsdShapeSpec::withText(QStringLiteral("m1")), inner,
+                                        VsdShapeSpec::withText(QStringLiteral("m2"))},
+                                       QStringLiteral("group label")),
+                 VsdShapeSpec::withText(QStringLiteral("last"))}}};
+    const Drawing d = read(s);
+    ASSERT_EQ(d.pages.size(), 1u);
+    const auto &shapes = d.pages[0].shapes;
+    EXPECT_EQ(texts(shapes), (std::vector<QString>{QStringLiteral("first"), QStringLiteral("group label"),
+                                                   QStringLiteral("last")}));
+    ASSERT_EQ(shapes[1].members.size(), 3u);
+    EXPECT_EQ(texts(shapes[1].members), (std::vector<QString>{QStringLiteral("m1"), QString(), QStringLiteral("m2")}));
+    EXPECT_EQ(texts(shapes[1].members[1].members), std::vector<QString>{QStringLiteral("deep")});
+    EXPECT_TRUE(shapes[0].members.empty());
+}
+
+TEST_P(VsdLayouts, InstancesWithoutTextShowTheirMastersText)
+{
+    VsdDocumentSpec s = spec();
+    s.masters = {QStringLiteral("from master A"), QStringLiteral("from master B")};
+    VsdShapeSpec own = VsdShapeSpec::instanceOf(0);
+    own.text = QStringLiteral("own text");
+    VsdShapeSpec emptied = VsdShapeSpec::instanceOf(1);
+    emptied.text = QString();
+    s.pages = {{QStringLiteral("P"), false,
+                {VsdShapeSpec::instanceOf(1), own, emptied, VsdShapeSpec::instanceOf(0), VsdShapeSpec::instanceOf(7)}}};
+    const Drawing d = read(s);
+    ASSERT_EQ(d.pages.size(), 1u);
+    EXPECT_EQ(texts(d.pages[0].shapes),
+              (std::vector<QString>{QStringLiteral("from master B"), QStringLiteral("own text"), QString(),
+                                    QStringLiteral("from master A"), QString()}));
+}
+
+TEST_P(VsdLayouts, FieldsShowTheirDisplayedValues)
+{
+    VsdDocumentSpec s = spec();
+    const bool wide = s.version >= 11;
+    VsdShapeSpec shape;
+    if (wide)
+        shape.text = QStringLiteral("by \uFFFC, width \uFFFC.");
+    else
+        shape.text8 = QByteArray("by \x1e, width \x1e.");
+    shape.fields = {VsdFieldSpec::text(QStringLiteral("Ann Author")), VsdFieldSpec::number(1.0, 69, 7)};
+    s.pages = {{QStringLiteral("P"), false, {shape}}};
+    const Drawing d = read(s);
+    ASSERT_EQ(d.pages.size(), 1u);
+    ASSERT_EQ(d.pages[0].shapes.size(), 1u);
+    EXPECT_EQ(d.pages[0].shapes[0].text, QStringLiteral("by Ann Author, width 2.54 cm."));
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, VsdLayouts,
+                         ::testing::Values(Variant{11, false}, Variant{11, true}, Variant{6, false}, Variant{6, true}),
+                         [](const auto &info) {
+                             return QStringLiteral("V%1%2")
+                                 .arg(info.param.version)
+                                 .arg(info.param.compressed ? QStringLiteral("Compressed") : QString())
+                                 .toStdString();
+                         });
+
+Drawing readOne(const VsdDocumentSpec &s)
+{
+    const ReadResult r = readDrawingData(writeVsdFile(s));
+    EXPECT_TRUE(r.ok()) << r.message.toStdString();
+    return r.drawing;
+}
+
+TEST(VsdText, ParagraphsAndTheFinalMarkAsTheModelWantsThem)
+{
+    const struct {
+        QString stored;
+        QString shown;
+    } cases[] = {
+        {QStringLiteral("plain"), QStringLiteral("plain")},
+        {QStringLiteral("two\nlines"), QStringLiteral("two\nlines")},
+        {QStringLiteral("ends in a break\n"), QStringLiteral("ends in a break\n")},  // only one mark goes
+        {QStringLiteral("cr\r\nlf"), QStringLiteral("cr\nlf")},
+        {QString(), QString()},
+        {QStringLiteral("emoji \U0001F600 here"), QStringLiteral("emoji \U0001F600 here")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.stored.toStdString());
+        VsdDocumentSpec s;
+        s.pages = {{QStringLiteral("P"), false, {VsdShapeSpec::withText(c.stored)}}};
+        const Drawing d = readOne(s);
+        ASSERT_EQ(d.pages.size(), 1u);
+        ASSERT_EQ(d.pages[0].shapes.size(), 1u);
+        EXPECT_EQ(d.pages[0].shapes[0].text, c.shown);
+    }
+}
+
+TEST(VsdText, EightBitTextUsesTheCodePageOfItsFont)
+{
+    const struct {
+        unsigned charset;
+        QByteArray bytes;
+        QString shown;
+    } cases[] = {
+        {0, QByteArray("caf\xe9 \x80"), QStringLiteral("caf\u00e9 \u20ac")},
+        {204, QByteArray("\xcf\xf0\xe8\xe2\xe5\xf2"), QStringLiteral("\u041f\u0440\u0438\u0432\u0435\u0442")},
+        {161, QByteArray("\xe1\xe2\xe3"), QStringLiteral("\u03b1\u03b2\u03b3")},
+        {238, QByteArray("\xb3\xf3" "d\x9f"), QStringLiteral("\u0142\u00f3d\u017a")},
+        {162, QByteArray("\xfe\xfd"), QStringLiteral("\u015f\u0131")},
+        {128, QByteArray("\x93\xfa\x96\x7b"), QStringLiteral("\u65e5\u672c")},
+        {134, QByteArray("\xd6\xd0\xce\xc4"), QStringLiteral("\u4e2d\u6587")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.charset);
+        VsdDocumentSpec s;
+        s.version = 6;
+        VsdShapeSpec shape;
+        shape.text8 = c.bytes;
+        shape.charset = c.charset;
+        s.pages = {{QStringLiteral("P"), false, {shape}}};
+        const Drawing d = readOne(s);
+        ASSERT_EQ(d.pages.size(), 1u);
+        ASSERT_EQ(d.pages[0].shapes.size(), 1u);
+        EXPECT_EQ(d.pages[0].shapes[0].text, c.shown);
+    }
+}
+
+TEST(VsdFormat, RecognisesBinaryDrawingsByContent)
+{
+    const VsdReader reader;
+    VsdDocumentSpec s;
+    s.pages = {{QStringLiteral("P"), false, {}}};
+    EXPECT_TRUE(reader.recognises(writeVsdFile(s)));
+    EXPECT_TRUE(reader.recognises(writeVisioDocument(s)));
+    EXPECT_FALSE(reader.recognises(writeCompoundFile({{QStringLiteral("WordDocument"), QByteArray(10, 'x')}}).bytes));
+    EXPECT_FALSE(reader.recognises(QByteArray("PK\x03\x04 not a compound file")));
+
+    // The document stream alone reads like the whole file.
+    const ReadResult bare = readDrawingData(writeVisioDocument(s));
+    ASSERT_TRUE(bare.ok()) << bare.message.toStdString();
+    EXPECT_EQ(bare.drawing.pages.size(), 1u);
+
+    const ReadResult other = readDrawingData(writeCompoundFile({{QStringLiteral("Workbook"), QByteArray(10, 'x')}}).bytes);
+    EXPECT_EQ(other.status, ReadStatus::NotADrawing);
+}
+
+void put32(QByteArray &b, qsizetype at, std::uint32_t v) { qToLittleEndian(v, b.data() + at); }
+
+QByteArray sampleDocument(bool compressed)
+{
+    VsdDocumentSpec s;
+    s.compressed = compressed;
+    s.masters = {QStringLiteral("master")};
+    s.pages = {{QStringLiteral("A"), false,
+                {VsdShapeSpec::withText(QStringLiteral("alpha")),
+                 VsdShapeSpec::groupOf({VsdShapeSpec::instanceOf(0)}, QStringLiteral("g"))}},
+               {QStringLiteral("B"), true, {VsdShapeSpec::withText(QStringLiteral("beta"))}}};
+    return writeVisioDocument(s);
+}
+
+TEST(VsdDamage, BrokenDocumentsAreErrorsWithAShortMessage)
+{
+    const struct {
+        const char *what;
+        void (*apply)(QByteArray &);
+        ReadStatus status;
+    } cases[] = {
+        {"unknown version", [](QByteArray &d) { d[0x1A] = 42; }, ReadStatus::NotADrawing},
+        {"signature", [](QByteArray &d) { d[3] = 'x'; }, ReadStatus::Damaged},
+        {"trailer beyond the stream", [](QByteArray &d) { put32(d, 0x24 + 8, 0x7FFFFFF0); }, ReadStatus::Damaged},
+        {"trailer longer than the stream", [](QByteArray &d) { put32(d, 0x24 + 12, 0x7FFFFFF0); }, ReadStatus::Damaged},
+        {"trailer not a list", [](QByteArray &d) { d[0x24 + 16] = char(0x40); }, ReadStatus::Damaged},
+        {"trailer points at itself", [](QByteArray &d) {
+             // Its first child pointer (the name list) now names the trailer.
+             const std::uint32_t at = qFromLittleEndian<std::uint32_t>(d.constData() + 0x24 + 8);
+             const std::uint32_t len = qFromLittleEndian<std::uint32_t>(d.constData() + 0x24 + 12);
+             put32(d, at + 16, 0x27);
+             put32(d, at + 24, at);
+             put32(d, at + 28, len);
+             d[at + 32] = char(0x50);
+         }, ReadStatus::Damaged},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QByteArray doc = sampleDocument(false);
+        c.apply(doc);
+        const ReadResult r = readDrawingData(writeCompoundFile({{QStringLiteral("VisioDocument"), doc}}).bytes);
+        EXPECT_EQ(r.status, c.status) << r.message.toStdString();
+        EXPECT_FALSE(r.message.isEmpty());
+        EXPECT_FALSE(r.message.contains(QLatin1Char('\n')));
+        EXPECT_TRUE(r.drawing.pages.empty());
+    }
+}
+
+// Every prefix and many single-byte changes of a document end in pages or an
+// error: never a crash, a hang or a runaway allocation (the sanitizer build
+// runs this too).
+TEST(VsdDamage, SurvivesTruncationAndCorruptionAnywhere)
+{
+    for (bool compressed : {false, true}) {
+        const QByteArray doc = sampleDocument(compressed);
+        for (qsizetype n = 0; n <= doc.size(); n += 7)
+            readDrawingData(writeCompoundFile({{QStringLiteral("VisioDocument"), doc.first(n)}}).bytes);
+        for (qsizetype at = 0x1B; at < doc.size(); ++at) {
+            for (char v : {char(0x00), char(0xFF), char(0x80), char(0x05)}) {
+                QByteArray bad = doc;
+                bad[at] = v;
+                const ReadResult r = readDrawingData(bad);
+                if (!r.ok())
+                    EXPECT_FALSE(r.message.isEmpty());
+            }
+        }
+    }
+    SUCCEED();
+}
+
+TEST(VsdInflate, UndoesTheStreamCompression)
+{
+    QByteArray data;
+    for (int i = 0; i < 20000; ++i)
+        data.append(char(i % 97 < 40 ? 'a' : (i * 13) & 0xff));
+    const QByteArray packed = velmora::testing::packVisioStream(data);
+    EXPECT_LT(packed.size(), data.size());
+    EXPECT_EQ(vsd::inflate(packed, 1u << 20), data);
+    // A reference that reaches back before the first byte reads zeros.
+    EXPECT_EQ(vsd::inflate(QByteArray("\x00\x00\x01", 3), 100), QByteArray(4, '\0'));
+}
+
+TEST(VsdInflate, StopsAtItsCap)
+{
+    const QByteArray packed = velmora::testing::packVisioStream(QByteArray(5000, 'z'));
+    try {
+        vsd::inflate(packed, 1000);
+        ADD_FAILURE() << "no error";
+    } catch (const ReadError &e) {
+        EXPECT_EQ(e.status(), ReadStatus::TooLarge);
+    }
+}
+
+}  // namespace

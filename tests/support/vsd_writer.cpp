@@ -1,0 +1,363 @@
+#include "vsd_writer.h"
+
+#include "cfb_writer.h"
+
+#include <QtEndian>
+
+#include <cstring>
+
+namespace velmora::testing {
+
+namespace {
+
+constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+
+void add16(QByteArray &b, std::uint16_t v) { char x[2]; qToLittleEndian(v, x); b.append(x, 2); }
+void add32(QByteArray &b, std::uint32_t v) { char x[4]; qToLittleEndian(v, x); b.append(x, 4); }
+void addF64(QByteArray &b, double v) { std::uint64_t bits; std::memcpy(&bits, &v, 8); char x[8]; qToLittleEndian(bits, x); b.append(x, 8); }
+void addUtf16(QByteArray &b, const QString &s) { for (QChar c : s) add16(b, c.unicode()); }
+
+struct Pointer {
+    std::uint32_t type = 0, format = 0, offset = 0, length = 0;
+};
+
+class DocumentWriter {
+public:
+    explicit DocumentWriter(const VsdDocumentSpec &spec) : spec_(spec), wide_(spec.version >= 11)
+    {
+        doc_ = QByteArray("Visio (TM) Drawing\r\n");
+        doc_.resize(0x36, '\0');
+        doc_[0x1A] = char(spec.version);
+    }
+
+    QByteArray finish();
+
+private:
+    // Appends a stream and returns its pointer; `kind` is the high nibble of
+    // the format (4 a record, 5 a record with pointers, 0xd chunks).
+    Pointer stream(std::uint32_t type, unsigned kind, QByteArray content, unsigned extra = 0)
+    {
+        Pointer p;
+        p.type = type;
+        p.format = (kind << 4) | extra;
+        if (spec_.compressed) {
+            // Inflated, a compressed stream starts with four bytes of its own.
+            content.prepend(QByteArray(4, '\0'));
+            content = packVisioStream(content);
+            p.format |= 2;
+        }
+        p.offset = std::uint32_t(doc_.size());
+        p.length = std::uint32_t(content.size());
+        doc_ += content;
+        return p;
+    }
+
+    Pointer list(std::uint32_t type, const QByteArray &head, const std::vector<Pointer> &children,
+                 const std::vector<std::uint32_t> &order = {}, unsigned extra = 0)
+    {
+        QByteArray b;
+        add32(b, 8);  // where the list starts, plus 4
+        add32(b, std::uint32_t(order.size()));
+        add32(b, std::uint32_t(children.size()));
+        add32(b, 0);
+        for (const Pointer &c : children) {
+            add32(b, c.type);
+            add32(b, 0);
+            add32(b, c.offset);
+            add32(b, c.length);
+            add16(b, std::uint16_t(c.format));
+        }
+        for (std::uint32_t o : order)
+            add32(b, o);
+        b += head;
+        return stream(type, 5, b, extra);
+    }
+
+    // The trailing bytes the reader expects after a chunk of this type.
+    unsigned trailer(std::uint32_t type) const
+    {
+        if (wide_)
+            return type == 0x65 || type == 0x66 ? 12 : type == 0x2c ? 8 : 0;
+        return type == 0x65 || type == 0x66 || type == 0x69 || type == 0x2c ? 8 : 0;
+    }
+
+    void chunk(QByteArray &s, std::uint32_t type, std::uint32_t id, unsigned level, const QByteArray &data)
+    {
+        add32(s, type);
+        add32(s, id);
+        add32(s, 0);
+        add32(s, std::uint32_t(data.size()));
+        add16(s, std::uint16_t(level));
+        s.append(char(0x50));
+        s += data;
+        s += QByteArray(trailer(type), '\0');
+    }
+
+    void orderList(QByteArray &s, std::uint32_t type, unsigned level, std::uint32_t count)
+    {
+        QByteArray d;
+        add32(d, 0);
+        add32(d, count * 4);
+        for (std::uint32_t i = 0; i < count; ++i)
+            add32(d, i);
+        chunk(s, type, 0, level, d);
+    }
+
+    QByteArray shapeHeader(std::uint32_t parent, std::uint32_t masterPage, std::uint32_t masterShape)
+    {
+        QByteArray d(10, '\0');
+        add32(d, parent);
+        add32(d, 0);
+        add32(d, masterPage);
+        add32(d, 0);
+        add32(d, masterShape);
+        d.resize(68, '\0');
+        return d;
+    }
+
+    QByteArray textRecord(const VsdShapeSpec &shape)
+    {
+        QByteArray d(8, '\0');
+        if (wide_) {
+            addUtf16(d, *shape.text + QLatin1Char('\n'));
+        } else {
+            d += shape.text8 ? *shape.text8 : shape.text->toLatin1();
+            d.append('\0');
+        }
+        return d;
+    }
+
+    std::uint32_t fontFor(unsigned charset)
+    {
+        for (std::size_t i = 0; i < fonts_.size(); ++i)
+            if (fonts_[i] == charset)
+                return std::uint32_t(i + 1);
+        fonts_.push_back(charset);
+        return std::uint32_t(fonts_.size());
+    }
+
+    void writeFields(QByteArray &s, const VsdShapeSpec &shape, unsigned level)
+    {
+        if (shape.fields.empty())
+            return;
+        orderList(s, 0x66, level, std::uint32_t(shape.fields.size()));
+        std::vector<QString> names;
+        for (std::size_t i = 0; i < shape.fields.size(); ++i) {
+            const VsdFieldSpec &f = shape.fields[i];
+            QByteArray d(7, '\0');
+            if (f.isString) {
+                d.append(char(0xe8));
+                add32(d, std::uint32_t(names.size()));
+                names.push_back(f.string);
+            } else {
+                d.append(char(f.cellType));
+                addF64(d, f.value);
+            }
+            d.resize(30, '\0');
+            if (f.format >= 0) {
+                // One block of index 2 carrying the format number.
+                add32(d, 15);
+                d.append(char(2));
+                d.append(char(2));
+                d.append(char(0x62));
+                add16(d, std::uint16_t(f.format));
+                d.append(char(0x80));
+                d.append(char(0xc2));
+                d += QByteArray(4, '\0');
+            }
+            chunk(s, 0xa1, std::uint32_t(i), level + 1, d);
+        }
+        if (names.empty())
+            return;
+        chunk(s, 0x2c, 0, level, QByteArray(20, '\0'));
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            QByteArray d;
+            if (wide_)
+                addUtf16(d, names[i] + QChar(0));
+            else
+                d = names[i].toLatin1() + QByteArray(1, '\0');
+            chunk(s, 0x2d, std::uint32_t(i), level + 1, d);
+        }
+    }
+
+    // A shape and, after it, its members, all as chunks of a page stream.
+    void writeShape(QByteArray &s, const VsdShapeSpec &shape, std::uint32_t id, std::uint32_t parent,
+                    std::uint32_t &nextId)
+    {
+        const std::uint32_t masterPage = shape.master >= 0 ? std::uint32_t(shape.master) : kNone;
+        chunk(s, shape.group ? 0x47 : 0x48, id, 1, shapeHeader(parent, masterPage, kNone));
+        std::vector<std::uint32_t> memberIds;
+        for (std::size_t i = 0; i < shape.members.size(); ++i)
+            memberIds.push_back(nextId++);
+        if (!memberIds.empty()) {
+            orderList(s, 0x65, 2, std::uint32_t(memberIds.size()));
+            for (std::size_t i = 0; i < memberIds.size(); ++i) {
+                QByteArray d;
+                add32(d, memberIds[i]);
+                chunk(s, 0x83, std::uint32_t(i), 3, d);
+            }
+        }
+        if (shape.text || shape.text8) {
+            chunk(s, 0x0e, 0, 2, textRecord(shape));
+            if (!wide_) {
+                QByteArray d;
+                add32(d, std::uint32_t(shape.text8 ? shape.text8->size() : shape.text->size()) + 1);
+                add16(d, std::uint16_t(fontFor(shape.charset)));
+                d.resize(30, '\0');
+                chunk(s, 0x94, 0, 2, d);
+            }
+        }
+        writeFields(s, shape, 2);
+        for (std::size_t i = 0; i < shape.members.size(); ++i)
+            writeShape(s, shape.members[i], memberIds[i], id, nextId);
+    }
+
+    Pointer page(const VsdPageSpec &spec)
+    {
+        QByteArray s;
+        chunk(s, 0x15, kNone, 0, QByteArray(8, '\0'));
+        chunk(s, 0x46, 0, 1, QByteArray(4, '\0'));
+        std::uint32_t nextId = 1;
+        std::vector<std::uint32_t> ids;
+        for (std::size_t i = 0; i < spec.shapes.size(); ++i)
+            ids.push_back(nextId++);
+        orderList(s, 0x65, 2, std::uint32_t(ids.size()));
+        for (std::size_t i = 0; i < ids.size(); ++i) {
+            QByteArray d;
+            add32(d, ids[i]);
+            chunk(s, 0x83, std::uint32_t(i), 3, d);
+        }
+        for (std::size_t i = 0; i < spec.shapes.size(); ++i)
+            writeShape(s, spec.shapes[i], ids[i], 0, nextId);
+        return stream(0x15, 0xd, s, spec.background ? 0 : 1);
+    }
+
+    Pointer master(const QString &text)
+    {
+        QByteArray sheet;
+        chunk(sheet, 0x46, kNone, 0, QByteArray(4, '\0'));
+        orderList(sheet, 0x65, 1, 1);
+        QByteArray id;
+        add32(id, 1);
+        chunk(sheet, 0x83, 0, 2, id);
+        QByteArray shape;
+        chunk(shape, 0x48, kNone, 0, shapeHeader(0, kNone, kNone));
+        VsdShapeSpec spec = VsdShapeSpec::withText(text);
+        chunk(shape, 0x0e, 0, 1, textRecord(spec));
+        return list(0x1e, QByteArray(), {stream(0x46, 0xd, sheet), stream(0x48, 0xd, shape)});
+    }
+
+    Pointer name(const QString &text)
+    {
+        QByteArray d;
+        add32(d, 1);
+        if (wide_)
+            addUtf16(d, text + QChar(0));
+        else
+            d += text.toLatin1() + QByteArray(1, '\0');
+        return stream(0x33, 4, d);
+    }
+
+    const VsdDocumentSpec &spec_;
+    bool wide_;
+    QByteArray doc_;
+    std::vector<unsigned> fonts_;  // charset of font i + 1
+};
+
+QByteArray DocumentWriter::finish()
+{
+    std::vector<Pointer> names;
+    std::vector<Pointer> pages;
+    QByteArray nameIndex;
+    add32(nameIndex, std::uint32_t(spec_.pages.size()));
+    for (std::size_t i = 0; i < spec_.pages.size(); ++i) {
+        pages.push_back(page(spec_.pages[i]));
+        const std::uint32_t nameId = std::uint32_t(names.size());
+        names.push_back(name(spec_.pages[i].name));
+        add32(nameIndex, nameId);
+        add32(nameIndex, nameId);
+        add32(nameIndex, std::uint32_t(i));
+        nameIndex.append('\0');
+    }
+    pages.push_back(stream(0xc9, 4, nameIndex));
+    std::vector<Pointer> masters;
+    for (const QString &text : spec_.masters)
+        masters.push_back(master(text));
+
+    std::vector<Pointer> top;
+    top.push_back(list(0x32, QByteArray(), names));
+    if (!wide_) {
+        QByteArray fonts;
+        for (std::size_t i = 0; i < fonts_.size(); ++i) {
+            QByteArray d;
+            add16(d, 0);
+            add32(d, fonts_[i]);
+            d += "Font" + QByteArray::number(qulonglong(i)) + QByteArray(1, '\0');
+            chunk(fonts, 0x19, std::uint32_t(i + 1), 1, d);
+        }
+        top.push_back(stream(0x18, 0xd, fonts));
+    }
+    top.push_back(list(0x1d, QByteArray(), masters));
+    top.push_back(list(0x27, QByteArray(), pages, spec_.pageOrder));
+    const Pointer trailer = list(0x14, QByteArray(), top);
+
+    QByteArray p;
+    add32(p, trailer.type);
+    add32(p, 0);
+    add32(p, trailer.offset);
+    add32(p, trailer.length);
+    add16(p, std::uint16_t(trailer.format));
+    doc_.replace(0x24, p.size(), p);
+    return doc_;
+}
+
+}  // namespace
+
+QByteArray packVisioStream(QByteArrayView data)
+{
+    QByteArray out;
+    qsizetype flagAt = -1;
+    int items = 8;
+    auto item = [&](bool literal) {
+        if (items == 8) {
+            flagAt = out.size();
+            out.append('\0');
+            items = 0;
+        }
+        if (literal)
+            out[flagAt] = char(std::uint8_t(out[flagAt]) | (1u << items));
+        ++items;
+    };
+    qsizetype i = 0;
+    while (i < data.size()) {
+        item(true);
+        out.append(data[i]);
+        qsizetype run = 0;
+        while (i + 1 + run < data.size() && run < 18 && data[i + 1 + run] == data[i])
+            ++run;
+        if (run >= 3) {
+            // Copy from the byte just written, which overlaps the copy.
+            const unsigned from = unsigned(i) & 4095;
+            const unsigned raw = from >= 18 ? from - 18 : from + 4078;
+            item(false);
+            out.append(char(raw & 0xff));
+            out.append(char(((raw >> 4) & 0xf0) | unsigned(run - 3)));
+            i += 1 + run;
+        } else {
+            ++i;
+        }
+    }
+    return out;
+}
+
+QByteArray writeVisioDocument(const VsdDocumentSpec &spec)
+{
+    return DocumentWriter(spec).finish();
+}
+
+QByteArray writeVsdFile(const VsdDocumentSpec &spec)
+{
+    return writeCompoundFile({{QStringLiteral("VisioDocument"), writeVisioDocument(spec)}}).bytes;
+}
+
+}  // namespace velmora::testing

@@ -1,0 +1,80 @@
+// The project's own writer of binary drawings (.vsd), for the tests and the
+// benchmark of the binary reader: a "VisioDocument" stream in the layout of
+// Visio 2000-2010 (or Visio 6, with 8-bit text) holding pages, shapes,
+// groups, masters, names and text fields, optionally compressed, wrapped in
+// a compound file. It writes only what the reader needs to find text.
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace velmora::testing {
+
+struct VsdFieldSpec {
+    bool isString = false;
+    QString string;             // for a string field
+    std::uint8_t cellType = 32; // for a number: the unit it is shown in
+    double value = 0;           // in internal units (inches, radians, days)
+    int format = -1;            // format number, or none
+
+    static VsdFieldSpec text(const QString &s) { return {true, s, 0, 0, -1}; }
+    static VsdFieldSpec number(double v, std::uint8_t cellType, int format) { return {false, {}, cellType, v, format}; }
+};
+
+struct VsdShapeSpec {
+    // Own text (the writer adds the final paragraph mark); nullopt writes no
+    // text record, so the shape shows its master's text. U+FFFC marks fields.
+    std::optional<QString> text;
+    // Visio 6 only: the text as 8-bit bytes (0x1E marks fields) in a font
+    // of this character set; used instead of `text` when set.
+    std::optional<QByteArray> text8;
+    unsigned charset = 0;
+    int master = -1;  // an instance of masters[master]
+    bool group = false;
+    std::vector<VsdShapeSpec> members;
+    std::vector<VsdFieldSpec> fields;
+
+    static VsdShapeSpec withText(const QString &t) { VsdShapeSpec s; s.text = t; return s; }
+    static VsdShapeSpec instanceOf(int master) { VsdShapeSpec s; s.master = master; return s; }
+    static VsdShapeSpec groupOf(std::vector<VsdShapeSpec> members, std::optional<QString> text = std::nullopt)
+    {
+        VsdShapeSpec s;
+        s.group = true;
+        s.members = std::move(members);
+        s.text = std::move(text);
+        return s;
+    }
+};
+
+struct VsdPageSpec {
+    QString name;
+    bool background = false;
+    std::vector<VsdShapeSpec> shapes;
+};
+
+struct VsdDocumentSpec {
+    int version = 11;  // 11 (Visio 2000-2010) or 6
+    bool compressed = false;
+    std::vector<VsdPageSpec> pages;
+    std::vector<QString> masters;  // each master: one shape with this text
+    // The order the document lists its pages in (indices into pages); empty
+    // for the order of the pointers.
+    std::vector<std::uint32_t> pageOrder;
+};
+
+// The "VisioDocument" stream alone.
+QByteArray writeVisioDocument(const VsdDocumentSpec &spec);
+
+// A whole .vsd file: the stream in a compound file.
+QByteArray writeVsdFile(const VsdDocumentSpec &spec);
+
+// Visio's stream compression, using literals only plus one back reference
+// for each run of a repeated byte (enough to exercise both kinds of item).
+QByteArray packVisioStream(QByteArrayView data);
+
+}  // namespace velmora::testing
