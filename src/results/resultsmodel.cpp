@@ -11,14 +11,31 @@ void ResultsModel::ClearResults()
     beginResetModel();
     rows_.clear();
     rows_.shrink_to_fit();
+    shown_ = 0;
     endResetModel();
 }
 
 void ResultsModel::AddResultRow(const QString &file, const QString &page, const QString &text)
 {
-    const int row = int(rows_.size());
-    beginInsertRows({}, row, row);
     rows_.push_back({file, page, text, false});
+    if (!deferred_)
+        publishRows();
+}
+
+void ResultsModel::setDeferredPublishing(bool deferred)
+{
+    deferred_ = deferred;
+    if (!deferred)
+        publishRows();
+}
+
+void ResultsModel::publishRows()
+{
+    const int total = ResultCount();
+    if (total == shown_)
+        return;
+    beginInsertRows({}, shown_, total - 1);
+    shown_ = total;
     endInsertRows();
 }
 
@@ -64,13 +81,15 @@ void ResultsModel::setResultChecked(int row, bool checked)
 {
     rowAt(row);
     rows_[std::size_t(row - 1)].checked = checked;
-    const QModelIndex cell = index(row - 1, 0);
-    emit dataChanged(cell, cell, {Qt::CheckStateRole});
+    if (row <= shown_) {
+        const QModelIndex cell = index(row - 1, 0);
+        emit dataChanged(cell, cell, {Qt::CheckStateRole});
+    }
 }
 
 int ResultsModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : ResultCount();
+    return parent.isValid() ? 0 : shown_;
 }
 
 int ResultsModel::columnCount(const QModelIndex &parent) const
@@ -80,7 +99,7 @@ int ResultsModel::columnCount(const QModelIndex &parent) const
 
 QVariant ResultsModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || index.row() >= ResultCount())
+    if (!index.isValid() || index.row() >= shown_)
         return {};
     const ResultRow &r = rows_[std::size_t(index.row())];
     if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {

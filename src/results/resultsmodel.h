@@ -37,6 +37,12 @@ public:
 
     const std::vector<ResultRow> &rows() const { return rows_; }
 
+    // While deferred, added rows are part of the list at once (every read
+    // above sees them) but are shown to views only by publishRows(), so a
+    // long run repaints the list a few times a second instead of per row.
+    void setDeferredPublishing(bool deferred);
+    void publishRows();
+
     // QAbstractItemModel
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
@@ -50,6 +56,8 @@ private:
 
     QStringList columns_;
     std::vector<ResultRow> rows_;
+    int shown_ = 0;  // the rows views know of
+    bool deferred_ = false;
 };
 
 }  // namespace velmora::results

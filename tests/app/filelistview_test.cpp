@@ -9,7 +9,7 @@
 #include <QItemSelectionModel>
 #include <QPushButton>
 #include <QTemporaryDir>
-#include <QTreeView>
+#include <QTableView>
 
 #include <gtest/gtest.h>
 

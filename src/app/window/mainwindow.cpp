@@ -29,7 +29,7 @@
 #include <QRandomGenerator>
 #include <QScreen>
 #include <QStyle>
-#include <QTreeView>
+#include <QTableView>
 #include <QUrl>
 
 #include <cstdio>
@@ -59,19 +59,25 @@ QFont arialBold(double points)
     return font;
 }
 
-QTreeView *makeListView(QWidget *parent)
+// A list view in report mode: rows of texts under column headers, one row
+// selected at a time. A table view without grid or row headers keeps the
+// cost of appending a row constant, so long result lists stay responsive.
+QTableView *makeListView(QWidget *parent)
 {
-    auto *view = new QTreeView(parent);
-    view->setRootIsDecorated(false);
-    view->setItemsExpandable(false);
-    view->setUniformRowHeights(true);
-    view->setAllColumnsShowFocus(true);
+    auto *view = new QTableView(parent);
+    view->setShowGrid(false);
+    view->setWordWrap(false);
+    view->setCornerButtonEnabled(false);
     view->setSelectionMode(QAbstractItemView::SingleSelection);
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    view->header()->setStretchLastSection(false);
-    view->header()->setSectionsMovable(false);
     view->setFont(arialBold(9));
+    view->verticalHeader()->hide();
+    view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    view->verticalHeader()->setDefaultSectionSize(QFontMetrics(view->font()).height() + 4);
+    view->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    view->horizontalHeader()->setHighlightSections(false);
+    view->horizontalHeader()->setStretchLastSection(false);
     view->setMouseTracking(true);
     view->viewport()->setMouseTracking(true);
     return view;
@@ -540,19 +546,39 @@ void MainWindow::hoverBackground()
 
 QString MainWindow::progressText() const
 {
-    return QString(progressBar1_->format()).replace(QStringLiteral("%%"), QStringLiteral("%"));
+    return progressText_;
 }
 
 void MainWindow::setProgress(double percent)
 {
     progressValue_ = percent;
-    progressBar1_->setValue(int(percent));
+    if (!displayDeferred_)
+        progressBar1_->setValue(int(percent));
 }
 
 void MainWindow::setProgressText(const QString &text)
 {
+    progressText_ = text;
     // The bar's format treats % as a placeholder; a file name may hold one.
-    progressBar1_->setFormat(QString(text).replace(QLatin1Char('%'), QStringLiteral("%%")));
+    if (!displayDeferred_)
+        progressBar1_->setFormat(QString(text).replace(QLatin1Char('%'), QStringLiteral("%%")));
+}
+
+void MainWindow::setDeferredDisplay(bool deferred)
+{
+    displayDeferred_ = deferred;
+    results_->setDeferredPublishing(deferred);
+    refreshDisplay(true);
+}
+
+void MainWindow::refreshDisplay(bool force)
+{
+    if (!force && displayClock_.isValid() && !displayClock_.hasExpired(kDisplayIntervalMs))
+        return;
+    displayClock_.restart();
+    progressBar1_->setValue(int(progressValue_));
+    progressBar1_->setFormat(QString(progressText_).replace(QLatin1Char('%'), QStringLiteral("%%")));
+    results_->publishRows();
 }
 
 bool MainWindow::eventFilter(QObject *watched, QEvent *event)

@@ -8,6 +8,7 @@
 #include "dialogs.h"
 
 #include <QCursor>
+#include <QElapsedTimer>
 #include <QWidget>
 
 #include <array>
@@ -21,7 +22,7 @@ class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
-class QTreeView;
+class QTableView;
 
 namespace velmora {
 
@@ -106,8 +107,8 @@ public:
     QRadioButton *option(int number) const { return options_.at(std::size_t(number - 1)); }
     QLineEdit *text1() const { return text1_; }
     QComboBox *combo1() const { return combo1_; }
-    QTreeView *listView1() const { return listView1_; }
-    QTreeView *listView2() const { return listView2_; }
+    QTableView *listView1() const { return listView1_; }
+    QTableView *listView2() const { return listView2_; }
     QGroupBox *frame1() const { return frame1_; }
     QGroupBox *frame2() const { return frame2_; }
     QProgressBar *progressBar1() const { return progressBar1_; }
@@ -127,6 +128,14 @@ public:
     QString progressText() const;
     void setProgress(double percent);
     void setProgressText(const QString &text);
+
+    // During a search run the progress bar and the results list are redrawn
+    // at most every kDisplayIntervalMs, not for every drawing and row: a
+    // repaint costs more than reading a small drawing.
+    static constexpr int kDisplayIntervalMs = 50;
+    void setDeferredDisplay(bool deferred);
+    // Shows what changed, when the interval has passed (or when forced).
+    void refreshDisplay(bool force = false);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -157,6 +166,9 @@ private:
     QString applicationTitle_;
     bool skinApplied_ = false;
     double progressValue_ = 0;
+    QString progressText_;
+    bool displayDeferred_ = false;
+    QElapsedTimer displayClock_;
     bool stopRequested_ = false;
     int runGeneration_ = 0;
     bool reorderFlag_ = false;
@@ -167,8 +179,8 @@ private:
     std::array<QRadioButton *, 4> options_{};
     QLineEdit *text1_ = nullptr;
     QComboBox *combo1_ = nullptr;
-    QTreeView *listView1_ = nullptr;
-    QTreeView *listView2_ = nullptr;
+    QTableView *listView1_ = nullptr;
+    QTableView *listView2_ = nullptr;
     QGroupBox *frame1_ = nullptr;
     QGroupBox *frame2_ = nullptr;
     QProgressBar *progressBar1_ = nullptr;

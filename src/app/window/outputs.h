@@ -2,13 +2,23 @@
 // the spreadsheet, and opening the drawings named in the rows.
 #pragma once
 
+#include <QString>
+
+#include <functional>
+#include <memory>
+
 namespace velmora {
 
 class MainWindow;
+namespace results {
+class Clipboard;
+class SpreadsheetApplication;
+}  // namespace results
 
 class Outputs {
 public:
-    explicit Outputs(MainWindow &window) : window_(window) {}
+    explicit Outputs(MainWindow &window);
+    ~Outputs();
 
     void pushButton3Click();   // "Open Selected File"
     void pushButton4Click();   // "Save Results As Text File"
@@ -16,8 +26,28 @@ public:
     void pushButton11Click();  // "Open All Files"
     void pushButton13Click();  // "Save Results As Excel File"
 
+    // The File text of the results row the list marks as selected; the first
+    // row while none is. Throws the out-of-range error for an empty list.
+    QString SelectedResultFile() const;
+
+    // The services the exports use, replaceable for tests: where copies go
+    // (the desktop's clipboard), whether a spreadsheet program is installed
+    // (asks the desktop) and the folder new workbooks are written to (the
+    // user's temporary folder).
+    void setClipboard(results::Clipboard &clipboard) { clipboard_ = &clipboard; }
+    void setSpreadsheetProbe(std::function<bool()> installed) { spreadsheetInstalled_ = std::move(installed); }
+    void setWorkbookFolder(const QString &folder) { workbookFolder_ = folder; }
+
 private:
+    bool SaveResultsAsExcelFileIsExcelInstalled();
+    std::unique_ptr<results::SpreadsheetApplication> startSpreadsheet();
+    void sendOpenRequest(const QString &file);
+
     MainWindow &window_;
+    std::unique_ptr<results::Clipboard> systemClipboard_;
+    results::Clipboard *clipboard_;
+    std::function<bool()> spreadsheetInstalled_;
+    QString workbookFolder_;
 };
 
 }  // namespace velmora

@@ -81,6 +81,7 @@ void MainWindow::pushButton7Click()
         trap.step(110, [&] { setProgress(0); });
         trap.step(112, [&] { setProgressText(QStringLiteral("Progress Bar")); });
         trap.step(114, [&] { pushButton(7)->setText(kStart); });
+        refreshDisplay(true);
         return;
     }
 
@@ -119,6 +120,14 @@ void MainWindow::pushButton7Click()
     // then ends without going on with its remaining drawings.
     const int generation = ++runGeneration_;
 
+    // Rows and progress are shown a few times a second while the run goes.
+    struct DeferredDisplay {
+        MainWindow &window;
+        bool previous;
+        ~DeferredDisplay() { window.setDeferredDisplay(previous); }
+    } deferredDisplay{*this, displayDeferred_};
+    setDeferredDisplay(true);
+
     int n = 0;
     trap.step(138, [&] { n = fileList_->count(); });
     for (int i = 1; i <= n; ++i) {
@@ -135,7 +144,10 @@ void MainWindow::pushButton7Click()
             setProgress(double(i) / double(now) * 100.0);
         });
         trap.step(146, [&] { setProgressText(QStringLiteral("Processing: ") + FileNamePart(need(path))); });
-        trap.step(148, [&] { yieldToEvents(); });
+        trap.step(148, [&] {
+            refreshDisplay();
+            yieldToEvents();
+        });
         // A run started in that yield has emptied and refilled the results;
         // this one must not add to them.
         if (generation != runGeneration_)
@@ -145,8 +157,12 @@ void MainWindow::pushButton7Click()
 
     bool stopped = true;
     trap.step(258, [&] { stopped = stopRequested_ || generation != runGeneration_; });
-    if (!stopped)
-        trap.step(258, [&] { dialogs_.message(QStringLiteral("Done."), applicationTitle_); });
+    if (!stopped) {
+        trap.step(258, [&] {
+            refreshDisplay(true);
+            dialogs_.message(QStringLiteral("Done."), applicationTitle_);
+        });
+    }
     trap.step(260, [&] { setPointer(Pointer::Default); });
     trap.step(262, [&] { setProgress(0); });
     trap.step(264, [&] { setProgressText(QStringLiteral("Progress Bar")); });

@@ -3,6 +3,7 @@
 
 namespace velmora {
 
+class ErrorTrap;
 class MainWindow;
 
 class SearchSetButtons {
@@ -15,6 +16,13 @@ public:
     void pushButton16Click();  // "Load"
 
 private:
+    // Stores the whole list under "FindSets": built in the step numbered
+    // buildLine, stored in storeLine.
+    void storeFindSets(ErrorTrap &trap, int buildLine, int storeLine);
+    // Whether the list holds entries; true when that cannot be told, so the
+    // steps it guards still run.
+    bool hasEntries(ErrorTrap &trap, int line);
+
     MainWindow &window_;
 };
 

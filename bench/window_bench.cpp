@@ -1,0 +1,135 @@
+// The search run through the window against the engine alone, over the same
+// generated drawings. The window adds a fresh engine instance per drawing,
+// the step runner, a yield with a repaint per drawing and the results model;
+// this prints how much that costs.
+//
+//   window_bench [DRAWINGS] [ROWS]
+//
+// With BENCH_HIDDEN set the window is not shown, which leaves out painting.
+//
+// It also times adding ROWS rows to the results list of a shown window.
+#include "drawing/drawing.h"
+#include "drawing_writer.h"
+#include "engineserver.h"
+#include "filelistmodel.h"
+#include "mainwindow.h"
+#include "occurrence.h"
+#include "resultsmodel.h"
+#include "scripteddialogs.h"
+#include "tempsettings.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+using namespace velmora;
+
+namespace {
+
+testing::DrawingSpec sampleDrawing(int index)
+{
+    testing::DrawingSpec spec;
+    for (int p = 1; p <= 3; ++p) {
+        testing::PageSpec page;
+        page.name = QStringLiteral("Page-%1").arg(p);
+        for (int s = 1; s <= 30; ++s) {
+            const QString text = s % 5 == 0 ? QStringLiteral("Router %1 links this floor to the core").arg(s)
+                                            : QStringLiteral("Desk %1-%2").arg(index).arg(s);
+            page.shapes.push_back(testing::ShapeSpec::withText(text));
+        }
+        spec.pages.push_back(page);
+    }
+    spec.cellsPerShape = 12;
+    return spec;
+}
+
+double engineAlone(const QStringList &files, const QString &term, long &rows)
+{
+    QElapsedTimer timer;
+    timer.start();
+    rows = 0;
+    for (const QString &file : files) {
+        const drawing::ReadResult result = drawing::readDrawingFile(file);
+        for (const drawing::Page &page : result.drawing.pages) {
+            for (const drawing::Shape &shape : page.shapes) {
+                search::forEachOccurrence(shape.text, term, search::CaseMode::IgnoreCase,
+                                          [&](int, const QString &) {
+                                              ++rows;
+                                              return true;
+                                          });
+            }
+        }
+    }
+    return timer.nsecsElapsed() / 1e9;
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int drawings = argc > 1 ? QString(argv[1]).toInt() : 2000;
+    const int rowsToAdd = argc > 2 ? QString(argv[2]).toInt() : 100000;
+
+    testing::TempSettings settings;
+    QTemporaryDir dir;
+    QStringList files;
+    for (int i = 0; i < drawings; ++i) {
+        const QString path = dir.filePath(QStringLiteral("drawing-%1.vsdx").arg(i, 5, 10, QLatin1Char('0')));
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(testing::writeVsdx(sampleDrawing(i))) < 0)
+            return 1;
+        files << path;
+    }
+    const QString term = QStringLiteral("this");
+
+    long engineRows = 0;
+    engineAlone(files, term, engineRows);  // warm the file cache
+    const double engineSeconds = engineAlone(files, term, engineRows);
+
+    testing::ScriptedDialogs dialogs;
+    search::EngineServer engine;
+    MainWindow window(dialogs, engine);
+    window.setRandomSource([] { return 0.5; });
+    window.load();
+    if (!qEnvironmentVariableIsSet("BENCH_HIDDEN"))
+        window.show();
+    for (const QString &file : files)
+        window.fileList().AddFileEntry(file);
+    window.text1()->setText(term);
+    QElapsedTimer timer;
+    timer.start();
+    window.pushButton(7)->click();
+    const double windowSeconds = timer.nsecsElapsed() / 1e9;
+
+    std::printf("drawings                 %d (3 pages x 30 shapes each)\n", drawings);
+    std::printf("engine alone             %.3f s  (%ld rows)\n", engineSeconds, engineRows);
+    std::printf("search through window    %.3f s  (%d rows)\n", windowSeconds, window.results().ResultCount());
+    std::printf("window / engine          %.2fx\n", windowSeconds / engineSeconds);
+
+    // The results list with many rows: adding them, then a repaint.
+    window.results().ClearResults();
+    timer.restart();
+    for (int i = 0; i < rowsToAdd; ++i)
+        window.results().AddResultRow(files[i % files.size()], QStringLiteral("Page-1"),
+                                      QStringLiteral("...Router 5 links this floor to the..."));
+    const double addSeconds = timer.nsecsElapsed() / 1e9;
+    timer.restart();
+    window.repaint();
+    QCoreApplication::processEvents();
+    const double paintSeconds = timer.nsecsElapsed() / 1e9;
+    timer.restart();
+    window.results().ClearResults();
+    const double clearSeconds = timer.nsecsElapsed() / 1e9;
+    std::printf("results rows             %d\n", rowsToAdd);
+    std::printf("  add all                %.3f s (%.2f us a row)\n", addSeconds, addSeconds * 1e6 / rowsToAdd);
+    std::printf("  repaint                %.1f ms\n", paintSeconds * 1e3);
+    std::printf("  clear                  %.1f ms\n", clearSeconds * 1e3);
+    return 0;
+}

@@ -1,0 +1,163 @@
+#include "textexport.h"
+
+#include "apperror.h"
+#include "codepage.h"
+#include "resultsmodel.h"
+#include "yield.h"
+
+#include <QClipboard>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QSaveFile>
+
+#include <array>
+
+namespace velmora::results {
+namespace {
+
+// File, Page, Text.
+constexpr int kColumns = 3;
+
+const QString kTab = QStringLiteral("\t");
+const QString kLineEnd = QStringLiteral("\r\n");
+
+constexpr int kFileAccessError = 75;
+
+[[noreturn]] void throwWriteError(const QFileDevice &file, const QString &path)
+{
+    if (!QFileInfo(path).absoluteDir().exists())
+        throw errors::pathNotFound();
+    if (file.error() == QFileDevice::PermissionsError)
+        throw errors::permissionDenied();
+    // Anything else (a full disk, a name the file system refuses) names itself.
+    throw AppError(kFileAccessError, QStringLiteral("Path/File access error: %1").arg(file.errorString()));
+}
+
+}  // namespace
+
+QString ResultsFileText(const ResultsModel &list)
+{
+    QString text;
+    for (int c = 1; c <= kColumns; ++c) {
+        yieldToEvents();
+        if (!list.ResultField(1, c).isEmpty())
+            text += list.ResultColumnTitle(c) + kTab;
+    }
+    text += kLineEnd;
+
+    const int rows = list.ResultCount();
+    for (int r = 1; r <= rows; ++r) {
+        yieldToEvents();
+        for (int c = 1; c <= kColumns; ++c) {
+            yieldToEvents();
+            const QString field = list.ResultField(r, c);
+            if (!field.isEmpty())
+                text += field + kTab;
+        }
+        text += kLineEnd;
+    }
+    return text;
+}
+
+void SaveListAsText(const ResultsModel &list, const QString &path)
+{
+    WriteTextFile(ResultsFileText(list), path);
+}
+
+void WriteTextFile(const QString &text, const QString &path)
+{
+    // Never written in place: a failure half way must not cost the user the
+    // file that was there before.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throwWriteError(file, path);
+    const QByteArray bytes = codepage::encodeWindows1252(text);
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        throwWriteError(file, path);
+    }
+    if (!file.commit())
+        throwWriteError(file, path);
+}
+
+QString ClipboardText(const ResultsModel &list)
+{
+    std::array<qsizetype, kColumns> widths{};
+    const int rows = list.ResultCount();
+    if (rows == 0)
+        return {};
+    for (int c = 1; c <= kColumns; ++c) {
+        for (int r = 1; r <= rows; ++r) {
+            yieldToEvents();
+            widths[c - 1] = std::max(widths[c - 1], list.ResultField(r, c).size());
+        }
+    }
+
+    QString text;
+    const int count = list.ResultCount();
+    for (int r = 1; r <= count; ++r) {
+        yieldToEvents();
+        if (!list.IsResultChecked(r))
+            continue;
+        QString line;
+        for (int c = 1; c <= kColumns; ++c) {
+            yieldToEvents();
+            const QString field = list.ResultField(r, c);
+            line += field + QString(widths[c - 1] - field.size(), QLatin1Char(' ')) + kTab;
+        }
+        line.chop(1);
+        qsizetype end = line.size();
+        while (end > 0 && line[end - 1] == QLatin1Char(' '))
+            --end;
+        line.truncate(end);
+        text += line + kLineEnd;
+    }
+    return text;
+}
+
+bool SystemClipboard::clear()
+{
+    QClipboard *clipboard = qGuiApp ? QGuiApplication::clipboard() : nullptr;
+    if (!clipboard)
+        return false;
+    clipboard->clear();
+    return true;
+}
+
+bool SystemClipboard::setText(const QString &text)
+{
+    QClipboard *clipboard = qGuiApp ? QGuiApplication::clipboard() : nullptr;
+    if (!clipboard)
+        return false;
+    clipboard->setText(text);
+    return true;
+}
+
+void ClearClipboard(Clipboard &clipboard)
+{
+    for (int attempt = 0; attempt < kClipboardAttempts; ++attempt) {
+        if (clipboard.clear())
+            return;
+    }
+}
+
+bool SetClipboardText(Clipboard &clipboard, const QString &text)
+{
+    for (int attempt = 0; attempt < kClipboardAttempts; ++attempt) {
+        if (clipboard.setText(text))
+            return true;
+    }
+    return false;
+}
+
+void CopyListToClipboard(const ResultsModel &list, Clipboard &clipboard)
+{
+    if (list.ResultCount() == 0)
+        return;
+    const QString text = ClipboardText(list);
+    ClearClipboard(clipboard);
+    SetClipboardText(clipboard, text);
+}
+
+}  // namespace velmora::results
