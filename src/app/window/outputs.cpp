@@ -16,7 +16,7 @@
 #include <QDir>
 #include <QItemSelectionModel>
 #include <QSet>
-#include <QTreeView>
+#include <QTableView>
 #include <QUrl>
 
 #include <optional>
@@ -57,7 +57,7 @@ QString Outputs::SelectedResultFile() const
 {
     // Before the user has picked a row the list counts its first as selected.
     int row = 1;
-    const QTreeView *view = window_.listView2();
+    const QAbstractItemView *view = window_.listView2();
     if (const QItemSelectionModel *selection = view->selectionModel(); selection && selection->hasSelection())
         row = selection->selectedIndexes().first().row() + 1;
     else if (view->currentIndex().isValid())

@@ -1,0 +1,29 @@
+// Search-set list files: 8-bit text (Windows-1252), one search set per line.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace velmora {
+class Dialogs;
+}
+
+namespace velmora::search {
+
+// The lines of the file at path, decoded from Windows-1252. A line ends at
+// CR LF, a lone LF or a lone CR; a break at the very end adds no empty last
+// line, and an empty file gives one empty line. Throws AppError when the file
+// cannot be read.
+QStringList ReadTextLines(const QString &path);
+
+// The search sets the lines hold: every line that is more than spaces,
+// exactly as written (its own spaces included).
+QStringList listFileEntries(const QStringList &lines);
+
+// The search sets of the list file at path, to be appended after the list's
+// own. A path that does not exist shows "File not found" (titled with
+// title) and gives none. Throws AppError when the file exists but cannot be
+// read.
+QStringList LoadListFile(const QString &path, Dialogs &dialogs, const QString &title);
+
+}  // namespace velmora::search
