@@ -74,6 +74,7 @@ TEST(XmlDrawing, BrokenOrForeignDocumentsAreRefused)
     } cases[] = {
         {"cut short", good.left(good.size() - 40), ReadStatus::Damaged},
         {"mismatched tags", QByteArray(good).replace("</Shapes>", "</Shape>"), ReadStatus::Damaged},
+        {"unknown entity in a text", QByteArray(good).replace("text", "te&nosuch;xt"), ReadStatus::Damaged},
         {"unclosed comment", QByteArray(good).replace("<Pages>", "<!-- <Pages>"), ReadStatus::Damaged},
         {"other XML", "<?xml version='1.0'?><html><body>VisioDocument</body></html>", ReadStatus::NotADrawing},
         {"plain text", "VisioDocument, but only in words", ReadStatus::NotADrawing},

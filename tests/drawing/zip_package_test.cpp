@@ -126,15 +126,6 @@ const BadPackage badPackages[] = {
          });
      },
      ReadStatus::TooLarge, "MB"},
-    {"XML tree beyond the memory cap",
-     [] {
-         return withParts([](Parts &p) {
-             part(p, page2) = testing::repeatedPart(
-                 page2, testing::deflateRepeated("<PageContents><Shapes>", "<a/>", (limits::maxInflatedPartSize - 64) / 4,
-                                                 "</Shapes></PageContents>"));
-         });
-     },
-     ReadStatus::TooLarge, "memory"},
     {"ZIP archive without a drawing",
      [] { return testing::writeZip({{QStringLiteral("readme.txt"), "hello", Compression::Deflated, {}, {}, {}}}); },
      ReadStatus::NotADrawing, "no Visio drawing"},
@@ -173,6 +164,19 @@ TEST(ZipPackage, ReadsTheSampleInBothCompressions)
         ASSERT_EQ(result.drawing.pages[1].shapes.size(), 2u);
         EXPECT_EQ(result.drawing.pages[1].shapes[1].text, QStringLiteral("boxed"));
     }
+}
+
+TEST(ZipPackage, AHugePartOfUnknownElementsIsSkippedInOnePass)
+{
+    // 128 MB of elements the reader does not know: scanned past without
+    // building anything for them.
+    Parts parts = testing::vsdxParts(sampleDrawing());
+    part(parts, page2) = testing::repeatedPart(
+        page2, testing::deflateRepeated("<PageContents><Shapes><Shape ID='1'><Text>end</Text></Shape></Shapes>", "<a/>",
+                                        (limits::maxInflatedPartSize - 128) / 4, "</PageContents>"));
+    const ReadResult result = readDrawingData(testing::writeZip(parts));
+    ASSERT_TRUE(result.ok()) << result.message.toStdString();
+    EXPECT_EQ(result.drawing.pages.at(1).shapes.at(0).text, QStringLiteral("end"));
 }
 
 TEST(ZipPackage, PartNamesAndTargetsAreResolvedLikeAPackage)

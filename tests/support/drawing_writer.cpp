@@ -48,18 +48,24 @@ QString attribute(const char *name, const QString &value)
     return value.isEmpty() ? QString() : QStringLiteral(" %1='%2'").arg(QLatin1StringView(name), escapeXml(value));
 }
 
-QString cells(int count)
+// Cells as Visio writes them: values with many digits that differ from
+// shape to shape, some with formulas, and a geometry section.
+QString cells(int count, int shapeNumber)
 {
     static const char *const names[] = {"PinX", "PinY", "Width", "Height", "LocPinX", "LocPinY", "Angle",
                                         "FlipX", "FlipY", "ResizeMode", "LineWeight", "LineColor", "FillForegnd",
                                         "TxtPinX", "TxtPinY", "TxtWidth", "TxtHeight", "TxtLocPinX"};
     QString xml;
-    for (int i = 0; i < count; ++i)
-        xml += QStringLiteral("<Cell N='%1' V='%2' F='Inh'/>").arg(QLatin1StringView(names[i % 18])).arg(1.25 + i);
+    const auto value = [&](int i) { return QString::number(0.0393700787401575 * (shapeNumber * 37 + i * 11 + 1), 'g', 15); };
+    for (int i = 0; i < count; ++i) {
+        xml += QStringLiteral("<Cell N='%1' V='%2'").arg(QLatin1StringView(names[i % 18]), value(i));
+        xml += i % 3 == 0 ? QStringLiteral(" F='Width*0.5'/>") : QStringLiteral("/>");
+    }
     if (count > 0)
         xml += QStringLiteral("<Section N='Geometry' IX='0'><Row T='MoveTo' IX='1'><Cell N='X' V='0'/><Cell N='Y' "
-                              "V='0'/></Row><Row T='LineTo' IX='2'><Cell N='X' V='1'/><Cell N='Y' V='0'/></Row>"
-                              "<Row T='LineTo' IX='3'><Cell N='X' V='1'/><Cell N='Y' V='1'/></Row></Section>");
+                              "V='%1'/></Row><Row T='LineTo' IX='2'><Cell N='X' V='%2'/><Cell N='Y' V='0'/></Row>"
+                              "<Row T='LineTo' IX='3'><Cell N='X' V='%3'/><Cell N='Y' V='%1'/></Row></Section>")
+                   .arg(value(1), value(2), value(3));
     return xml;
 }
 
@@ -73,7 +79,7 @@ QString shapesXml(const std::vector<ShapeSpec> &shapes, int cellsPerShape, int &
         const QString id = shape.id.isEmpty() ? QString::number(nextId++) : shape.id;
         xml += QStringLiteral("<Shape ID='%1' Type='%2'").arg(id, shape.members.empty() ? u"Shape" : u"Group")
                + attribute("Master", shape.master) + attribute("MasterShape", shape.masterShape) + u'>';
-        xml += cells(cellsPerShape);
+        xml += cells(cellsPerShape, nextId);
         if (shape.textXml)
             xml += QStringLiteral("<Text>") + *shape.textXml + QStringLiteral("</Text>");
         xml += shapesXml(shape.members, cellsPerShape, nextId);

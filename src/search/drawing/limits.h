@@ -1,7 +1,7 @@
 // Every cap the engine enforces on what it reads, in one place. A file that
 // exceeds one is refused with a clear message instead of costing unbounded
 // memory or time. Together they keep one drawing being read under 1 GB: the
-// file, one inflated part, its XML tree and the texts kept.
+// file, one inflated part and the texts kept.
 #pragma once
 
 #include <cstddef>
@@ -18,11 +18,11 @@ inline constexpr std::uint64_t maxInflatedPartSize = 128ull * 1024 * 1024;
 // The most bytes all inflated parts of one drawing may take together.
 inline constexpr std::uint64_t maxInflatedTotal = 512ull * 1024 * 1024;
 
-// The most memory the parsed XML trees of one reading thread may take.
-inline constexpr std::uint64_t maxXmlTreeMemory = 256ull * 1024 * 1024;
-
-// How deep elements, groups and references may nest.
+// How deep groups and references may nest.
 inline constexpr int maxNestingDepth = 256;
+
+// How deep XML elements may nest inside one part.
+inline constexpr int maxXmlDepth = 4096;
 
 // The most shape text one drawing may hold, in UTF-16 code units.
 inline constexpr std::uint64_t maxTextTotal = 64ull * 1024 * 1024;

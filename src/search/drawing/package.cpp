@@ -2,6 +2,7 @@
 
 #include "reader.h"
 #include "shapetext.h"
+#include "xmlscanner.h"
 
 #include <QUrl>
 
@@ -52,16 +53,16 @@ std::vector<Relationship> Package::relationships(const QString &part)
     std::vector<Relationship> result;
     if (!has(relsName))
         return result;
-    const XmlPart rels(read(relsName, QStringLiteral("a relationships part")), QStringLiteral("the part ") + relsName);
-    for (pugi::xml_node node = rels.root().first_child(); node; node = node.next_sibling()) {
-        if (node.type() != pugi::node_element || localName(node) != "Relationship")
-            continue;
-        if (QLatin1StringView(node.attribute("TargetMode").value()) == QLatin1StringView("External"))
-            continue;
-        result.push_back({QString::fromUtf8(node.attribute("Id").value()),
-                          QString::fromUtf8(node.attribute("Type").value()),
-                          resolveTarget(folder, QString::fromUtf8(node.attribute("Target").value()))});
-    }
+    XmlDocument rels(read(relsName, QStringLiteral("a relationships part")), QStringLiteral("the part ") + relsName);
+    XmlScanner &xml = rels.scanner();
+    forEachChild(xml, rels.root(), [&](const XmlElement &element) {
+        xml.skip(element);
+        if (element.localName() != "Relationship" || element.attribute("TargetMode") == "External")
+            return;
+        result.push_back({xml.decode(element.attribute("Id")), xml.decode(element.attribute("Type")),
+                          resolveTarget(folder, xml.decode(element.attribute("Target")))});
+    });
+    rels.finish();
     return result;
 }
 

@@ -1,8 +1,8 @@
 // The reader of Visio's ZIP packages (.vsdx .vsdm .vssx .vssm .vstx .vstm):
 // from the package's root relationships to the document, its masters and
 // its pages part, then each page part in the order the pages part lists
-// them. One pass: every part is inflated, parsed in place, read and freed
-// before the next.
+// them. One pass: every part is inflated, scanned once, and freed before
+// the next.
 #include "limits.h"
 #include "package.h"
 #include "reader.h"
@@ -22,18 +22,6 @@ QString partLabel(const QString &what, const QString &part)
     return what + QStringLiteral(" (") + part + u')';
 }
 
-// The relationship ID an element points through (<Rel r:id="..."/>).
-QString relId(pugi::xml_node element)
-{
-    const pugi::xml_node rel = child(element, "Rel");
-    for (pugi::xml_attribute attribute = rel.first_attribute(); attribute; attribute = attribute.next_attribute()) {
-        const std::string_view name = attribute.name();
-        if (name == "id" || (name.size() > 3 && name.substr(name.size() - 3) == ":id"))
-            return QString::fromUtf8(attribute.value());
-    }
-    return {};
-}
-
 QHash<QString, QString> targetsById(const std::vector<Relationship> &relationships)
 {
     QHash<QString, QString> targets;
@@ -42,11 +30,22 @@ QHash<QString, QString> targetsById(const std::vector<Relationship> &relationshi
     return targets;
 }
 
-// The part an element of a list part (a page or a master) points at.
-QString listedPart(pugi::xml_node element, const QHash<QString, QString> &targets, const QString &listPart,
+// The relationship ID of the <Rel r:id="..."/> inside a list element (a
+// page or a master), read up to the element's end.
+QString readRelId(XmlScanner &xml, const XmlElement &element)
+{
+    QString id;
+    forEachChild(xml, element, [&](const XmlElement &child) {
+        if (child.localName() == "Rel" && id.isEmpty())
+            id = xml.decode(child.attributeByLocalName("id"));
+        xml.skip(child);
+    });
+    return id;
+}
+
+QString listedPart(const QString &id, const QHash<QString, QString> &targets, const QString &listPart,
                    const QString &what)
 {
-    const QString id = relId(element);
     if (id.isEmpty())
         damaged(what + QStringLiteral(" in ") + listPart + QStringLiteral(" names no part"));
     const auto target = targets.constFind(id);
@@ -56,54 +55,92 @@ QString listedPart(pugi::xml_node element, const QHash<QString, QString> &target
     return *target;
 }
 
-void requireRoot(const XmlPart &xml, std::string_view rootName, const QString &label)
+void requireRoot(const XmlDocument &xml, std::string_view rootName, const QString &label)
 {
-    const std::string_view found = localName(xml.root());
+    const std::string_view found = xml.root().localName();
     if (found != rootName)
         damaged(label + QStringLiteral(" has <%1> where <%2> belongs")
                             .arg(QString::fromUtf8(found.data(), qsizetype(found.size())),
                                  QString::fromUtf8(rootName.data(), qsizetype(rootName.size()))));
 }
 
+// Reads a list part (pages or masters): for each element named `itemName`,
+// `onItem(scanner, element, part)` is called once the element has been read
+// (its attributes stay valid during the call).
+template <typename OnItem>
+void readListPart(Package &package, const QString &listPart, const QString &what, std::string_view itemName,
+                  OnItem onItem)
+{
+    const QHash<QString, QString> targets = targetsById(package.relationships(listPart));
+    XmlDocument list(package.read(listPart, what), partLabel(what, listPart));
+    XmlScanner &xml = list.scanner();
+    const QString itemLabel = QString::fromUtf8(itemName.data(), qsizetype(itemName.size())).toLower();
+    forEachChild(xml, list.root(), [&](const XmlElement &element) {
+        if (element.localName() != itemName) {
+            xml.skip(element);
+            return;
+        }
+        const QString id = readRelId(xml, element);
+        onItem(xml, element, listedPart(id, targets, listPart, itemLabel + u' ' + xml.decode(element.attribute("ID"))));
+    });
+    list.finish();
+}
+
+// Reads the content part of a page or master and hands its <Shapes>
+// element to `onShapes`.
+template <typename OnShapes>
+void readContentPart(Package &package, const QString &part, const QString &what, std::string_view rootName,
+                     OnShapes onShapes)
+{
+    const QString label = partLabel(what, part);
+    XmlDocument content(package.read(part, what), label);
+    requireRoot(content, rootName, label);
+    XmlScanner &xml = content.scanner();
+    bool seen = false;
+    forEachChild(xml, content.root(), [&](const XmlElement &element) {
+        if (element.localName() == "Shapes" && !seen) {
+            seen = true;
+            onShapes(xml, element);
+        } else {
+            xml.skip(element);
+        }
+    });
+    content.finish();
+}
+
 MasterIndex readMasters(Package &package, const QString &mastersPart)
 {
     MasterIndex masters;
-    const QHash<QString, QString> targets = targetsById(package.relationships(mastersPart));
-    const XmlPart list(package.read(mastersPart, QStringLiteral("the masters part")),
-                       partLabel(QStringLiteral("the masters part"), mastersPart));
-    for (pugi::xml_node master = list.root().first_child(); master; master = master.next_sibling()) {
-        if (master.type() != pugi::node_element || localName(master) != "Master")
-            continue;
-        const QString id = QString::fromUtf8(master.attribute("ID").value());
-        const QString part = listedPart(master, targets, mastersPart, QStringLiteral("master ") + id);
-        const QString label = partLabel(QStringLiteral("the master part"), part);
-        const XmlPart content(package.read(part, QStringLiteral("the master part")), label);
-        requireRoot(content, "MasterContents", label);
-        addMaster(masters, id, child(content.root(), "Shapes"));
-    }
+    readListPart(package, mastersPart, QStringLiteral("the masters part"), "Master",
+                 [&](XmlScanner &list, const XmlElement &element, const QString &part) {
+                     const QString id = list.decode(element.attribute("ID"));
+                     if (masters.contains(id))
+                         return;
+                     masters.insert(id, MasterShapes());  // a master without shapes still counts
+                     readContentPart(package, part, QStringLiteral("the master part"), "MasterContents",
+                                     [&](XmlScanner &xml, const XmlElement &shapes) {
+                                         masters.remove(id);
+                                         readMaster(xml, shapes, id, masters);
+                                     });
+                 });
     return masters;
 }
 
 std::vector<Page> readPages(Package &package, const QString &pagesPart, const MasterIndex &masters)
 {
     std::vector<Page> pages;
-    const QHash<QString, QString> targets = targetsById(package.relationships(pagesPart));
-    const XmlPart list(package.read(pagesPart, QStringLiteral("the pages part")),
-                       partLabel(QStringLiteral("the pages part"), pagesPart));
     ShapeBudget budget;
-    for (pugi::xml_node element = list.root().first_child(); element; element = element.next_sibling()) {
-        if (element.type() != pugi::node_element || localName(element) != "Page")
-            continue;
-        if (pages.size() >= limits::maxEntries)
-            tooLarge(QStringLiteral("the drawing has more than %1 pages").arg(limits::maxEntries));
-        Page page = pageHeader(element);
-        const QString part = listedPart(element, targets, pagesPart, QStringLiteral("page ") + page.name);
-        const QString label = partLabel(QStringLiteral("the page part"), part);
-        const XmlPart content(package.read(part, QStringLiteral("the page part")), label);
-        requireRoot(content, "PageContents", label);
-        page.shapes = readShapes(child(content.root(), "Shapes"), masters, budget);
-        pages.push_back(std::move(page));
-    }
+    readListPart(package, pagesPart, QStringLiteral("the pages part"), "Page",
+                 [&](XmlScanner &list, const XmlElement &element, const QString &part) {
+                     if (pages.size() >= limits::maxEntries)
+                         tooLarge(QStringLiteral("the drawing has more than %1 pages").arg(limits::maxEntries));
+                     Page page = pageHeader(list, element);
+                     readContentPart(package, part, QStringLiteral("the page part"), "PageContents",
+                                     [&](XmlScanner &xml, const XmlElement &shapes) {
+                                         page.shapes = readShapes(xml, shapes, masters, budget);
+                                     });
+                     pages.push_back(std::move(page));
+                 });
     return pages;
 }
 
@@ -121,10 +158,11 @@ public:
         if (!document)
             throw ReadError(ReadStatus::NotADrawing,
                             QStringLiteral("the file is a ZIP archive but holds no Visio drawing"));
-        const QString documentLabel = partLabel(QStringLiteral("the document part"), document->target);
-        const XmlPart documentXml(package.read(document->target, QStringLiteral("the document part")),
-                                  documentLabel);
-        requireRoot(documentXml, "VisioDocument", documentLabel);
+        // The document part itself holds settings and styles only; it must
+        // be there, but nothing in it is needed.
+        if (!package.has(document->target))
+            damaged(partLabel(QStringLiteral("the document part"), document->target)
+                    + QStringLiteral(" is missing from the package"));
 
         const std::vector<Relationship> parts = package.relationships(document->target);
         MasterIndex masters;

@@ -1,43 +1,19 @@
-// What the two XML-based readers share: parsing one XML part in place under
-// the engine's memory cap, and turning a <Shapes> tree (the same in a
-// package's page and master parts and in an XML drawing) into the shapes of
-// the data model, with text inherited from master shapes.
+// What the two XML-based readers share: turning a <Shapes> tree (the same
+// in a package's page and master parts and in an XML drawing) into the
+// shapes of the data model, with text inherited from master shapes, read
+// in one forward pass of the scanner.
 #pragma once
 
 #include "drawing.h"
+#include "xmlscanner.h"
 
-#include <QByteArray>
 #include <QHash>
 #include <QString>
-
-#include <pugixml.hpp>
 
 #include <cstdint>
 #include <optional>
 
 namespace velmora::drawing {
-
-// An XML document parsed in place from a buffer it takes over. Throws
-// ReadError (damaged, naming `what`) when the XML is malformed, and
-// (too large) when its tree would pass the engine's memory cap.
-class XmlPart {
-public:
-    XmlPart(QByteArray bytes, const QString &what);
-    pugi::xml_node root() const { return document_.document_element(); }
-
-private:
-    QByteArray bytes_;
-    pugi::xml_document document_;
-};
-
-// An element's name without its namespace prefix.
-std::string_view localName(pugi::xml_node node);
-// The first child element with that local name, or a null node.
-pugi::xml_node child(pugi::xml_node node, std::string_view name);
-
-// A shape's text as stored in its <Text> element, turned into what the
-// automation model reports; nullopt when the shape has no <Text> element.
-std::optional<QString> ownText(pugi::xml_node shape);
 
 // The stored form of a text turned into the reported one: CR LF, CR, LF and
 // U+2029 become "\n", and one final paragraph mark is dropped.
@@ -53,16 +29,13 @@ struct MasterShapes {
 // Masters by their ID.
 using MasterIndex = QHash<QString, MasterShapes>;
 
-// Reads the shape IDs and own texts of one master's <Shapes> element.
-MasterShapes readMasterShapes(pugi::xml_node shapes);
+// Reads one master's <Shapes> element (just opened) and adds its shapes
+// under the master's ID; the first master of an ID wins.
+void readMaster(XmlScanner &xml, const XmlElement &shapes, const QString &id, MasterIndex &masters);
 
 // A page's name (Name, the one Visio shows, else NameU) and kind from its
-// <Page> element; no shapes yet.
-Page pageHeader(pugi::xml_node element);
-
-// Adds one master's shapes under its ID (the first of an ID wins), within
-// the cap on masters.
-void addMaster(MasterIndex &masters, const QString &id, pugi::xml_node shapes);
+// <Page> start tag; no shapes yet.
+Page pageHeader(const XmlScanner &xml, const XmlElement &element);
 
 // What one drawing's pages have taken so far, checked against the caps.
 struct ShapeBudget {
@@ -70,8 +43,19 @@ struct ShapeBudget {
     std::uint64_t textUnits = 0;
 };
 
-// Reads a page's <Shapes> element into top-level shapes with their members,
-// counting them and their text against `budget`.
-std::vector<Shape> readShapes(pugi::xml_node shapes, const MasterIndex &masters, ShapeBudget &budget);
+// Reads a page's <Shapes> element (just opened) into top-level shapes with
+// their members, counting them and their text against `budget`.
+std::vector<Shape> readShapes(XmlScanner &xml, const XmlElement &shapes, const MasterIndex &masters,
+                              ShapeBudget &budget);
+
+// Reads the children of `parent` and hands each to `onChild`, which must
+// read or skip it; returns when `parent` ends.
+template <typename OnChild>
+void forEachChild(XmlScanner &xml, const XmlElement &parent, OnChild onChild)
+{
+    XmlElement child;
+    while (xml.nextChild(parent, child))
+        onChild(child);
+}
 
 }  // namespace velmora::drawing

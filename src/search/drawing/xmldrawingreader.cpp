@@ -58,27 +58,51 @@ public:
 
     Drawing read(QByteArrayView data) const override
     {
-        const XmlPart xml(data.toByteArray(), QStringLiteral("the XML drawing"));
-        const pugi::xml_node root = xml.root();
-
+        XmlDocument document(data.toByteArray(), QStringLiteral("the XML drawing"));
+        XmlScanner &xml = document.scanner();
         MasterIndex masters;
-        for (pugi::xml_node master = child(root, "Masters").first_child(); master; master = master.next_sibling()) {
-            if (master.type() != pugi::node_element || localName(master) != "Master")
-                continue;
-            addMaster(masters, QString::fromUtf8(master.attribute("ID").value()), child(master, "Shapes"));
-        }
-
         Drawing drawing;
         ShapeBudget budget;
-        for (pugi::xml_node element = child(root, "Pages").first_child(); element; element = element.next_sibling()) {
-            if (element.type() != pugi::node_element || localName(element) != "Page")
-                continue;
-            if (drawing.pages.size() >= limits::maxEntries)
-                tooLarge(QStringLiteral("the drawing has more than %1 pages").arg(limits::maxEntries));
-            Page page = pageHeader(element);
-            page.shapes = readShapes(child(element, "Shapes"), masters, budget);
-            drawing.pages.push_back(std::move(page));
-        }
+        // Masters come before the pages that use them in every file Visio
+        // writes; a page before them sees no master text.
+        forEachChild(xml, document.root(), [&](const XmlElement &section) {
+            const std::string_view name = section.localName();
+            if (name == "Masters") {
+                forEachChild(xml, section, [&](const XmlElement &master) {
+                    if (master.localName() != "Master") {
+                        xml.skip(master);
+                        return;
+                    }
+                    const QString id = xml.decode(master.attribute("ID"));
+                    forEachChild(xml, master, [&](const XmlElement &child) {
+                        if (child.localName() == "Shapes")
+                            readMaster(xml, child, id, masters);
+                        else
+                            xml.skip(child);
+                    });
+                });
+            } else if (name == "Pages") {
+                forEachChild(xml, section, [&](const XmlElement &element) {
+                    if (element.localName() != "Page") {
+                        xml.skip(element);
+                        return;
+                    }
+                    if (drawing.pages.size() >= limits::maxEntries)
+                        tooLarge(QStringLiteral("the drawing has more than %1 pages").arg(limits::maxEntries));
+                    Page page = pageHeader(xml, element);
+                    forEachChild(xml, element, [&](const XmlElement &child) {
+                        if (child.localName() == "Shapes")
+                            page.shapes = readShapes(xml, child, masters, budget);
+                        else
+                            xml.skip(child);
+                    });
+                    drawing.pages.push_back(std::move(page));
+                });
+            } else {
+                xml.skip(section);
+            }
+        });
+        document.finish();
         return drawing;
     }
 };

@@ -1,0 +1,481 @@
+#include "xmlscanner.h"
+
+#include "limits.h"
+#include "reader.h"
+
+#include <array>
+#include <cstring>
+
+namespace velmora::drawing {
+namespace {
+
+// Byte classes for the scanning loops, so each byte costs one table look-up.
+enum : unsigned char { spaceClass = 1, nameEndClass = 2, tagSpecialClass = 4 };
+
+constexpr std::array<unsigned char, 256> byteClasses = [] {
+    std::array<unsigned char, 256> classes{};
+    for (const unsigned char c : {' ', '\n', '\r', '\t'})
+        classes[c] |= spaceClass | nameEndClass;
+    for (const unsigned char c : {'/', '>', '=', '<'})
+        classes[c] |= nameEndClass;
+    // inside a start tag: what ends it, or opens a quoted value
+    for (const unsigned char c : {'/', '>', '<', '"', '\''})
+        classes[c] |= tagSpecialClass;
+    return classes;
+}();
+
+bool isSpace(char c) { return byteClasses[static_cast<unsigned char>(c)] & spaceClass; }
+
+bool isNameEnd(char c) { return byteClasses[static_cast<unsigned char>(c)] & nameEndClass; }
+
+bool isTagSpecial(char c) { return byteClasses[static_cast<unsigned char>(c)] & tagSpecialClass; }
+
+bool startsWith(const char *p, const char *end, std::string_view prefix)
+{
+    return std::size_t(end - p) >= prefix.size() && std::memcmp(p, prefix.data(), prefix.size()) == 0;
+}
+
+// Where `needle` starts at or after `from`, or null.
+const char *find(const char *from, const char *end, std::string_view needle)
+{
+    if (from >= end)
+        return nullptr;
+    std::string_view rest(from, std::size_t(end - from));
+    const std::size_t at = rest.find(needle);
+    return at == std::string_view::npos ? nullptr : from + at;
+}
+
+void appendUtf8(std::string &out, char32_t code)
+{
+    if (code < 0x80) {
+        out += char(code);
+    } else if (code < 0x800) {
+        out += char(0xc0 | (code >> 6));
+        out += char(0x80 | (code & 0x3f));
+    } else if (code < 0x10000) {
+        out += char(0xe0 | (code >> 12));
+        out += char(0x80 | ((code >> 6) & 0x3f));
+        out += char(0x80 | (code & 0x3f));
+    } else {
+        out += char(0xf0 | (code >> 18));
+        out += char(0x80 | ((code >> 12) & 0x3f));
+        out += char(0x80 | ((code >> 6) & 0x3f));
+        out += char(0x80 | (code & 0x3f));
+    }
+}
+
+// Walks the attributes of a start tag: calls `visit(name, rawValue)` for each
+// until it returns true.
+template <typename Visit>
+void forEachAttribute(std::string_view attributes, Visit visit)
+{
+    const char *p = attributes.data();
+    const char *end = p + attributes.size();
+    for (;;) {
+        while (p < end && isSpace(*p))
+            ++p;
+        const char *nameStart = p;
+        while (p < end && !isNameEnd(*p))
+            ++p;
+        const std::string_view name(nameStart, std::size_t(p - nameStart));
+        while (p < end && isSpace(*p))
+            ++p;
+        if (name.empty() || p >= end || *p != '=')
+            return;
+        ++p;
+        while (p < end && isSpace(*p))
+            ++p;
+        if (p >= end || (*p != '"' && *p != '\''))
+            return;
+        const char quote = *p++;
+        const char *close = static_cast<const char *>(std::memchr(p, quote, std::size_t(end - p)));
+        if (!close)
+            return;
+        if (visit(name, std::string_view(p, std::size_t(close - p))))
+            return;
+        p = close + 1;
+    }
+}
+
+}  // namespace
+
+std::string_view XmlElement::localName() const
+{
+    const std::size_t colon = name.find(':');
+    return colon == std::string_view::npos ? name : name.substr(colon + 1);
+}
+
+std::string_view XmlElement::attribute(std::string_view attributeName, bool *found) const
+{
+    std::string_view value;
+    bool seen = false;
+    forEachAttribute(attributes, [&](std::string_view name, std::string_view raw) {
+        if (name != attributeName)
+            return false;
+        value = raw;
+        seen = true;
+        return true;
+    });
+    if (found)
+        *found = seen;
+    return value;
+}
+
+std::string_view XmlElement::attributeByLocalName(std::string_view local) const
+{
+    std::string_view value;
+    forEachAttribute(attributes, [&](std::string_view name, std::string_view raw) {
+        const std::size_t colon = name.find(':');
+        if ((colon == std::string_view::npos ? name : name.substr(colon + 1)) != local)
+            return false;
+        value = raw;
+        return true;
+    });
+    return value;
+}
+
+XmlScanner::XmlScanner(std::string_view xml, QString what)
+    : begin_(xml.data()), p_(xml.data()), end_(xml.data() + xml.size()), what_(std::move(what))
+{
+}
+
+void XmlScanner::fail(const char *problem) const
+{
+    damaged(what_ + QStringLiteral(" has malformed XML (%1 at byte %2)")
+                        .arg(QString::fromUtf8(problem))
+                        .arg(qint64(p_ - begin_)));
+}
+
+void XmlScanner::skipMisc()
+{
+    for (;;) {
+        while (p_ < end_ && isSpace(*p_))
+            ++p_;
+        if (p_ >= end_ || *p_ != '<')
+            return;
+        if (startsWith(p_, end_, "<?")) {
+            const char *close = find(p_ + 2, end_, "?>");
+            if (!close)
+                fail("an unclosed processing instruction");
+            p_ = close + 2;
+        } else if (startsWith(p_, end_, "<!--")) {
+            const char *close = find(p_ + 4, end_, "-->");
+            if (!close)
+                fail("an unclosed comment");
+            p_ = close + 3;
+        } else if (startsWith(p_, end_, "<!DOCTYPE")) {
+            // Declarations are skipped, an internal subset included; the
+            // entities it may declare are never expanded.
+            const char *q = p_ + 9;
+            int brackets = 0;
+            while (q < end_ && (*q != '>' || brackets > 0)) {
+                if (*q == '[')
+                    ++brackets;
+                else if (*q == ']')
+                    --brackets;
+                ++q;
+            }
+            if (q >= end_)
+                fail("an unclosed document type declaration");
+            p_ = q + 1;
+        } else {
+            return;
+        }
+    }
+}
+
+XmlElement XmlScanner::root()
+{
+    skipMisc();
+    if (p_ >= end_)
+        fail("no root element");
+    if (*p_ != '<')
+        fail("text before the root element");
+    XmlElement element;
+    std::string_view endName;
+    if (readMarkup(element, endName) != Markup::StartTag)
+        fail("no root element");
+    return element;
+}
+
+void XmlScanner::finish()
+{
+    skipMisc();
+    if (p_ != end_)
+        fail("content after the root element");
+}
+
+XmlScanner::Markup XmlScanner::readMarkup(XmlElement &element, std::string_view &endName)
+{
+    const char *q = p_ + 1;
+    if (q >= end_)
+        fail("the XML ends early");
+    if (*q == '/') {
+        const char *nameStart = ++q;
+        while (q < end_ && !isNameEnd(*q))
+            ++q;
+        endName = std::string_view(nameStart, std::size_t(q - nameStart));
+        while (q < end_ && isSpace(*q))
+            ++q;
+        if (q >= end_ || *q != '>')
+            fail("a broken end tag");
+        p_ = q + 1;
+        return Markup::EndTag;
+    }
+    if (*q == '?') {
+        const char *close = find(q + 1, end_, "?>");
+        if (!close)
+            fail("an unclosed processing instruction");
+        p_ = close + 2;
+        return Markup::Other;
+    }
+    if (*q == '!') {
+        if (startsWith(p_, end_, "<!--")) {
+            const char *close = find(p_ + 4, end_, "-->");
+            if (!close)
+                fail("an unclosed comment");
+            p_ = close + 3;
+            return Markup::Other;
+        }
+        if (startsWith(p_, end_, "<![CDATA[")) {
+            const char *close = find(p_ + 9, end_, "]]>");
+            if (!close)
+                fail("an unclosed CDATA section");
+            p_ = close + 3;
+            return Markup::Other;
+        }
+        fail("a declaration inside an element");
+    }
+    const char *nameStart = q;
+    while (q < end_ && !isNameEnd(*q))
+        ++q;
+    if (q == nameStart)
+        fail("a tag without a name");
+    element.name = std::string_view(nameStart, std::size_t(q - nameStart));
+    const char *attributesStart = q;
+    for (;;) {
+        while (q < end_ && !isTagSpecial(*q))
+            ++q;
+        if (q >= end_)
+            fail("the XML ends inside a tag");
+        const char c = *q;
+        if (c == '>') {
+            element.empty = false;
+            break;
+        }
+        if (c == '/' && q + 1 < end_ && q[1] == '>') {
+            element.empty = true;
+            break;
+        }
+        if (c == '"' || c == '\'') {
+            // values are short: a plain loop beats a call
+            ++q;
+            while (q < end_ && *q != c)
+                ++q;
+            if (q >= end_)
+                fail("an unclosed attribute value");
+        } else if (c == '<') {
+            p_ = q;
+            fail("'<' inside a tag");
+        }
+        ++q;
+    }
+    element.attributes = std::string_view(attributesStart, std::size_t(q - attributesStart));
+    p_ = q + (element.empty ? 2 : 1);
+    return Markup::StartTag;
+}
+
+void XmlScanner::expectEnd(const XmlElement &element, std::string_view endName)
+{
+    if (endName != element.name)
+        fail("an end tag that does not match its start tag");
+}
+
+bool XmlScanner::nextChild(const XmlElement &parent, XmlElement &child)
+{
+    if (parent.empty)
+        return false;
+    for (;;) {
+        const char *lt = static_cast<const char *>(std::memchr(p_, '<', std::size_t(end_ - p_)));
+        if (!lt) {
+            p_ = end_;
+            fail("the XML ends before all elements are closed");
+        }
+        p_ = lt;
+        std::string_view endName;
+        switch (readMarkup(child, endName)) {
+        case Markup::StartTag:
+            return true;
+        case Markup::EndTag:
+            expectEnd(parent, endName);
+            return false;
+        case Markup::Other:
+            break;
+        }
+    }
+}
+
+void XmlScanner::skip(const XmlElement &element)
+{
+    consume(element, nullptr);
+}
+
+std::string XmlScanner::text(const XmlElement &element)
+{
+    std::string out;
+    consume(element, &out);
+    return out;
+}
+
+void XmlScanner::consume(const XmlElement &element, std::string *out)
+{
+    if (element.empty)
+        return;
+    stack_.clear();
+    stack_.push_back(element.name);
+    while (!stack_.empty()) {
+        const char *lt = static_cast<const char *>(std::memchr(p_, '<', std::size_t(end_ - p_)));
+        if (!lt) {
+            p_ = end_;
+            fail("the XML ends before all elements are closed");
+        }
+        if (out) {
+            readCharacterData(p_, lt, out);
+            if (startsWith(lt, end_, "<![CDATA[")) {
+                const char *close = find(lt + 9, end_, "]]>");
+                if (close)
+                    out->append(lt + 9, std::size_t(close - lt - 9));
+            }
+        }
+        p_ = lt;
+        XmlElement child;
+        std::string_view endName;
+        switch (readMarkup(child, endName)) {
+        case Markup::StartTag:
+            if (!child.empty) {
+                if (stack_.size() >= std::size_t(limits::maxXmlDepth))
+                    tooLarge(what_ + QStringLiteral(" nests elements deeper than %1 levels").arg(limits::maxXmlDepth));
+                stack_.push_back(child.name);
+            }
+            break;
+        case Markup::EndTag:
+            if (endName != stack_.back())
+                fail("an end tag that does not match its start tag");
+            stack_.pop_back();
+            break;
+        case Markup::Other:
+            break;
+        }
+    }
+}
+
+void XmlScanner::readCharacterData(const char *from, const char *to, std::string *out) const
+{
+    while (from < to) {
+        const char *amp = static_cast<const char *>(std::memchr(from, '&', std::size_t(to - from)));
+        if (!amp) {
+            out->append(from, std::size_t(to - from));
+            return;
+        }
+        out->append(from, std::size_t(amp - from));
+        const char *semicolon = static_cast<const char *>(std::memchr(amp, ';', std::size_t(std::min<std::ptrdiff_t>(to - amp, 12))));
+        if (!semicolon)
+            fail("a '&' that starts no entity");
+        const std::string_view entity(amp + 1, std::size_t(semicolon - amp - 1));
+        if (entity == "lt")
+            *out += '<';
+        else if (entity == "gt")
+            *out += '>';
+        else if (entity == "amp")
+            *out += '&';
+        else if (entity == "apos")
+            *out += '\'';
+        else if (entity == "quot")
+            *out += '"';
+        else if (entity.size() >= 2 && entity[0] == '#') {
+            const bool hex = entity[1] == 'x';
+            char32_t code = 0;
+            const std::string_view digits = entity.substr(hex ? 2 : 1);
+            if (digits.empty())
+                fail("an empty character reference");
+            for (const char d : digits) {
+                int value;
+                if (d >= '0' && d <= '9')
+                    value = d - '0';
+                else if (hex && d >= 'a' && d <= 'f')
+                    value = d - 'a' + 10;
+                else if (hex && d >= 'A' && d <= 'F')
+                    value = d - 'A' + 10;
+                else
+                    fail("a broken character reference");
+                code = code * (hex ? 16 : 10) + char32_t(value);
+                if (code > 0x10ffff)
+                    fail("a character reference beyond Unicode");
+            }
+            if (code == 0 || (code >= 0xd800 && code <= 0xdfff))
+                fail("a character reference to no character");
+            appendUtf8(*out, code);
+        } else {
+            fail("an unknown entity");
+        }
+        from = semicolon + 1;
+    }
+}
+
+QString XmlScanner::decode(std::string_view raw) const
+{
+    if (raw.find('&') == std::string_view::npos)
+        return QString::fromUtf8(raw.data(), qsizetype(raw.size()));
+    std::string out;
+    readCharacterData(raw.data(), raw.data() + raw.size(), &out);
+    return QString::fromUtf8(out.data(), qsizetype(out.size()));
+}
+
+std::string_view asUtf8(std::string_view bytes, std::string &storage)
+{
+    const auto byte = [&](std::size_t i) { return i < bytes.size() ? uchar(bytes[i]) : 0x100u; };
+    if (byte(0) == 0xef && byte(1) == 0xbb && byte(2) == 0xbf)
+        return bytes.substr(3);
+    bool utf16 = false;
+    bool little = true;
+    std::size_t skip = 0;
+    if ((byte(0) == 0xff && byte(1) == 0xfe) || (byte(0) == 0xfe && byte(1) == 0xff)) {
+        utf16 = true;
+        little = byte(0) == 0xff;
+        skip = 2;
+    } else if (byte(0) == '<' && byte(1) == 0) {
+        utf16 = true;
+    } else if (byte(0) == 0 && byte(1) == '<') {
+        utf16 = true;
+        little = false;
+    }
+    if (!utf16)
+        return bytes;
+    const std::size_t units = (bytes.size() - skip) / 2;
+    QString text(qsizetype(units), Qt::Uninitialized);
+    for (std::size_t i = 0; i < units; ++i) {
+        const uchar a = uchar(bytes[skip + 2 * i]);
+        const uchar b = uchar(bytes[skip + 2 * i + 1]);
+        text[qsizetype(i)] = QChar(char16_t(little ? (a | b << 8) : (a << 8 | b)));
+    }
+    storage = text.toStdString();
+    return storage;
+}
+
+}  // namespace velmora::drawing
+
+namespace velmora::drawing {
+
+XmlDocument::XmlDocument(QByteArray bytes, const QString &what)
+    : bytes_(std::move(bytes)),
+      scanner_(asUtf8(std::string_view(bytes_.constData(), std::size_t(bytes_.size())), converted_), what),
+      root_(scanner_.root())
+{
+}
+
+void XmlDocument::finish()
+{
+    scanner_.finish();
+}
+
+}  // namespace velmora::drawing

@@ -1,0 +1,106 @@
+// A minimal pull scanner over UTF-8 XML held in memory: the readers walk
+// down the few elements they need (shapes, texts, pages, relationships) and
+// skip everything else in one forward pass, without building a tree. It
+// checks what makes XML well-formed as far as reading needs it (tags
+// balanced, comments, CDATA and quotes closed, one root element, known
+// entities in the text it decodes) and throws ReadError (damaged) naming the
+// part otherwise.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velmora::drawing {
+
+struct XmlElement {
+    std::string_view name;        // as written, with any prefix
+    std::string_view attributes;  // the raw text between the name and the tag's end
+    bool empty = false;           // <name/>: no content, no end tag
+
+    // The name without its namespace prefix.
+    std::string_view localName() const;
+    // The raw value of the attribute with this exact name; `found` tells
+    // whether it is there.
+    std::string_view attribute(std::string_view attributeName, bool *found = nullptr) const;
+    // The raw value of the first attribute whose name, without prefix, is
+    // `local` (for r:id and its relatives).
+    std::string_view attributeByLocalName(std::string_view local) const;
+};
+
+class XmlScanner {
+public:
+    // `xml` must stay valid while the scanner and its elements are used.
+    // `what` names the part in messages ("the page part (visio/pages/page1.xml)").
+    XmlScanner(std::string_view xml, QString what);
+
+    // Reads up to the root element and returns its start tag.
+    XmlElement root();
+
+    // The next child element of `parent` (the element whose content is being
+    // read); false once `parent`'s end tag is reached, which is consumed.
+    // A child that is not empty must be read in turn (nextChild, skip or
+    // text) before the parent goes on.
+    bool nextChild(const XmlElement &parent, XmlElement &child);
+
+    // Skips `element`'s content through its end tag.
+    void skip(const XmlElement &element);
+
+    // All character data inside `element` (at any depth, entities decoded)
+    // through its end tag, as UTF-8.
+    std::string text(const XmlElement &element);
+
+    // After the root element has ended: only comments, processing
+    // instructions and whitespace may follow.
+    void finish();
+
+    // An attribute value with its entities decoded.
+    QString decode(std::string_view raw) const;
+
+    [[noreturn]] void fail(const char *problem) const;
+
+private:
+    enum class Markup { StartTag, EndTag, Other };
+    Markup readMarkup(XmlElement &element, std::string_view &endName);
+    void expectEnd(const XmlElement &element, std::string_view endName);
+    void readCharacterData(const char *from, const char *to, std::string *out) const;
+    void skipMisc();
+    // Reads past `element`'s end tag, appending its character data to `out`
+    // unless that is null.
+    void consume(const XmlElement &element, std::string *out);
+
+    const char *begin_;
+    const char *p_;
+    const char *end_;
+    QString what_;
+    std::vector<std::string_view> stack_;
+};
+
+// One XML part held in memory with a scanner over it, positioned just
+// after its root element's start tag.
+class XmlDocument {
+public:
+    XmlDocument(QByteArray bytes, const QString &what);
+    XmlDocument(const XmlDocument &) = delete;
+    XmlDocument &operator=(const XmlDocument &) = delete;
+
+    XmlScanner &scanner() { return scanner_; }
+    const XmlElement &root() const { return root_; }
+    // Checks the part's end, once the root element has been read through.
+    void finish();
+
+private:
+    QByteArray bytes_;
+    std::string converted_;
+    XmlScanner scanner_;
+    XmlElement root_;
+};
+
+// The bytes of an XML part as UTF-8: a UTF-8 BOM is dropped, UTF-16 (with a
+// BOM) is converted into `storage`.
+std::string_view asUtf8(std::string_view bytes, std::string &storage);
+
+}  // namespace velmora::drawing
