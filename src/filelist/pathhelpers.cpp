@@ -1,25 +1,39 @@
 #include "pathhelpers.h"
 
 #include <QDir>
+#include <QFile>
 
 #include <sys/stat.h>
 
 namespace velmora::filelist {
+namespace {
 
-QString CleanPath(const QString &path)
+QString collapsePairs(QStringView path, QChar separator)
 {
-    // On Windows a leading run of separators is a network path and keeps
-    // exactly two; on this platform a path has no such form, so the pair rule
-    // applies from the first character.
-    const QChar sep = QDir::separator();
     QString result;
     result.reserve(path.size());
     for (qsizetype i = 0; i < path.size(); ++i) {
         result.append(path[i]);
-        if (path[i] == sep && i + 1 < path.size() && path[i + 1] == sep)
+        if (path[i] == separator && i + 1 < path.size() && path[i + 1] == separator)
             ++i;
     }
     return result;
+}
+
+}  // namespace
+
+QString CleanPath(const QString &path)
+{
+    const QChar separator = QDir::separator();
+#ifdef Q_OS_WIN
+    if (path.startsWith(separator)) {
+        qsizetype rest = 1;
+        while (rest < path.size() && path[rest] == separator)
+            ++rest;
+        return QString(2, separator) + collapsePairs(QStringView(path).mid(rest), separator);
+    }
+#endif
+    return collapsePairs(path, separator);
 }
 
 bool PathExists(const QString &path)

@@ -1,0 +1,269 @@
+#include "folderaccess.h"
+
+#include "apperror.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace velmora::filelist {
+namespace {
+
+// The path without trailing separators; a path made only of separators is
+// the root.
+QString withoutTrailingSeparators(const QString &path)
+{
+    qsizetype end = path.size();
+    while (end > 1 && path[end - 1] == QLatin1Char('/'))
+        --end;
+    return path.left(end);
+}
+
+bool isHiddenName(QStringView name)
+{
+    return name.startsWith(QLatin1Char('.'));
+}
+
+QStringView lastComponent(const QString &path)
+{
+    return QStringView(path).mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+AppError listingError(int error, const QString &folder)
+{
+    switch (error) {
+    case EACCES:
+    case EPERM:
+        return errors::permissionDenied();
+    case ENOENT:
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
+        return errors::pathNotFound();
+    default:
+        // Path/file access error, with the system's reason.
+        return AppError(75, QStringLiteral("Path/File access error: ") + folder + QStringLiteral(" (")
+                                + QString::fromLocal8Bit(std::strerror(error)) + QLatin1Char(')'));
+    }
+}
+
+int typeAndModeAttributes(const struct stat &info)
+{
+    int value = 0;
+    if (S_ISDIR(info.st_mode))
+        value |= attribute::Directory;
+    else if (S_ISREG(info.st_mode))
+        value |= attribute::Archive;
+    if (!(info.st_mode & S_IWUSR))
+        value |= attribute::ReadOnly;
+    return value;
+}
+
+struct DirCloser {
+    void operator()(DIR *dir) const { ::closedir(dir); }
+};
+using DirHandle = std::unique_ptr<DIR, DirCloser>;
+
+// Names sorted as the Windows file system lists them: letter case aside,
+// and names that differ only in case in a fixed order.
+bool listingOrder(const QString &a, const QString &b)
+{
+    const int folded = a.compare(b, Qt::CaseInsensitive);
+    return folded != 0 ? folded < 0 : a < b;
+}
+
+// A directory entry's name as text, or nothing when the name's bytes are no
+// valid text in the file-name encoding (such a file cannot be reached
+// through a path the program holds).
+bool decodeEntryName(const char *raw, QString &name)
+{
+    const QByteArray bytes = QByteArray::fromRawData(raw, qsizetype(std::strlen(raw)));
+    name = QFile::decodeName(bytes);
+    return QFile::encodeName(name) == bytes;
+}
+
+bool isDotEntry(const char *name)
+{
+    return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+}
+
+// Matching with "*" and "?", letter case folded. Backtracks only to the
+// last "*", so it runs in linear time for the patterns people type.
+bool globMatch(QStringView name, QStringView pattern)
+{
+    qsizetype n = 0, p = 0, starP = -1, starN = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && pattern[p] == QLatin1Char('*')) {
+            starP = p++;
+            starN = n;
+        } else if (p < pattern.size()
+                   && (pattern[p] == QLatin1Char('?') || pattern[p] == name[n]
+                       || pattern[p].toCaseFolded() == name[n].toCaseFolded())) {
+            ++n;
+            ++p;
+        } else if (starP >= 0) {
+            p = starP + 1;
+            n = ++starN;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == QLatin1Char('*'))
+        ++p;
+    return p == pattern.size();
+}
+
+}  // namespace
+
+int FileAttributes(const QString &path)
+{
+    const QString clean = withoutTrailingSeparators(path);
+    const QByteArray native = QFile::encodeName(clean);
+    struct stat link {};
+    if (clean.isEmpty() || ::lstat(native.constData(), &link) != 0) {
+        if (errno == ENOENT || clean.isEmpty())
+            throw errors::fileNotFound();
+        throw errno == EACCES ? errors::permissionDenied() : errors::pathNotFound();
+    }
+    int value = 0;
+    struct stat target = link;
+    if (S_ISLNK(link.st_mode)) {
+        value |= attribute::ReparsePoint;
+        // A dangling link keeps the link's own facts: no type bit.
+        if (::stat(native.constData(), &target) != 0)
+            target = link;
+    }
+    value |= typeAndModeAttributes(target);
+    if (isHiddenName(lastComponent(clean)))
+        value |= attribute::Hidden;
+    return value;
+}
+
+bool IsFilePresent(const QString &path)
+{
+    if (path.isEmpty())
+        return false;
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+bool MatchesFilePattern(const QString &name, const QString &pattern)
+{
+    if (globMatch(name, pattern))
+        return true;
+    return pattern.endsWith(QLatin1String(".*")) && globMatch(name, QStringView(pattern).chopped(2));
+}
+
+QStringList ListFolderFiles(const QString &folder, const QString &pattern)
+{
+    QStringList names;
+    for (ListedFile &file : diskFileSystem().files(folder, pattern))
+        names << std::move(file.name);
+    return names;
+}
+
+int FileSystem::attributes(const QString &path)
+{
+    return FileAttributes(path);
+}
+
+bool FileSystem::isRootFolder(const QString &path)
+{
+    return !path.isEmpty() && withoutTrailingSeparators(path) == QLatin1String("/");
+}
+
+bool FileSystem::folderIdentity(const QString &folder, SubFolder &identity)
+{
+    struct stat info {};
+    if (::stat(QFile::encodeName(folder).constData(), &info) != 0 || !S_ISDIR(info.st_mode))
+        return false;
+    identity.device = std::uint64_t(info.st_dev);
+    identity.inode = std::uint64_t(info.st_ino);
+    return true;
+}
+
+std::vector<SubFolder> FileSystem::subFolders(const QString &folder)
+{
+    DirHandle dir(::opendir(QFile::encodeName(folder).constData()));
+    if (!dir)
+        throw listingError(errno, folder);
+    const int fd = ::dirfd(dir.get());
+    std::vector<SubFolder> found;
+    while (const dirent *entry = ::readdir(dir.get())) {
+        if (isDotEntry(entry->d_name))
+            continue;
+        if (entry->d_type != DT_DIR && entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN)
+            continue;
+        struct stat info {};
+        if (::fstatat(fd, entry->d_name, &info, 0) != 0 || !S_ISDIR(info.st_mode))
+            continue;
+        SubFolder sub;
+        // An undecodable name keeps its replacement characters; the walk's
+        // character check leaves such a folder out.
+        decodeEntryName(entry->d_name, sub.name);
+        sub.device = std::uint64_t(info.st_dev);
+        sub.inode = std::uint64_t(info.st_ino);
+        struct stat own {};
+        sub.link = entry->d_type == DT_LNK
+                   || (entry->d_type == DT_UNKNOWN && ::fstatat(fd, entry->d_name, &own, AT_SYMLINK_NOFOLLOW) == 0
+                       && S_ISLNK(own.st_mode));
+        found.push_back(std::move(sub));
+    }
+    std::sort(found.begin(), found.end(),
+              [](const SubFolder &a, const SubFolder &b) { return listingOrder(a.name, b.name); });
+    return found;
+}
+
+std::vector<ListedFile> FileSystem::files(const QString &folder, const QString &pattern)
+{
+    std::vector<ListedFile> found;
+    DirHandle dir(::opendir(QFile::encodeName(folder).constData()));
+    if (!dir)
+        return found;
+    const int fd = ::dirfd(dir.get());
+    // Without search permission on the folder its files cannot be reached,
+    // though their names can be listed.
+    if (::faccessat(fd, ".", X_OK, 0) != 0)
+        return found;
+    QString name;
+    while (const dirent *entry = ::readdir(dir.get())) {
+        if (isDotEntry(entry->d_name) || entry->d_type == DT_DIR)
+            continue;
+        if (!decodeEntryName(entry->d_name, name) || !MatchesFilePattern(name, pattern))
+            continue;
+        struct stat info {};
+        if (::fstatat(fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        int value = 0;
+        if (S_ISLNK(info.st_mode)) {
+            value |= attribute::ReparsePoint;
+            if (::fstatat(fd, entry->d_name, &info, 0) != 0)
+                continue;
+        }
+        if (!S_ISREG(info.st_mode))
+            continue;
+        value |= typeAndModeAttributes(info);
+        if (isHiddenName(name))
+            value |= attribute::Hidden;
+        found.push_back({name, value});
+    }
+    std::sort(found.begin(), found.end(),
+              [](const ListedFile &a, const ListedFile &b) { return listingOrder(a.name, b.name); });
+    return found;
+}
+
+FileSystem &diskFileSystem()
+{
+    static FileSystem disk;
+    return disk;
+}
+
+}  // namespace velmora::filelist

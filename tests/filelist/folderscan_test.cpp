@@ -1,0 +1,298 @@
+#include "apperror.h"
+#include "errortrap.h"
+#include "filetree.h"
+#include "folderaccess.h"
+#include "folderscan.h"
+#include "scripteddialogs.h"
+
+#include <map>
+
+#include <sys/stat.h>
+
+namespace velmora::filelist {
+namespace {
+
+using testing::FileTree;
+
+// The disk with attribute values and listing failures stood in for chosen
+// folders (given relative to the tree's root, ending in "/").
+class FakeDisk : public FileSystem {
+public:
+    explicit FakeDisk(const FileTree &tree) : root_(tree.root() + QLatin1Char('/')) {}
+
+    std::map<QString, int> attributeOf;
+    std::map<QString, int> listingFailure;  // error number
+
+    int attributes(const QString &path) override
+    {
+        if (auto it = attributeOf.find(relative(path)); it != attributeOf.end())
+            return it->second;
+        return FileSystem::attributes(path);
+    }
+    std::vector<SubFolder> subFolders(const QString &folder) override
+    {
+        if (auto it = listingFailure.find(relative(folder)); it != listingFailure.end())
+            throw AppError(it->second, QStringLiteral("Listing failed (%1)").arg(it->second));
+        return FileSystem::subFolders(folder);
+    }
+
+private:
+    QString relative(const QString &path) const { return path.startsWith(root_) ? path.mid(root_.size()) : path; }
+    QString root_;
+};
+
+// A tree C with A (A1, A2) and B (B1), one drawing in each folder. B is
+// made first: the order must not follow the order of making.
+const QStringList kTree = {"C/B/b.vsd", "C/B/B1/b1.vsd", "C/c.vsd", "C/A/a.vsd", "C/A/A2/a2.vsd", "C/A/A1/a1.vsd"};
+
+class FolderWalkTest : public ::testing::Test {
+protected:
+    testing::ScriptedDialogs dialogs;
+
+    // The folder list of a walk from tree/top, relative to the root.
+    QStringList walk(const FileTree &tree, FileSystem &disk, const QString &top = QStringLiteral("C"))
+    {
+        QStringList folders{tree.path(top) + QLatin1Char('/')};
+        FolderWalk(dialogs, QStringLiteral("Velmora"), disk).GetSubDirectories2016(folders, true);
+        return tree.relative(folders);
+    }
+    QStringList walk(const FileTree &tree, const QString &top = QStringLiteral("C"))
+    {
+        return walk(tree, diskFileSystem(), top);
+    }
+    // The files a walk from tree/top adds, relative to the root.
+    QStringList added(const FileTree &tree, const QString &pattern, FileSystem &disk,
+                      const QString &top = QStringLiteral("C"))
+    {
+        QStringList folders{tree.path(top) + QLatin1Char('/')};
+        FolderWalk(dialogs, QStringLiteral("Velmora"), disk).GetSubDirectories2016(folders, true);
+        QStringList files;
+        AddFolderFiles(folders, pattern, disk, [&](const QString &path) { files << path; });
+        return tree.relative(files);
+    }
+    QStringList added(const FileTree &tree, const QString &pattern) { return added(tree, pattern, diskFileSystem()); }
+};
+
+TEST_F(FolderWalkTest, FoldersComeBreadthFirstInListingOrder)
+{
+    FileTree tree(kTree);
+    EXPECT_EQ(walk(tree), (QStringList{"C/", "C/A/", "C/B/", "C/A/A1/", "C/A/A2/", "C/B/B1/"}));
+    EXPECT_EQ(added(tree, "*.vsd"),
+              (QStringList{"C/c.vsd", "C/A/a.vsd", "C/B/b.vsd", "C/A/A1/a1.vsd", "C/A/A2/a2.vsd", "C/B/B1/b1.vsd"}));
+    EXPECT_TRUE(dialogs.calls.empty());
+}
+
+TEST_F(FolderWalkTest, StarAddsEveryFileButTildeNamesAndHiddenArchiveFiles)
+{
+    FileTree tree({"C/plan.vsd", "C/notes.txt", "C/README", "C/~$plan.vsd", "C/~tmp", "C/.hidden.vsd",
+                   "C/.readonly.vsd", "C/sub/ok.bin", "C/sub/.cache"});
+    ASSERT_EQ(::chmod(QFile::encodeName(tree.path("C/.readonly.vsd")).constData(), 0444), 0);
+    tree.link("C/link.vsd", "plan.vsd");
+    tree.link("C/dangling.vsd", "missing.vsd");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(tree.path("C/pipe.vsd")).constData(), 0644), 0);
+
+    // Hidden read-only (35) and a link to a file (1056) are not hidden plus
+    // archive; a dangling link and a pipe are no present files.
+    EXPECT_EQ(added(tree, "*.*"),
+              (QStringList{"C/.readonly.vsd", "C/link.vsd", "C/notes.txt", "C/plan.vsd", "C/README", "C/sub/ok.bin"}));
+}
+
+TEST_F(FolderWalkTest, TheExtensionMatchesLetterCaseAside)
+{
+    FileTree tree({"C/PLAN.VSD", "C/b.Vsd", "C/c.vsdx", "C/d.vsd.bak", "C/vsd", "C/x/Straße.VSD"});
+    EXPECT_EQ(added(tree, "*.vsd"), (QStringList{"C/b.Vsd", "C/PLAN.VSD", "C/x/Straße.VSD"}));
+    EXPECT_EQ(added(tree, "*.vs*"), (QStringList{"C/b.Vsd", "C/c.vsdx", "C/d.vsd.bak", "C/PLAN.VSD", "C/x/Straße.VSD"}));
+}
+
+TEST(FilePattern, MatchesAsTheWindowsListingDoes)
+{
+    const struct {
+        const char *name;
+        const char *pattern;
+        bool matches;
+    } cases[] = {
+        {"README", "*.*", true},     {"a.b.c", "*.*", true},        {"plan", "plan.*", true},
+        {"a.vsdx", "*.vs*", true},   {"a.txt", "*.vs*", false},     {"ÄRGER.VSD", "ärger.vsd", true},
+        {"a.vsd", "*..vsd", false},  {"a..vsd", "*..vsd", true},    {"x", "?", true},
+        {"xy", "?", false},          {"abcabc", "*a*bc", true},      {"abcab", "*a*bc", false},
+        {"star*name", "star*", true}, {"", "*", true},               {"a", "", false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(MatchesFilePattern(QString::fromUtf8(c.name), QString::fromUtf8(c.pattern)), c.matches)
+            << c.name << " / " << c.pattern;
+}
+
+TEST_F(FolderWalkTest, HiddenSystemFoldersAreLeftOutWithEverythingBelow)
+{
+    FileTree tree(kTree);
+    const struct {
+        int value;
+        bool walked;
+    } cases[] = {{22, false}, {1046, false}, {22 + 32, true}, {16 + 2, true}, {1040, true}};
+    for (const auto &c : cases) {
+        FakeDisk disk(tree);
+        disk.attributeOf["C/A/"] = c.value;
+        const QStringList expected = c.walked
+                                         ? QStringList{"C/", "C/A/", "C/B/", "C/A/A1/", "C/A/A2/", "C/B/B1/"}
+                                         : QStringList{"C/", "C/B/", "C/B/B1/"};
+        EXPECT_EQ(walk(tree, disk), expected) << c.value;
+    }
+
+    // The chosen folder itself keeps its files, but nothing below it is walked.
+    FakeDisk disk(tree);
+    disk.attributeOf["C/"] = 22;
+    EXPECT_EQ(added(tree, "*.vsd", disk), QStringList{"C/c.vsd"});
+}
+
+TEST_F(FolderWalkTest, AFolderThatCannotBeListedIsDroppedAndItsSiblingsAreScanned)
+{
+    FileTree tree(kTree);
+    for (const int number : {errors::PermissionDenied, errors::PathNotFound}) {
+        FakeDisk disk(tree);
+        disk.listingFailure["C/A/"] = number;
+        EXPECT_EQ(added(tree, "*.vsd", disk), (QStringList{"C/c.vsd", "C/B/b.vsd", "C/B/B1/b1.vsd"})) << number;
+        EXPECT_TRUE(dialogs.calls.empty()) << "dropped silently";
+    }
+    // The first folder of a level fails as well as the last.
+    FakeDisk disk(tree);
+    disk.listingFailure["C/B/"] = errors::PermissionDenied;
+    disk.listingFailure["C/A/A1/"] = errors::PermissionDenied;
+    EXPECT_EQ(walk(tree, disk), (QStringList{"C/", "C/A/", "C/A/A2/"}));
+}
+
+TEST_F(FolderWalkTest, AFolderWithoutReadPermissionIsDroppedOnTheRealDisk)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root reads every folder; the injected failure above covers this";
+    FileTree tree(kTree);
+    ASSERT_EQ(::chmod(QFile::encodeName(tree.path("C/A")).constData(), 0), 0);
+    const QStringList files = added(tree, "*.vsd");
+    ::chmod(QFile::encodeName(tree.path("C/A")).constData(), 0755);
+    EXPECT_EQ(files, (QStringList{"C/c.vsd", "C/B/b.vsd", "C/B/B1/b1.vsd"}));
+}
+
+TEST_F(FolderWalkTest, OtherListingErrorsShowTheWalksOwnBoxAndKeepTheFolder)
+{
+    FileTree tree(kTree);
+    FakeDisk disk(tree);
+    disk.listingFailure["C/A/"] = 75;
+    EXPECT_EQ(walk(tree, disk), (QStringList{"C/", "C/A/", "C/B/", "C/B/B1/"}));
+    ASSERT_EQ(dialogs.calls.size(), 1u);
+    const testing::DialogCall &box = dialogs.calls[0];
+    EXPECT_EQ(box.title, "Velmora");
+    EXPECT_EQ(box.icon, MessageIcon::Exclamation);
+    EXPECT_EQ(box.text, errorBoxText("Listing failed (75)", folderWalkLocation(), 108));
+    EXPECT_TRUE(box.text.contains("\r\nin Halvorn2021/08/31.AddFolder.GetSubDirectories2016 at line 108\r\r"));
+}
+
+TEST_F(FolderWalkTest, LinksBackIntoTheTreeAreWalkedOnce)
+{
+    FileTree tree(kTree);
+    tree.link("C/A/up", "..");             // back to C
+    tree.link("C/B/self", ".");            // B itself
+    tree.link("C/A/A1/cousin", "../../B"); // across to B
+    tree.link("C/A/A2/top", tree.root());  // above the chosen folder
+    const QStringList folders = walk(tree);
+    EXPECT_EQ(folders, (QStringList{"C/", "C/A/", "C/B/", "C/A/A1/", "C/A/A2/", "C/B/B1/", "C/A/A2/top/"}));
+    // The root above C leads to C only, which has been walked.
+    EXPECT_EQ(added(tree, "*.vsd").size(), 6);
+}
+
+TEST_F(FolderWalkTest, ARealFolderWinsOverALinkToIt)
+{
+    FileTree tree({"C/B/b.vsd"});
+    tree.link("C/0link", "B");  // listed before B
+    EXPECT_EQ(walk(tree), (QStringList{"C/", "C/B/"}));
+    EXPECT_EQ(added(tree, "*.vsd"), QStringList{"C/B/b.vsd"});
+}
+
+TEST_F(FolderWalkTest, FoldersWithUnsafeNamesAreLeftOutWithTheirContents)
+{
+    const struct {
+        QString name;
+        bool walked;
+    } cases[] = {
+        {QStringLiteral("Straße"), true},           {QStringLiteral("café déjà"), true},
+        {QStringLiteral("ctl\x01"), false},          {QStringLiteral("del\x7f"), false},
+        {QStringLiteral("q?x"), false},              {QString::fromUtf8("Дмитрий"), false},
+        {QString::fromUtf8("€uro"), false},          {QString::fromUtf8("wait…"), false},
+        {QString::fromUtf8("ÿ"), true},
+    };
+    for (const auto &c : cases) {
+        FileTree tree({"C/" + c.name + "/inner/x.vsd"});
+        const QStringList expected = c.walked ? QStringList{"C/" + c.name + "/inner/x.vsd"} : QStringList{};
+        EXPECT_EQ(added(tree, "*.vsd"), expected) << c.name.toStdString();
+        EXPECT_EQ(HasUnsafeCharacters(c.name), !c.walked) << c.name.toStdString();
+    }
+}
+
+TEST_F(FolderWalkTest, LongFolderPathsAreNotWalkedIntoButKeepTheirFiles)
+{
+    FileTree probe;
+    // A folder whose path with its separator reaches 260 characters.
+    const QString prefix = probe.root() + "/C/";
+    const QString longName(260 - prefix.size() - 1, QLatin1Char('n'));
+    FileTree tree({"C/" + longName + "/x.vsd", "C/" + longName + "/deeper/y.vsd"});
+    // Same length of root: both come from the same template.
+    ASSERT_EQ(tree.root().size(), probe.root().size());
+    EXPECT_EQ(added(tree, "*.vsd"), QStringList{"C/" + longName + "/x.vsd"});
+
+    const QString shorterName(longName.size() - 1, QLatin1Char('n'));
+    FileTree shorter({"C/" + shorterName + "/deeper/y.vsd"});
+    EXPECT_EQ(added(shorter, "*.vsd"), QStringList{"C/" + shorterName + "/deeper/y.vsd"});
+}
+
+TEST_F(FolderWalkTest, AFolderEndingInASeparatorGivesCleanPaths)
+{
+    // As a root folder does: its name already ends in the separator.
+    FileTree tree({"C/c.vsd", "C/A/a.vsd"});
+    QStringList folders{tree.path("C") + "//"};
+    FolderWalk(dialogs, "Velmora").GetSubDirectories2016(folders, true);
+    QStringList files;
+    AddFolderFiles(folders, "*.vsd", diskFileSystem(), [&](const QString &path) { files << path; });
+    EXPECT_EQ(files, (QStringList{tree.path("C/c.vsd"), tree.path("C/A/a.vsd")}));
+
+    EXPECT_TRUE(diskFileSystem().isRootFolder("/"));
+    EXPECT_TRUE(diskFileSystem().isRootFolder("//"));
+    EXPECT_FALSE(diskFileSystem().isRootFolder(tree.root()));
+}
+
+TEST(FileAttributes, PosixFactsMapOntoTheAttributeValues)
+{
+    FileTree tree({"f", ".h", "r", "d/", ".hd/"});
+    ASSERT_EQ(::chmod(QFile::encodeName(tree.path("r")).constData(), 0444), 0);
+    tree.link("lf", "f");
+    tree.link("ld", "d");
+    tree.link("gone", "nothing");
+    const struct {
+        const char *entry;
+        int value;
+    } cases[] = {{"f", 32}, {".h", 34}, {"r", 33}, {"d", 16}, {"d/", 16}, {".hd", 18}, {".hd/", 18},
+                 {"lf", 1056}, {"ld", 1040}, {"gone", 1024}};
+    for (const auto &c : cases)
+        EXPECT_EQ(FileAttributes(tree.path(c.entry)), c.value) << c.entry;
+    EXPECT_EQ(FileAttributes("/") & attribute::Directory, attribute::Directory);
+
+    try {
+        FileAttributes(tree.path("missing"));
+        ADD_FAILURE() << "no error for a missing file";
+    } catch (const AppError &error) {
+        EXPECT_EQ(error.number(), errors::FileNotFound);
+    }
+    EXPECT_TRUE(IsFilePresent(tree.path("f")));
+    EXPECT_TRUE(IsFilePresent(tree.path("lf")));
+    EXPECT_FALSE(IsFilePresent(tree.path("d")));
+    EXPECT_FALSE(IsFilePresent(tree.path("gone")));
+    EXPECT_FALSE(IsFilePresent(QString()));
+}
+
+TEST(ListFolderFiles, NamesThePresentFilesSortedHiddenOnesIncluded)
+{
+    FileTree tree({"S/b.vsdx", "S/A.vdx", "S/.h.vsd", "S/~$lock.vsd", "S/sub/x.vsd"});
+    EXPECT_EQ(ListFolderFiles(tree.path("S"), "*.*"), (QStringList{".h.vsd", "A.vdx", "b.vsdx", "~$lock.vsd"}));
+    EXPECT_EQ(ListFolderFiles(tree.path("S") + "/", "*.vdx"), QStringList{"A.vdx"});
+    EXPECT_TRUE(ListFolderFiles(tree.path("missing"), "*.*").isEmpty());
+}
+
+}  // namespace
+}  // namespace velmora::filelist
