@@ -296,6 +296,7 @@ TEST(VsdInflate, UndoesTheStreamCompression)
 TEST(VsdInflate, StopsAtItsCap)
 {
     const QByteArray packed = velmora::testing::packVisioStream(QByteArray(5000, 'z'));
+    EXPECT_EQ(vsd::inflate(packed, 5000), QByteArray(5000, 'z'));
     try {
         vsd::inflate(packed, 1000);
         ADD_FAILURE() << "no error";

@@ -70,6 +70,10 @@ struct Container {
     ShapeRec sheet;
     std::deque<ShapeRec> shapes;
     std::unordered_map<std::uint32_t, std::size_t> byId;
+    // Filled once all records are read: shapes by parent, in record order,
+    // and the shape an instance of this master shows when it names none.
+    std::unordered_map<std::uint32_t, std::vector<std::uint32_t>> byParent;
+    std::uint32_t firstShape = kNone;
 };
 
 bool isShapeType(std::uint32_t type)
@@ -204,6 +208,7 @@ private:
     void buildShapes(const ShapeRec &owner, Container &container, std::uint32_t parentId,
                      std::vector<Shape> &out, std::vector<bool> &used, int depth) const;
     const ShapeRec *textSource(const ShapeRec &shape) const;
+    void index(Container &container) const;
     QString shapeText(const ShapeRec &shape) const;
     QString fieldText(const FieldRec &field, const ShapeRec &shape, const ShapeRec &source,
                       const std::vector<const FieldRec *> &inherited, std::size_t index) const;
@@ -580,10 +585,9 @@ std::vector<std::uint32_t> Walker::orderOf(const ShapeRec &owner, const Containe
         }
     }
     // Shapes the list leaves out still belong where their parent says.
-    for (const ShapeRec &shape : container.shapes) {
-        if (shape.parent == parentId)
-            ids.push_back(shape.id);
-    }
+    const auto children = container.byParent.find(parentId);
+    if (children != container.byParent.end())
+        ids.insert(ids.end(), children->second.begin(), children->second.end());
     return ids;
 }
 
@@ -615,13 +619,7 @@ const ShapeRec *Walker::textSource(const ShapeRec &shape) const
         if (master == masters_.end())
             return nullptr;
         const Container &m = master->second;
-        std::uint32_t id = at->masterShape;
-        if (id == kNone) {
-            const std::vector<std::uint32_t> top = orderOf(m.sheet, m, 0);
-            if (top.empty())
-                return nullptr;
-            id = top.front();
-        }
+        const std::uint32_t id = at->masterShape == kNone ? m.firstShape : at->masterShape;
         const auto found = m.byId.find(id);
         if (found == m.byId.end())
             return nullptr;
@@ -749,8 +747,21 @@ QString Walker::shapeText(const ShapeRec &shape) const
     return text;
 }
 
+void Walker::index(Container &container) const
+{
+    for (const ShapeRec &shape : container.shapes)
+        container.byParent[shape.parent].push_back(shape.id);
+    const std::vector<std::uint32_t> top = orderOf(container.sheet, container, 0);
+    if (!top.empty())
+        container.firstShape = top.front();
+}
+
 Drawing Walker::build()
 {
+    for (Container &page : pages_)
+        index(page);
+    for (auto &[id, master] : masters_)
+        index(master);
     Drawing drawing;
     drawing.pages.reserve(pages_.size());
     int foreground = 0, background = 0;

@@ -105,7 +105,17 @@ QByteArray inflate(QByteArrayView packed, std::uint64_t maxSize)
     // literal byte, a clear bit a two-byte reference into a 4096-byte window
     // (12 bits of position, 4 bits of length minus 3).
     QByteArray out;
-    out.reserve(qsizetype(std::min<std::uint64_t>(maxSize, std::uint64_t(packed.size()) * 3)));
+    out.resize(qsizetype(std::min<std::uint64_t>(maxSize, std::uint64_t(packed.size()) * 2 + 64)));
+    char *o = out.data();
+    std::size_t n = 0;
+    auto room = [&](std::size_t extra) {
+        if (n + extra <= std::size_t(out.size()))
+            return;
+        if (n + extra > maxSize)
+            tooLarge(QStringLiteral("a stream of the drawing inflates beyond the engine's limit"));
+        out.resize(qsizetype(std::min<std::uint64_t>(maxSize, std::max<std::uint64_t>(out.size() * 2ull, n + extra))));
+        o = out.data();
+    };
     unsigned char window[4096] = {};
     unsigned pos = 0;
     const auto *in = reinterpret_cast<const unsigned char *>(packed.data());
@@ -115,28 +125,29 @@ QByteArray inflate(QByteArrayView packed, std::uint64_t maxSize)
         const unsigned flags = in[at++];
         for (unsigned bit = 0; bit < 8 && at < size; ++bit) {
             if (flags & (1u << bit)) {
+                room(1);
                 window[pos & 4095] = in[at];
-                out.append(char(in[at++]));
+                o[n++] = char(in[at++]);
                 ++pos;
             } else {
                 if (at + 2 > size)
-                    return out;
+                    break;
                 const unsigned lo = in[at], hi = in[at + 1];
                 at += 2;
                 const unsigned length = (hi & 15) + 3;
                 unsigned from = ((hi & 0xF0) << 4) | lo;
                 from = from > 4078 ? from - 4078 : from + 18;
+                room(length);
                 for (unsigned j = 0; j < length; ++j) {
                     const unsigned char c = window[(from + j) & 4095];
                     window[(pos + j) & 4095] = c;
-                    out.append(char(c));
+                    o[n++] = char(c);
                 }
                 pos += length;
             }
-            if (std::uint64_t(out.size()) > maxSize)
-                tooLarge(QStringLiteral("a stream of the drawing inflates beyond the engine's limit"));
         }
     }
+    out.resize(qsizetype(n));
     return out;
 }
 
