@@ -68,14 +68,19 @@ void SaveListAsText(const ResultsModel &list, const QString &path)
 void WriteTextFile(const QString &text, const QString &path)
 {
     // Never written in place: a failure half way must not cost the user the
-    // file that was there before.
+    // file that was there before. Unbuffered, so a short write (a full disk)
+    // is seen here; a buffered flush would take it for success.
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         throwWriteError(file, path);
     const QByteArray bytes = codepage::encodeWindows1252(text);
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        throwWriteError(file, path);
+    for (qint64 done = 0; done < bytes.size();) {
+        const qint64 written = file.write(bytes.constData() + done, bytes.size() - done);
+        if (written <= 0) {
+            file.cancelWriting();
+            throwWriteError(file, path);
+        }
+        done += written;
     }
     if (!file.commit())
         throwWriteError(file, path);
