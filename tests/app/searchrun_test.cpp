@@ -9,6 +9,7 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -239,8 +240,13 @@ TEST_F(SearchRun, ProgressShowsTheShareDoneAndTheFileName)
         EXPECT_EQ(window->pushButton(7)->text(), "Stop Searching");
     };
     dialogs.onCall = [&](const DialogCall &call) {
-        if (call.text == "Done.")
+        if (call.text == "Done.") {
             EXPECT_EQ(window->progressValue(), 100) << "the bar is reset after the message";
+            // What the user sees behind the message is up to date.
+            EXPECT_EQ(window->progressBar1()->value(), 100);
+            EXPECT_EQ(window->progressBar1()->text(), "Processing: d.vsd");
+            EXPECT_EQ(window->results().rowCount(), 4);
+        }
     };
     search("x");
     EXPECT_EQ(seen, (std::vector<double>{25, 50, 75, 100}));
