@@ -1,13 +1,18 @@
 // How the drawing engine's cost compares with the least any reader must
-// spend: for each real package in ../shared/corpus and for a generated large
-// drawing, the time to open and walk the drawing next to the time to only
-// inflate its page and master parts, and their ratio.
+// spend: for each real package and binary drawing in ../shared/corpus and for
+// generated large drawings, the time to open and walk the drawing next to the
+// time to only inflate its page and master parts (for a .vsd: take its
+// document stream out of the compound file and inflate the streams below its
+// pages and masters), and their ratio.
 //
 //   engine_bench [--benchmark_min_time=0.5s] [google benchmark flags]
 #include "corpus.h"
 #include "drawing/drawing.h"
 #include "drawing/zipentries.h"
 #include "drawing_writer.h"
+#include "drawing/cfb.h"
+#include "drawing/vsdstream.h"
+#include "vsd_writer.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -69,6 +74,65 @@ void inflateOnly(benchmark::State &state, const QByteArray &bytes)
     state.SetBytesProcessed(std::int64_t(state.iterations()) * bytes.size());
 }
 
+// Loads every stream below the pages and masters of a binary drawing.
+std::size_t loadBelow(drawing::vsd::DocumentStream &doc, const drawing::vsd::Pointer &p, int depth)
+{
+    using namespace drawing::vsd;
+    const QByteArray data = doc.load(p);
+    std::size_t total = std::size_t(data.size());
+    if (!p.hasChildren() || depth > 8)
+        return total;
+    std::vector<Pointer> children;
+    std::vector<std::uint32_t> order;
+    doc.readPointers(p, data, children, order);
+    for (const Pointer &child : children) {
+        const bool wanted = depth >= 2 || child.type == kPages || child.type == kPage || child.type == kStencils
+                            || child.type == kStencilPage;
+        if (wanted && child.length > 0 && child.type != 0x1f && child.type != 0x0c)
+            total += loadBelow(doc, child, depth + 1);
+    }
+    return total;
+}
+
+void vsdInflateOnly(benchmark::State &state, const QByteArray &bytes)
+{
+    for (auto _ : state) {
+        const drawing::cfb::CompoundFile file(bytes);
+        const QByteArray stream = file.rootStream(u"VisioDocument").value_or(QByteArray());
+        drawing::vsd::DocumentStream doc(stream);
+        benchmark::DoNotOptimize(loadBelow(doc, doc.trailer(), 0));
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * bytes.size());
+}
+
+// A binary drawing of `pages` pages with `shapes` shapes each (every tenth a
+// group of three, every fifth an instance of a master), compressed as Visio
+// compresses its streams.
+QByteArray largeVsd(int pages, int shapes)
+{
+    testing::VsdDocumentSpec spec;
+    spec.compressed = true;
+    spec.masters = {QStringLiteral("Master text of a process step")};
+    for (int p = 0; p < pages; ++p) {
+        testing::VsdPageSpec page;
+        page.name = QStringLiteral("Page-%1").arg(p + 1);
+        for (int s = 0; s < shapes; ++s) {
+            const QString text = QStringLiteral("Shape %1 on page %2: valve, pump, sensor and pipe").arg(s).arg(p);
+            if (s % 10 == 0)
+                page.shapes.push_back(testing::VsdShapeSpec::groupOf(
+                    {testing::VsdShapeSpec::withText(text), testing::VsdShapeSpec::withText(text),
+                     testing::VsdShapeSpec::instanceOf(0)},
+                    text));
+            else if (s % 5 == 0)
+                page.shapes.push_back(testing::VsdShapeSpec::instanceOf(0));
+            else
+                page.shapes.push_back(testing::VsdShapeSpec::withText(text));
+        }
+        spec.pages.push_back(std::move(page));
+    }
+    return testing::writeVsdFile(spec);
+}
+
 // Keeps each run's time per iteration, so the ratios can be printed after
 // the usual table.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -107,7 +171,9 @@ int main(int argc, char **argv)
 
     std::vector<std::pair<std::string, QByteArray>> drawings;
     drawings.emplace_back("generated-50x500.vsdx", testing::writeVsdx(testing::largeDrawing(50, 500)));
-    for (const QString &path : testing::corpusFiles(QStringLiteral("real"), {QStringLiteral(".vsdx"), QStringLiteral(".vsdm")})) {
+    drawings.emplace_back("generated-50x500.vsd", largeVsd(50, 500));
+    for (const QString &path : testing::corpusFiles(QStringLiteral("real"), {QStringLiteral(".vsdx"), QStringLiteral(".vsdm"),
+                                                                             QStringLiteral(".vsd")})) {
         QFile file(path);
         if (file.open(QIODevice::ReadOnly))
             drawings.emplace_back(QFileInfo(path).fileName().toStdString(), file.readAll());
@@ -119,7 +185,9 @@ int main(int argc, char **argv)
     for (const auto &[name, bytes] : drawings) {
         names.push_back(name);
         benchmark::RegisterBenchmark(("open_and_walk/" + name).c_str(), openAndWalk, bytes)->Unit(benchmark::kMicrosecond);
-        benchmark::RegisterBenchmark(("inflate_only/" + name).c_str(), inflateOnly, bytes)->Unit(benchmark::kMicrosecond);
+        const bool binary = name.size() > 4 && name.compare(name.size() - 4, 4, ".vsd") == 0;
+        benchmark::RegisterBenchmark(("inflate_only/" + name).c_str(), binary ? vsdInflateOnly : inflateOnly, bytes)
+            ->Unit(benchmark::kMicrosecond);
     }
 
     RatioReporter reporter;

@@ -161,8 +161,10 @@ QString decode8(QByteArrayView bytes, unsigned charset)
 QString decode16(QByteArrayView bytes)
 {
     QString out(bytes.size() / 2, Qt::Uninitialized);
+    QChar *to = out.data();
+    const auto *from = reinterpret_cast<const unsigned char *>(bytes.data());
     for (qsizetype i = 0; i < out.size(); ++i)
-        out[i] = QChar(char16_t(std::uint8_t(bytes[2 * i]) | (std::uint8_t(bytes[2 * i + 1]) << 8)));
+        to[i] = QChar(char16_t(from[2 * i] | (from[2 * i + 1] << 8)));
     return out;
 }
 
@@ -690,14 +692,18 @@ QString Walker::shapeText(const ShapeRec &shape) const
         ++fieldIndex;
     };
     if (layout_ == Layout::V11) {
-        const QString raw = decode16(bytes);
-        text.reserve(raw.size());
-        for (QChar ch : raw) {
-            if (ch.unicode() == kFieldMark16)
-                appendField();
-            else
-                text += ch;
+        QString raw = decode16(bytes);
+        qsizetype start = 0;
+        for (qsizetype mark = raw.indexOf(QChar(kFieldMark16)); mark >= 0;
+             mark = raw.indexOf(QChar(kFieldMark16), start)) {
+            text += QStringView(raw).sliced(start, mark - start);
+            appendField();
+            start = mark + 1;
         }
+        if (start == 0)
+            text = std::move(raw);
+        else
+            text += QStringView(raw).sliced(start);
     } else {
         // Runs of characters in one font, each in its font's character set.
         std::size_t run = 0;
