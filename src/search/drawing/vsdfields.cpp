@@ -30,8 +30,8 @@ Unit unitOf(std::uint8_t cellType)
     case 47: return {24.0 * 3600.0, " es."};
     case 49: case 50: return {72.0, " pt"};
     case 51: return {6.0, " p"};
-    case 52: case 53: return {67.553, " d"};
-    case 54: return {67.553 / 12.0, " c"};
+    case 52: case 53: return {25.4 / 0.375, " d"};         // a didot of 0.375 mm
+    case 54: return {25.4 / 0.375 / 12.0, " c"};  // a cicero of 12 didots
     case 63: case 64: case 65: case 73: return {1.0, " in"};
     case 66: case 67: return {1.0 / 12.0, " ft"};
     case 68: case 74: return {1.0 / 63360.0, " mi"};
@@ -95,7 +95,7 @@ QString formatNumericField(std::uint8_t cellType, double value, int format)
 {
     if (!std::isfinite(value))
         return QString();
-    if (cellType == 40 || (format >= 20 && format <= 81) || (format >= 200 && format <= 221))
+    if ((format < 0 && cellType == 40) || (format >= 20 && format <= 81) || (format >= 200 && format <= 221))
         return dateText(value, format);
     const Unit unit = unitOf(cellType);
     const double shown = value * unit.factor;

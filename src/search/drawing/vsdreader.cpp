@@ -22,6 +22,7 @@ using namespace vsd;
 constexpr std::uint32_t kNone = 0xFFFFFFFFu;
 constexpr char kDocumentSignature[] = "Visio (TM) Drawing";
 constexpr std::uint8_t kStringCell = 0xe8;
+constexpr std::uint8_t kDateCell = 40;
 constexpr char16_t kFieldMark16 = 0xFFFC;
 constexpr char kFieldMark8 = 0x1e;
 // How many masters an instance's text may be looked up through.
@@ -656,10 +657,20 @@ QString Walker::fieldText(const FieldRec &field, const ShapeRec &shape, const Sh
                           const std::vector<const FieldRec *> &inherited, std::size_t index) const
 {
     if (!field.isString) {
+        // An instance's value without a format of its own is shown the way
+        // the master's field shows its value.
+        std::uint8_t cellType = field.cellType;
+        int format = field.format;
+        const FieldRec *master = index < inherited.size() && inherited[index] != &field ? inherited[index] : nullptr;
+        if (format < 0 && master && !master->isString) {
+            format = master->format;
+            if (format < 0 && master->cellType == kDateCell)
+                cellType = kDateCell;
+        }
         // Drawing and page units show in the page's drawing unit.
-        const bool pageUnit = field.cellType == 63 || field.cellType == 64;
+        const bool pageUnit = cellType == 63 || cellType == 64;
         const bool known = drawingUnit_ >= 65 && drawingUnit_ <= 76;
-        return formatNumericField(pageUnit && known ? drawingUnit_ : field.cellType, field.value, field.format);
+        return formatNumericField(pageUnit && known ? drawingUnit_ : cellType, field.value, format);
     }
     // -2 stands for "as in the master".
     if (field.nameId == -2 && &shape != &source && index < inherited.size() && inherited[index] != &field)
