@@ -126,6 +126,15 @@ const BadPackage badPackages[] = {
          });
      },
      ReadStatus::TooLarge, "MB"},
+    {"more text than the cap",
+     [] {
+         return withParts([](Parts &p) {
+             part(p, page2) = testing::repeatedPart(
+                 page2, testing::deflateRepeated("<PageContents><Shapes><Shape ID='1'><Text>", "a", limits::maxTextTotal + 1,
+                                                 "</Text></Shape></Shapes></PageContents>"));
+         });
+     },
+     ReadStatus::TooLarge, "million characters"},
     {"ZIP archive without a drawing",
      [] { return testing::writeZip({{QStringLiteral("readme.txt"), "hello", Compression::Deflated, {}, {}, {}}}); },
      ReadStatus::NotADrawing, "no Visio drawing"},

@@ -108,7 +108,7 @@ void readContentPart(Package &package, const QString &part, const QString &what,
     content.finish();
 }
 
-MasterIndex readMasters(Package &package, const QString &mastersPart)
+MasterIndex readMasters(Package &package, const QString &mastersPart, ShapeBudget &budget)
 {
     MasterIndex masters;
     readListPart(package, mastersPart, QStringLiteral("the masters part"), "Master",
@@ -120,16 +120,16 @@ MasterIndex readMasters(Package &package, const QString &mastersPart)
                      readContentPart(package, part, QStringLiteral("the master part"), "MasterContents",
                                      [&](XmlScanner &xml, const XmlElement &shapes) {
                                          masters.remove(id);
-                                         readMaster(xml, shapes, id, masters);
+                                         readMaster(xml, shapes, id, masters, budget);
                                      });
                  });
     return masters;
 }
 
-std::vector<Page> readPages(Package &package, const QString &pagesPart, const MasterIndex &masters)
+std::vector<Page> readPages(Package &package, const QString &pagesPart, const MasterIndex &masters,
+                            ShapeBudget &budget)
 {
     std::vector<Page> pages;
-    ShapeBudget budget;
     readListPart(package, pagesPart, QStringLiteral("the pages part"), "Page",
                  [&](XmlScanner &list, const XmlElement &element, const QString &part) {
                      if (pages.size() >= limits::maxEntries)
@@ -165,13 +165,14 @@ public:
                     + QStringLiteral(" is missing from the package"));
 
         const std::vector<Relationship> parts = package.relationships(document->target);
+        ShapeBudget budget;
         MasterIndex masters;
         if (const Relationship *mastersPart = findRelationship(parts, mastersType))
-            masters = readMasters(package, mastersPart->target);
+            masters = readMasters(package, mastersPart->target, budget);
         Drawing drawing;
         // A stencil has no pages part; it opens with no pages.
         if (const Relationship *pagesPart = findRelationship(parts, pagesType))
-            drawing.pages = readPages(package, pagesPart->target, masters);
+            drawing.pages = readPages(package, pagesPart->target, masters, budget);
         return drawing;
     }
 };

@@ -61,7 +61,7 @@ void checkDepth(int depth)
 }
 
 void readMasterShapeList(XmlScanner &xml, const XmlElement &shapes, int depth, MasterShapes &master,
-                         bool &seenTopLevel)
+                         bool &seenTopLevel, ShapeBudget &budget)
 {
     checkDepth(depth);
     forEachChild(xml, shapes, [&](const XmlElement &element) {
@@ -74,16 +74,17 @@ void readMasterShapeList(XmlScanner &xml, const XmlElement &shapes, int depth, M
             master.firstTopLevelId = shape.id;
             seenTopLevel = true;
         }
-        if (std::size_t(master.textById.size()) >= limits::maxEntries)
-            tooLarge(QStringLiteral("a master has more than %1 shapes").arg(limits::maxEntries));
+        budget.addShape();
         forEachChild(xml, element, [&](const XmlElement &child) {
             const std::string_view name = child.localName();
-            if (name == "Text")
+            if (name == "Text") {
                 shape.text = normaliseText(QString::fromStdString(xml.text(child)));
-            else if (name == "Shapes")
-                readMasterShapeList(xml, child, depth + 1, master, seenTopLevel);
-            else
+                budget.addText(*shape.text);
+            } else if (name == "Shapes") {
+                readMasterShapeList(xml, child, depth + 1, master, seenTopLevel, budget);
+            } else {
                 xml.skip(child);
+            }
         });
         if (!master.textById.contains(shape.id))
             master.textById.insert(shape.id, std::move(shape.text));
@@ -99,29 +100,26 @@ void readShapeList(XmlScanner &xml, const XmlElement &shapes, const MasterIndex 
             xml.skip(element);
             return;
         }
-        if (++budget.shapes > limits::maxEntries)
-            tooLarge(QStringLiteral("the drawing has more than %1 shapes").arg(limits::maxEntries));
+        budget.addShape();
         const StoredShape stored = shapeHeader(xml, element);
         const QString &masterId = stored.hasMaster ? stored.master : contextMaster;
         Shape shape;
         std::optional<QString> ownText;
         forEachChild(xml, element, [&](const XmlElement &child) {
             const std::string_view name = child.localName();
-            if (name == "Text")
+            if (name == "Text") {
                 ownText = normaliseText(QString::fromStdString(xml.text(child)));
-            else if (name == "Shapes")
+                budget.addText(*ownText);
+            } else if (name == "Shapes") {
                 readShapeList(xml, child, masters, masterId, depth + 1, budget, shape.members);
-            else
+            } else {
                 xml.skip(child);
+            }
         });
         if (ownText)
             shape.text = std::move(*ownText);
         else if (std::optional<QString> inherited = inheritedText(stored, masterId, masters))
             shape.text = std::move(*inherited);
-        budget.textUnits += std::uint64_t(shape.text.size());
-        if (budget.textUnits > limits::maxTextTotal)
-            tooLarge(QStringLiteral("the drawing holds more than %1 million characters of text")
-                         .arg(limits::maxTextTotal >> 20));
         out.push_back(std::move(shape));
     });
 }
@@ -151,13 +149,28 @@ QString normaliseText(QString text)
     return text;
 }
 
-void readMaster(XmlScanner &xml, const XmlElement &shapes, const QString &id, MasterIndex &masters)
+void ShapeBudget::addShape()
+{
+    if (++shapes > limits::maxEntries)
+        tooLarge(QStringLiteral("the drawing has more than %1 shapes").arg(limits::maxEntries));
+}
+
+void ShapeBudget::addText(const QString &text)
+{
+    textUnits += std::uint64_t(text.size());
+    if (textUnits > limits::maxTextTotal)
+        tooLarge(QStringLiteral("the drawing holds more than %1 million characters of text")
+                     .arg(limits::maxTextTotal >> 20));
+}
+
+void readMaster(XmlScanner &xml, const XmlElement &shapes, const QString &id, MasterIndex &masters,
+                ShapeBudget &budget)
 {
     if (std::size_t(masters.size()) >= limits::maxEntries)
         tooLarge(QStringLiteral("the drawing has more than %1 masters").arg(limits::maxEntries));
     MasterShapes master;
     bool seenTopLevel = false;
-    readMasterShapeList(xml, shapes, 0, master, seenTopLevel);
+    readMasterShapeList(xml, shapes, 0, master, seenTopLevel, budget);
     if (!masters.contains(id))
         masters.insert(id, std::move(master));
 }

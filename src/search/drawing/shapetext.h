@@ -29,19 +29,24 @@ struct MasterShapes {
 // Masters by their ID.
 using MasterIndex = QHash<QString, MasterShapes>;
 
+// What one drawing has taken so far, checked against the caps. Text a
+// shape inherits shares its master's copy and costs nothing more.
+struct ShapeBudget {
+    std::size_t shapes = 0;
+    std::uint64_t textUnits = 0;
+
+    void addShape();
+    void addText(const QString &text);
+};
+
 // Reads one master's <Shapes> element (just opened) and adds its shapes
 // under the master's ID; the first master of an ID wins.
-void readMaster(XmlScanner &xml, const XmlElement &shapes, const QString &id, MasterIndex &masters);
+void readMaster(XmlScanner &xml, const XmlElement &shapes, const QString &id, MasterIndex &masters,
+                ShapeBudget &budget);
 
 // A page's name (Name, the one Visio shows, else NameU) and kind from its
 // <Page> start tag; no shapes yet.
 Page pageHeader(const XmlScanner &xml, const XmlElement &element);
-
-// What one drawing's pages have taken so far, checked against the caps.
-struct ShapeBudget {
-    std::size_t shapes = 0;
-    std::uint64_t textUnits = 0;
-};
 
 // Reads a page's <Shapes> element (just opened) into top-level shapes with
 // their members, counting them and their text against `budget`.

@@ -58,7 +58,8 @@ public:
 
     Drawing read(QByteArrayView data) const override
     {
-        XmlDocument document(data.toByteArray(), QStringLiteral("the XML drawing"));
+        // The scanner only reads: the caller's bytes serve without a copy.
+        XmlDocument document(QByteArray::fromRawData(data.data(), data.size()), QStringLiteral("the XML drawing"));
         XmlScanner &xml = document.scanner();
         MasterIndex masters;
         Drawing drawing;
@@ -76,7 +77,7 @@ public:
                     const QString id = xml.decode(master.attribute("ID"));
                     forEachChild(xml, master, [&](const XmlElement &child) {
                         if (child.localName() == "Shapes")
-                            readMaster(xml, child, id, masters);
+                            readMaster(xml, child, id, masters, budget);
                         else
                             xml.skip(child);
                     });
