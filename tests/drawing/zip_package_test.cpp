@@ -83,6 +83,13 @@ const BadPackage badPackages[] = {
          });
      },
      ReadStatus::Damaged, "rId2"},
+    {"missing part whose name holds a line break",
+     [] {
+         return withParts([](Parts &p) {
+             part(p, QStringLiteral("visio/pages/_rels/pages.xml.rels")).content.replace("Target='page2.xml'", "Target='page&#10;2.xml'");
+         });
+     },
+     ReadStatus::Damaged, "page?2.xml"},
     {"malformed XML in a page",
      [] { return withParts([](Parts &p) { part(p, page2).content.replace("</Shapes>", "</Shape>"); }); },
      ReadStatus::Damaged, "malformed XML"},

@@ -36,7 +36,16 @@ const DrawingReader *readerFor(QByteArrayView data)
     return nullptr;
 }
 
-ReadResult failure(ReadStatus status, const QString &message) { return {status, message, {}}; }
+// Messages end up on one line after a path; names taken from inside a file
+// (part names, stream names) must not break that line.
+ReadResult failure(ReadStatus status, QString message)
+{
+    for (QChar &c : message) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+            c = u'?';
+    }
+    return {status, message, {}};
+}
 
 }  // namespace
 
