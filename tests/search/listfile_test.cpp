@@ -1,0 +1,79 @@
+#include "apperror.h"
+#include "dialogs.h"
+#include "gtest_qt.h"
+#include "listfile.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace velmora::search {
+namespace {
+
+struct LinesCase {
+    const char *name;
+    QByteArray bytes;
+    QStringList lines;
+};
+
+class ReadLines : public ::testing::TestWithParam<LinesCase> {
+protected:
+    QTemporaryDir dir;
+};
+
+TEST_P(ReadLines, SplitsAtEveryKindOfLineEnd)
+{
+    const QString path = dir.filePath(QStringLiteral("list.txt"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(GetParam().bytes);
+    file.close();
+    EXPECT_EQ(ReadTextLines(path), GetParam().lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ReadLines,
+    ::testing::Values(
+        LinesCase{"EmptyFileIsOneEmptyLine", "", {""}},
+        LinesCase{"CrLf", "a\r\nb\r\n", {"a", "b"}},
+        LinesCase{"LoneLfAndLoneCr", "a\nb\rc", {"a", "b", "c"}},
+        LinesCase{"LfCrIsTwoBreaks", "a\n\rb", {"a", "", "b"}},
+        LinesCase{"OnlyABreak", "\r\n", {""}},
+        LinesCase{"BlankLinesKept", "a\r\n\r\n   \r\n", {"a", "", "   "}},
+        LinesCase{"Windows1252", "caf\xe9 \x80\x93", {QString::fromUtf8("caf\xc3\xa9 \xe2\x82\xac\xe2\x80\x9c")}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(ListFileEntries, SkipBlankAndSpaceOnlyLinesAndKeepSpacesOfTheRest)
+{
+    EXPECT_EQ(listFileEntries({"alpha", "", "   ", " beta ", "\t", "a::b"}),
+              (QStringList{"alpha", " beta ", "\t", "a::b"}));
+    EXPECT_TRUE(listFileEntries({""}).isEmpty());
+}
+
+class MessageLog : public Dialogs {
+public:
+    QStringList messages;
+    void message(const QString &text, const QString &title, MessageIcon) override { messages << text + "|" + title; }
+    Answer question(const QString &, const QString &) override { return Answer::No; }
+    QString inputBox(const QString &, const QString &, const QString &) override { return {}; }
+    QStringList openFiles(const OpenFileRequest &) override { return {}; }
+    std::optional<QString> saveFile(const SaveFileRequest &) override { return {}; }
+    std::optional<QString> browseFolder(const QString &, const QString &) override { return {}; }
+    bool openWithDesktop(const QUrl &) override { return false; }
+};
+
+TEST(LoadListFile, AMissingFileSaysSoAndAFolderCannotBeRead)
+{
+    QTemporaryDir dir;
+    MessageLog dialogs;
+    EXPECT_TRUE(LoadListFile(dir.filePath("none.txt"), dialogs, "Velmora").isEmpty());
+    EXPECT_EQ(dialogs.messages, QStringList{"File not found|Velmora"});
+
+    dialogs.messages.clear();
+    EXPECT_THROW(LoadListFile(dir.path(), dialogs, "Velmora"), AppError);
+    EXPECT_TRUE(dialogs.messages.isEmpty());
+}
+
+}  // namespace
+}  // namespace velmora::search
