@@ -122,6 +122,24 @@ TEST_P(VsdLayouts, FieldsShowTheirDisplayedValues)
     EXPECT_EQ(d.pages[0].shapes[0].text, QStringLiteral("by Ann Author, width 2.54 cm."));
 }
 
+TEST_P(VsdLayouts, InstanceFieldValuesShowInTheirMastersFormat)
+{
+    VsdDocumentSpec s = spec();
+    VsdShapeSpec master;
+    if (s.version >= 11)
+        master.text = QStringLiteral("due \uFFFC");
+    else
+        master.text8 = QByteArray("due \x1e");
+    master.fields = {VsdFieldSpec::number(38686.3333, 40, -1)};
+    VsdShapeSpec instance = VsdShapeSpec::instanceOf(0);
+    instance.fields = {VsdFieldSpec::number(37773.3333, 32, -1)};
+    s.masters = {master};
+    s.pages = {{QStringLiteral("P"), false, {VsdShapeSpec::instanceOf(0), instance}}};
+    const Drawing d = read(s);
+    ASSERT_EQ(d.pages.size(), 1u);
+    EXPECT_EQ(texts(d.pages[0].shapes), (std::vector<QString>{QStringLiteral("due 11/30/2005"), QStringLiteral("due 6/1/2003")}));
+}
+
 INSTANTIATE_TEST_SUITE_P(Layouts, VsdLayouts,
                          ::testing::Values(Variant{11, false}, Variant{11, true}, Variant{6, false}, Variant{6, true}),
                          [](const auto &info) {

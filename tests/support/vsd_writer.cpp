@@ -232,7 +232,7 @@ private:
         return stream(0x15, 0xd, s, spec.background ? 0 : 1);
     }
 
-    Pointer master(const QString &text)
+    Pointer master(const VsdShapeSpec &spec)
     {
         QByteArray sheet;
         chunk(sheet, 0x46, kNone, 0, QByteArray(4, '\0'));
@@ -242,8 +242,9 @@ private:
         chunk(sheet, 0x83, 0, 2, id);
         QByteArray shape;
         chunk(shape, 0x48, kNone, 0, shapeHeader(0, kNone, kNone));
-        VsdShapeSpec spec = VsdShapeSpec::withText(text);
-        chunk(shape, 0x0e, 0, 1, textRecord(spec));
+        if (spec.text || spec.text8)
+            chunk(shape, 0x0e, 0, 1, textRecord(spec));
+        writeFields(shape, spec, 1);
         return list(0x1e, QByteArray(), {stream(0x46, 0xd, sheet), stream(0x48, 0xd, shape)});
     }
 
@@ -281,8 +282,8 @@ QByteArray DocumentWriter::finish()
     }
     pages.push_back(stream(0xc9, 4, nameIndex));
     std::vector<Pointer> masters;
-    for (const QString &text : spec_.masters)
-        masters.push_back(master(text));
+    for (const VsdShapeSpec &m : spec_.masters)
+        masters.push_back(master(m));
 
     std::vector<Pointer> top;
     top.push_back(list(0x32, QByteArray(), names));

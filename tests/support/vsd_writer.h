@@ -27,6 +27,9 @@ struct VsdFieldSpec {
 };
 
 struct VsdShapeSpec {
+    VsdShapeSpec() = default;
+    // A shape with this text (also how a master is given by its text alone).
+    VsdShapeSpec(const QString &t) : text(t) {}
     // Own text (the writer adds the final paragraph mark); nullopt writes no
     // text record, so the shape shows its master's text. U+FFFC marks fields.
     std::optional<QString> text;
@@ -39,7 +42,7 @@ struct VsdShapeSpec {
     std::vector<VsdShapeSpec> members;
     std::vector<VsdFieldSpec> fields;
 
-    static VsdShapeSpec withText(const QString &t) { VsdShapeSpec s; s.text = t; return s; }
+    static VsdShapeSpec withText(const QString &t) { return VsdShapeSpec(t); }
     static VsdShapeSpec instanceOf(int master) { VsdShapeSpec s; s.master = master; return s; }
     static VsdShapeSpec groupOf(std::vector<VsdShapeSpec> members, std::optional<QString> text = std::nullopt)
     {
@@ -61,7 +64,7 @@ struct VsdDocumentSpec {
     int version = 11;  // 11 (Visio 2000-2010) or 6
     bool compressed = false;
     std::vector<VsdPageSpec> pages;
-    std::vector<QString> masters;  // each master: one shape with this text
+    std::vector<VsdShapeSpec> masters;  // each master: this one shape
     // The order the document lists its pages in (indices into pages); empty
     // for the order of the pointers.
     std::vector<std::uint32_t> pageOrder;

@@ -1,0 +1,49 @@
+// Numeric text fields of binary drawings as Visio shows them: the value in
+// the unit the user chose, in the format number's style.
+#include "drawing/vsdfields.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+using velmora::drawing::vsd::formatNumericField;
+
+TEST(VsdFields, ShowValuesInTheirUnitAndFormat)
+{
+    const struct {
+        std::uint8_t cellType;
+        double value;
+        int format;
+        const char *shown;
+    } cases[] = {
+        {32, 1234.5, 0, "1234.5"},                     // general number
+        {32, 1.0 / 3.0, -1, "0.3333"},                 // no format: up to four decimals
+        {32, 2.5, 2, "3"},                             // no decimals (rounds half away)
+        {33, 0.25, 1, "25%"},                          // percent
+        {69, 1.0, 7, "2.54 cm"},                       // inches shown in centimetres
+        {70, 1.0, 3, "25 mm"},
+        {66, 300.0, 1, "25 ft"},
+        {53, 1000 * 0.375 / 25.4, -1, "1000 d"},       // didots
+        {81, std::numbers::pi / 2, -1, "90 deg"},      // radians shown in degrees
+        {83, 1.0, 11, "1 rad"},
+        {44, 1.0, -1, "1 ed."},                        // elapsed days
+        {40, 38686.3333, -1, "11/30/2005"},            // a date without a format: short date
+        {40, 38686.3333, 204, "2005-11-30"},           // ISO date
+        {32, 38686.5, 215, "12:00"},                   // a date format on a number
+        {40, 1.0, 0, "1"},                             // a date shown as a plain number
+        {32, -0.00001, 2, "0"},                        // no negative zero
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.shown);
+        EXPECT_EQ(formatNumericField(c.cellType, c.value, c.format).toStdString(), c.shown);
+    }
+}
+
+TEST(VsdFields, ValuesThatCannotBeShownAreEmpty)
+{
+    EXPECT_TRUE(formatNumericField(32, std::numeric_limits<double>::quiet_NaN(), 0).isEmpty());
+    EXPECT_TRUE(formatNumericField(32, std::numeric_limits<double>::infinity(), -1).isEmpty());
+    EXPECT_TRUE(formatNumericField(40, 1e300, -1).isEmpty());
+}
