@@ -299,6 +299,26 @@ TEST(VsdDamage, SurvivesTruncationAndCorruptionAnywhere)
     SUCCEED();
 }
 
+// A page stream that the page list names again and again costs no more than
+// the engine's caps allow, and ends with an error, not exhausted memory.
+TEST(VsdDamage, SharedStreamsCannotMultiplyWithoutBound)
+{
+    VsdDocumentSpec s;
+    VsdPageSpec page{QStringLiteral("P"), false, {}};
+    for (int i = 0; i < 50; ++i)
+        page.shapes.push_back(VsdShapeSpec::withText(QStringLiteral("shared text %1").arg(i)));
+    s.pages = {page};
+    s.repeatFirstPage = 30000;  // 1.5 million shapes in all
+    const ReadResult r = readDrawingData(writeVsdFile(s));
+    EXPECT_EQ(r.status, ReadStatus::TooLarge) << r.message.toStdString();
+    EXPECT_TRUE(r.drawing.pages.empty());
+
+    s.repeatFirstPage = 3;  // a few repeats are pages like any other
+    const ReadResult few = readDrawingData(writeVsdFile(s));
+    ASSERT_TRUE(few.ok()) << few.message.toStdString();
+    EXPECT_EQ(few.drawing.pages.size(), 4u);
+}
+
 TEST(VsdInflate, UndoesTheStreamCompression)
 {
     QByteArray data;

@@ -280,6 +280,8 @@ QByteArray DocumentWriter::finish()
         add32(nameIndex, std::uint32_t(i));
         nameIndex.append('\0');
     }
+    for (std::uint32_t i = 0; i < spec_.repeatFirstPage && !pages.empty(); ++i)
+        pages.push_back(pages.front());
     pages.push_back(stream(0xc9, 4, nameIndex));
     std::vector<Pointer> masters;
     for (const VsdShapeSpec &m : spec_.masters)

@@ -68,6 +68,9 @@ struct VsdDocumentSpec {
     // The order the document lists its pages in (indices into pages); empty
     // for the order of the pointers.
     std::vector<std::uint32_t> pageOrder;
+    // Further pointers to the first page's stream: one stream shared many
+    // times over, as a hostile file may do.
+    std::uint32_t repeatFirstPage = 0;
 };
 
 // The "VisioDocument" stream alone.

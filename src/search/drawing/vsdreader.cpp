@@ -50,13 +50,13 @@ struct ShapeRec {
     std::uint32_t masterPage = kNone;
     std::uint32_t masterShape = kNone;
     bool hasText = false;
-    QByteArray text;
+    QByteArrayView text;  // inside a stream the walker keeps
     std::vector<CharRun> runs;
     // Fields by record id, and the order of the records in the field list.
     std::vector<std::pair<std::uint32_t, FieldRec>> fields;
     std::vector<std::uint32_t> fieldOrder;
     // The shape's own names, which text fields of type string refer to.
-    std::map<std::uint32_t, QString> names;
+    std::map<std::uint32_t, QByteArrayView> names;
     // The shape list: (record id, shape id) pairs and the order of records.
     std::vector<std::pair<std::uint32_t, std::uint32_t>> listed;
     std::vector<std::uint32_t> listOrder;
@@ -215,6 +215,13 @@ private:
     QString shapeText(const ShapeRec &shape) const;
     QString fieldText(const FieldRec &field, const ShapeRec &shape, const ShapeRec &source,
                       const std::vector<const FieldRec *> &inherited, std::size_t index) const;
+    // Refuses a drawing whose text would grow beyond the engine's limit.
+    void countText(qsizetype more) const
+    {
+        if (textTotal_ + std::uint64_t(more) > limits::maxTextTotal)
+            tooLarge(QStringLiteral("the drawing holds more than %1 million characters of text")
+                         .arg(limits::maxTextTotal >> 20));
+    }
     unsigned fontCharset(std::uint32_t font) const
     {
         const auto it = fontCharsets_.find(font);
@@ -228,7 +235,10 @@ private:
     std::deque<Container> pages_;
     std::map<std::uint32_t, Container> masters_;
     std::vector<std::uint32_t> path_;
+    std::deque<QByteArray> streams_;
     std::uint8_t drawingUnit_ = 0;  // of the page being built
+    std::size_t shapeCount_ = 0;
+    mutable std::uint64_t textTotal_ = 0;  // UTF-16 units of text built so far
     std::size_t visits_ = 0;
     std::size_t records_ = 0;
 };
@@ -247,7 +257,9 @@ void Walker::visit(const Pointer &p, std::uint32_t idx, int depth, Container *co
     if (std::find(path_.begin(), path_.end(), p.offset) != path_.end())
         damaged(QStringLiteral("the drawing's streams refer to each other in a loop"));
 
-    const QByteArray data = doc_.load(p);
+    // Records keep views into the streams, so every stream read stays loaded
+    // until the drawing is built (their total is capped where they inflate).
+    const QByteArray &data = streams_.emplace_back(doc_.load(p));
     if (p.type == kPage && !container) {
         if (pages_.size() >= limits::maxEntries)
             tooLarge(QStringLiteral("the drawing has too many pages"));
@@ -324,8 +336,8 @@ void Walker::readChunk(const Chunk &c, std::uint32_t idx, Container *container, 
     case kShapeForeign: {
         if (!container)
             return;
-        if (container->shapes.size() >= limits::maxEntries)
-            tooLarge(QStringLiteral("the drawing has too many shapes"));
+        if (++shapeCount_ > limits::maxEntries)
+            tooLarge(QStringLiteral("the drawing has more than %1 shapes").arg(limits::maxEntries));
         ShapeRec &shape = container->shapes.emplace_back();
         shape.type = c.type;
         shape.id = c.id == kNone ? idx : c.id;
@@ -359,7 +371,7 @@ void Walker::readChunk(const Chunk &c, std::uint32_t idx, Container *container, 
     switch (c.type) {
     case kText:
         owner->hasText = true;
-        owner->text = c.data.size() > 8 ? c.data.sliced(8).toByteArray() : QByteArray();
+        owner->text = c.data.size() > 8 ? c.data.sliced(8) : QByteArrayView();
         return;
     case kCharIx:
         if (layout_ != Layout::V11) {
@@ -474,7 +486,7 @@ void Walker::readShapeName(std::uint32_t id, QByteArrayView data, ShapeRec &owne
 {
     if (owner.names.size() >= limits::maxEntries)
         tooLarge(QStringLiteral("a shape has too many names"));
-    owner.names[id] = layout_ == Layout::V11 ? decode16(untilZero(data, true)) : decode8(untilZero(data, false), 0);
+    owner.names[id] = untilZero(data, layout_ == Layout::V11);
 }
 
 void Walker::readField(const Chunk &c, ShapeRec &owner) const
@@ -680,7 +692,7 @@ QString Walker::fieldText(const FieldRec &field, const ShapeRec &shape, const Sh
     for (const ShapeRec *rec : {&shape, &source}) {
         const auto it = rec->names.find(std::uint32_t(field.nameId));
         if (it != rec->names.end())
-            return it->second;
+            return layout_ == Layout::V11 ? decode16(it->second) : decode8(it->second, 0);
     }
     return QString();
 }
@@ -701,6 +713,7 @@ QString Walker::shapeText(const ShapeRec &shape) const
         if (fieldIndex < fields.size())
             text += fieldText(*fields[fieldIndex], fieldOwner, *source, inherited, fieldIndex);
         ++fieldIndex;
+        countText(text.size());
     };
     if (layout_ == Layout::V11) {
         QString raw = decode16(bytes);
@@ -761,6 +774,8 @@ QString Walker::shapeText(const ShapeRec &shape) const
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     if (text.endsWith(QLatin1Char('\n')))
         text.chop(1);
+    countText(text.size());
+    textTotal_ += std::uint64_t(text.size());
     return text;
 }
 
