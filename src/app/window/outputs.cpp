@@ -44,8 +44,7 @@ T &need(const std::unique_ptr<T> &object)
 
 Outputs::Outputs(MainWindow &window)
     : window_(window),
-      systemClipboard_(std::make_unique<results::SystemClipboard>()),
-      clipboard_(systemClipboard_.get()),
+      clipboard_(std::make_unique<results::SystemClipboard>()),
       spreadsheetInstalled_(results::SpreadsheetInstalled),
       workbookFolder_(QDir::tempPath())
 {

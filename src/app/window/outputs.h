@@ -30,11 +30,9 @@ public:
     // row while none is. Throws the out-of-range error for an empty list.
     QString SelectedResultFile() const;
 
-    // The services the exports use, replaceable for tests: where copies go
-    // (the desktop's clipboard), whether a spreadsheet program is installed
-    // (asks the desktop) and the folder new workbooks are written to (the
-    // user's temporary folder).
-    void setClipboard(results::Clipboard &clipboard) { clipboard_ = &clipboard; }
+    // What the spreadsheet export depends on, replaceable for tests: whether
+    // a spreadsheet program is installed (asks the desktop) and the folder
+    // new workbooks are written to (the user's temporary folder).
     void setSpreadsheetProbe(std::function<bool()> installed) { spreadsheetInstalled_ = std::move(installed); }
     void setWorkbookFolder(const QString &folder) { workbookFolder_ = folder; }
 
@@ -44,8 +42,7 @@ private:
     void sendOpenRequest(const QString &file);
 
     MainWindow &window_;
-    std::unique_ptr<results::Clipboard> systemClipboard_;
-    results::Clipboard *clipboard_;
+    std::unique_ptr<results::Clipboard> clipboard_;
     std::function<bool()> spreadsheetInstalled_;
     QString workbookFolder_;
 };
