@@ -126,6 +126,9 @@ TEST_P(DrawingModel, InstancesShowTheirMasterShapesTextUnlessTheyHaveTextOfTheir
     routerInstance.members = {ShapeSpec::instanceOf(QString(), QStringLiteral("7")),
                               ShapeSpec::instanceOf(QString(), QStringLiteral("6"))};
     routerInstance.members[1].textXml = QStringLiteral("changed\n");
+    ShapeSpec removed = ShapeSpec::instanceOf(QString(), QStringLiteral("6"));
+    removed.deleted = true;  // deleted from this instance: not on the page
+    routerInstance.members.push_back(removed);
     spec.pages = {page(QStringLiteral("P"), {ShapeSpec::instanceOf(QStringLiteral("2")), emptyOwn, ownText,
                                              routerInstance, ShapeSpec::instanceOf(QStringLiteral("99")),
                                              ShapeSpec::instanceOf(QString(), QStringLiteral("6"))})};

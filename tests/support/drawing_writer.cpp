@@ -78,7 +78,8 @@ QString shapesXml(const std::vector<ShapeSpec> &shapes, int cellsPerShape, int &
     for (const ShapeSpec &shape : shapes) {
         const QString id = shape.id.isEmpty() ? QString::number(nextId++) : shape.id;
         xml += QStringLiteral("<Shape ID='%1' Type='%2'").arg(id, shape.members.empty() ? u"Shape" : u"Group")
-               + attribute("Master", shape.master) + attribute("MasterShape", shape.masterShape) + u'>';
+               + attribute("Master", shape.master) + attribute("MasterShape", shape.masterShape)
+               + (shape.deleted ? QStringLiteral(" Del='1'") : QString()) + u'>';
         xml += cells(cellsPerShape, nextId);
         if (shape.textXml)
             xml += QStringLiteral("<Text>") + *shape.textXml + QStringLiteral("</Text>");

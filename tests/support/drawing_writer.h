@@ -20,6 +20,7 @@ struct ShapeSpec {
     QString master;       // Master attribute (an instance of that master)
     QString masterShape;  // MasterShape attribute (the master's sub-shape)
     QString id;           // ID attribute; numbered automatically when empty
+    bool deleted = false; // Del='1': a master's sub-shape removed from this instance
     std::vector<ShapeSpec> members;  // a group's own shapes
 
     // A shape whose stored text is `text` (escaped) followed by the paragraph

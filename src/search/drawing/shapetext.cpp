@@ -12,6 +12,7 @@ struct StoredShape {
     QString master;       // own Master attribute, if any
     bool hasMaster = false;
     QString masterShape;
+    bool deleted = false;         // Del: removed from its master's group
     std::optional<QString> text;  // own <Text>, if any
 };
 
@@ -20,19 +21,25 @@ QString attributeText(const XmlScanner &xml, const XmlElement &element, std::str
     return xml.decode(element.attribute(name, found));
 }
 
-StoredShape shapeHeader(const XmlScanner &xml, const XmlElement &element)
+// The attributes a shape's text depends on, in one walk over its start tag;
+// a page's shapes never need their own ID.
+StoredShape shapeHeader(const XmlScanner &xml, const XmlElement &element, bool wantId)
 {
     StoredShape shape;
-    shape.id = attributeText(xml, element, "ID");
-    shape.master = attributeText(xml, element, "Master", &shape.hasMaster);
-    shape.masterShape = attributeText(xml, element, "MasterShape");
+    element.forEachAttribute([&](std::string_view name, std::string_view raw) {
+        if (name == "ID" && wantId) {
+            shape.id = xml.decode(raw);
+        } else if (name == "Master") {
+            shape.master = xml.decode(raw);
+            shape.hasMaster = true;
+        } else if (name == "MasterShape") {
+            shape.masterShape = xml.decode(raw);
+        } else if (name == "Del") {
+            shape.deleted = raw == "1" || raw == "true";
+        }
+        return false;
+    });
     return shape;
-}
-
-bool isDeleted(const XmlElement &element)
-{
-    const std::string_view del = element.attribute("Del");
-    return del == "1" || del == "true";
 }
 
 std::optional<QString> inheritedText(const StoredShape &shape, const QString &masterId, const MasterIndex &masters)
@@ -69,7 +76,7 @@ void readMasterShapeList(XmlScanner &xml, const XmlElement &shapes, int depth, M
             xml.skip(element);
             return;
         }
-        StoredShape shape = shapeHeader(xml, element);
+        StoredShape shape = shapeHeader(xml, element, true);
         if (depth == 0 && !seenTopLevel) {
             master.firstTopLevelId = shape.id;
             seenTopLevel = true;
@@ -96,12 +103,16 @@ void readShapeList(XmlScanner &xml, const XmlElement &shapes, const MasterIndex 
 {
     checkDepth(depth);
     forEachChild(xml, shapes, [&](const XmlElement &element) {
-        if (element.localName() != "Shape" || isDeleted(element)) {
+        if (element.localName() != "Shape") {
+            xml.skip(element);
+            return;
+        }
+        const StoredShape stored = shapeHeader(xml, element, false);
+        if (stored.deleted) {
             xml.skip(element);
             return;
         }
         budget.addShape();
-        const StoredShape stored = shapeHeader(xml, element);
         const QString &masterId = stored.hasMaster ? stored.master : contextMaster;
         Shape shape;
         std::optional<QString> ownText;

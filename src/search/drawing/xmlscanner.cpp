@@ -64,39 +64,6 @@ void appendUtf8(std::string &out, char32_t code)
     }
 }
 
-// Walks the attributes of a start tag: calls `visit(name, rawValue)` for each
-// until it returns true.
-template <typename Visit>
-void forEachAttribute(std::string_view attributes, Visit visit)
-{
-    const char *p = attributes.data();
-    const char *end = p + attributes.size();
-    for (;;) {
-        while (p < end && isSpace(*p))
-            ++p;
-        const char *nameStart = p;
-        while (p < end && !isNameEnd(*p))
-            ++p;
-        const std::string_view name(nameStart, std::size_t(p - nameStart));
-        while (p < end && isSpace(*p))
-            ++p;
-        if (name.empty() || p >= end || *p != '=')
-            return;
-        ++p;
-        while (p < end && isSpace(*p))
-            ++p;
-        if (p >= end || (*p != '"' && *p != '\''))
-            return;
-        const char quote = *p++;
-        const char *close = static_cast<const char *>(std::memchr(p, quote, std::size_t(end - p)));
-        if (!close)
-            return;
-        if (visit(name, std::string_view(p, std::size_t(close - p))))
-            return;
-        p = close + 1;
-    }
-}
-
 }  // namespace
 
 std::string_view XmlElement::localName() const
@@ -109,7 +76,7 @@ std::string_view XmlElement::attribute(std::string_view attributeName, bool *fou
 {
     std::string_view value;
     bool seen = false;
-    forEachAttribute(attributes, [&](std::string_view name, std::string_view raw) {
+    forEachAttribute([&](std::string_view name, std::string_view raw) {
         if (name != attributeName)
             return false;
         value = raw;
@@ -124,7 +91,7 @@ std::string_view XmlElement::attribute(std::string_view attributeName, bool *fou
 std::string_view XmlElement::attributeByLocalName(std::string_view local) const
 {
     std::string_view value;
-    forEachAttribute(attributes, [&](std::string_view name, std::string_view raw) {
+    forEachAttribute([&](std::string_view name, std::string_view raw) {
         const std::size_t colon = name.find(':');
         if ((colon == std::string_view::npos ? name : name.substr(colon + 1)) != local)
             return false;

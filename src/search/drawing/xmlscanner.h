@@ -29,7 +29,46 @@ struct XmlElement {
     // The raw value of the first attribute whose name, without prefix, is
     // `local` (for r:id and its relatives).
     std::string_view attributeByLocalName(std::string_view local) const;
+
+    // Calls `visit(name, rawValue)` for each attribute, in order, until it
+    // returns true. Stops quietly at anything that is no attribute.
+    template <typename Visit>
+    void forEachAttribute(Visit visit) const;
 };
+
+template <typename Visit>
+void XmlElement::forEachAttribute(Visit visit) const
+{
+    const auto isSpace = [](char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; };
+    const char *p = attributes.data();
+    const char *end = p + attributes.size();
+    for (;;) {
+        while (p < end && isSpace(*p))
+            ++p;
+        const char *nameStart = p;
+        while (p < end && *p != '=' && !isSpace(*p))
+            ++p;
+        const std::string_view name(nameStart, std::size_t(p - nameStart));
+        while (p < end && isSpace(*p))
+            ++p;
+        if (name.empty() || p >= end || *p != '=')
+            return;
+        ++p;
+        while (p < end && isSpace(*p))
+            ++p;
+        if (p >= end || (*p != '"' && *p != '\''))
+            return;
+        const char quote = *p++;
+        const char *close = p;
+        while (close < end && *close != quote)
+            ++close;
+        if (close >= end)
+            return;
+        if (visit(name, std::string_view(p, std::size_t(close - p))))
+            return;
+        p = close + 1;
+    }
+}
 
 class XmlScanner {
 public:
