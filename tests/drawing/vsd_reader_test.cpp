@@ -291,8 +291,9 @@ TEST(VsdDamage, SurvivesTruncationAndCorruptionAnywhere)
                 QByteArray bad = doc;
                 bad[at] = v;
                 const ReadResult r = readDrawingData(bad);
-                if (!r.ok())
+                if (!r.ok()) {
                     EXPECT_FALSE(r.message.isEmpty());
+                }
             }
         }
     }
