@@ -4,6 +4,9 @@
 #include "reader.h"
 
 #include <array>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <cstring>
 
 namespace velmora::drawing {
@@ -29,6 +32,34 @@ bool isSpace(char c) { return byteClasses[static_cast<unsigned char>(c)] & space
 bool isNameEnd(char c) { return byteClasses[static_cast<unsigned char>(c)] & nameEndClass; }
 
 bool isTagSpecial(char c) { return byteClasses[static_cast<unsigned char>(c)] & tagSpecialClass; }
+
+// The first byte at or after `p` that ends a start tag or opens a quoted
+// value ('>', '/', '<', '"', '\''), or `end`. Sixteen bytes at a time where
+// the processor allows it: attribute runs are the bulk of every part.
+const char *findTagSpecial(const char *p, const char *end)
+{
+#if defined(__SSE2__)
+    const __m128i greater = _mm_set1_epi8('>');
+    const __m128i slash = _mm_set1_epi8('/');
+    const __m128i less = _mm_set1_epi8('<');
+    const __m128i doubleQuote = _mm_set1_epi8('"');
+    const __m128i singleQuote = _mm_set1_epi8('\'');
+    while (end - p >= 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        const __m128i hits = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(bytes, greater), _mm_cmpeq_epi8(bytes, slash)),
+            _mm_or_si128(_mm_cmpeq_epi8(bytes, less),
+                         _mm_or_si128(_mm_cmpeq_epi8(bytes, doubleQuote), _mm_cmpeq_epi8(bytes, singleQuote))));
+        const int mask = _mm_movemask_epi8(hits);
+        if (mask != 0)
+            return p + __builtin_ctz(unsigned(mask));
+        p += 16;
+    }
+#endif
+    while (p < end && !isTagSpecial(*p))
+        ++p;
+    return p;
+}
 
 bool startsWith(const char *p, const char *end, std::string_view prefix)
 {
@@ -62,6 +93,15 @@ void appendUtf8(std::string &out, char32_t code)
         out += char(0x80 | ((code >> 6) & 0x3f));
         out += char(0x80 | (code & 0x3f));
     }
+}
+
+// The next '<' at or after `p`: markup mostly follows markup directly, so
+// that case costs no call.
+const char *findMarkup(const char *p, const char *end)
+{
+    if (p < end && *p == '<')
+        return p;
+    return static_cast<const char *>(std::memchr(p, '<', std::size_t(end - p)));
 }
 
 }  // namespace
@@ -221,8 +261,7 @@ XmlScanner::Markup XmlScanner::readMarkup(XmlElement &element, std::string_view 
     element.name = std::string_view(nameStart, std::size_t(q - nameStart));
     const char *attributesStart = q;
     for (;;) {
-        while (q < end_ && !isTagSpecial(*q))
-            ++q;
+        q = findTagSpecial(q, end_);
         if (q >= end_)
             fail("the XML ends inside a tag");
         const char c = *q;
@@ -239,8 +278,10 @@ XmlScanner::Markup XmlScanner::readMarkup(XmlElement &element, std::string_view 
             ++q;
             while (q < end_ && *q != c)
                 ++q;
-            if (q >= end_)
+            if (q >= end_) {
+                p_ = end_;
                 fail("an unclosed attribute value");
+            }
         } else if (c == '<') {
             p_ = q;
             fail("'<' inside a tag");
@@ -263,7 +304,7 @@ bool XmlScanner::nextChild(const XmlElement &parent, XmlElement &child)
     if (parent.empty)
         return false;
     for (;;) {
-        const char *lt = static_cast<const char *>(std::memchr(p_, '<', std::size_t(end_ - p_)));
+        const char *lt = findMarkup(p_, end_);
         if (!lt) {
             p_ = end_;
             fail("the XML ends before all elements are closed");
@@ -301,7 +342,7 @@ void XmlScanner::consume(const XmlElement &element, std::string *out)
     stack_.clear();
     stack_.push_back(element.name);
     while (!stack_.empty()) {
-        const char *lt = static_cast<const char *>(std::memchr(p_, '<', std::size_t(end_ - p_)));
+        const char *lt = findMarkup(p_, end_);
         if (!lt) {
             p_ = end_;
             fail("the XML ends before all elements are closed");
