@@ -110,27 +110,27 @@ void vsdInflateOnly(benchmark::State &state, const QByteArray &bytes)
 // compresses its streams.
 QByteArray largeVsd(int pages, int shapes)
 {
-    testing::VsdDocumentSpec spec;
-    spec.compressed = true;
-    spec.masters = {QStringLiteral("Master text of a process step")};
+    testing::VsdDocumentPlan plan;
+    plan.compressed = true;
+    plan.masters = {QStringLiteral("Master text of a process step")};
     for (int p = 0; p < pages; ++p) {
-        testing::VsdPageSpec page;
+        testing::VsdPagePlan page;
         page.name = QStringLiteral("Page-%1").arg(p + 1);
         for (int s = 0; s < shapes; ++s) {
             const QString text = QStringLiteral("Shape %1 on page %2: valve, pump, sensor and pipe").arg(s).arg(p);
             if (s % 10 == 0)
-                page.shapes.push_back(testing::VsdShapeSpec::groupOf(
-                    {testing::VsdShapeSpec::withText(text), testing::VsdShapeSpec::withText(text),
-                     testing::VsdShapeSpec::instanceOf(0)},
+                page.shapes.push_back(testing::VsdShapePlan::groupOf(
+                    {testing::VsdShapePlan::withText(text), testing::VsdShapePlan::withText(text),
+                     testing::VsdShapePlan::instanceOf(0)},
                     text));
             else if (s % 5 == 0)
-                page.shapes.push_back(testing::VsdShapeSpec::instanceOf(0));
+                page.shapes.push_back(testing::VsdShapePlan::instanceOf(0));
             else
-                page.shapes.push_back(testing::VsdShapeSpec::withText(text));
+                page.shapes.push_back(testing::VsdShapePlan::withText(text));
         }
-        spec.pages.push_back(std::move(page));
+        plan.pages.push_back(std::move(page));
     }
-    return testing::writeVsdFile(spec);
+    return testing::writeVsdFile(plan);
 }
 
 // Keeps each run's time per iteration, so the ratios can be printed after

@@ -25,15 +25,15 @@ struct Variant {
 
 class VsdLayouts : public ::testing::TestWithParam<Variant> {
 protected:
-    VsdDocumentSpec spec() const
+    VsdDocumentPlan plan() const
     {
-        VsdDocumentSpec s;
+        VsdDocumentPlan s;
         s.version = GetParam().version;
         s.compressed = GetParam().compressed;
         return s;
     }
 
-    static Drawing read(const VsdDocumentSpec &s)
+    static Drawing read(const VsdDocumentPlan &s)
     {
         const ReadResult r = readDrawingData(writeVsdFile(s));
         EXPECT_TRUE(r.ok()) << r.message.toStdString();
@@ -51,9 +51,9 @@ std::vector<QString> texts(const std::vector<Shape> &shapes)
 
 TEST_P(VsdLayouts, PagesComeInDocumentOrderWithNamesAndKinds)
 {
-    VsdDocumentSpec s = spec();
-    s.pages = {{QStringLiteral("Front"), false, {VsdShapeSpec::withText(QStringLiteral("one"))}},
-               {QStringLiteral("Back"), true, {VsdShapeSpec::withText(QStringLiteral("two"))}},
+    VsdDocumentPlan s = plan();
+    s.pages = {{QStringLiteral("Front"), false, {VsdShapePlan::withText(QStringLiteral("one"))}},
+               {QStringLiteral("Back"), true, {VsdShapePlan::withText(QStringLiteral("two"))}},
                {QStringLiteral("Last"), false, {}}};
     s.pageOrder = {2, 0, 1};
     const Drawing d = read(s);
@@ -69,14 +69,14 @@ TEST_P(VsdLayouts, PagesComeInDocumentOrderWithNamesAndKinds)
 
 TEST_P(VsdLayouts, GroupsKeepOwnTextAndMembersInOrder)
 {
-    VsdDocumentSpec s = spec();
-    VsdShapeSpec inner = VsdShapeSpec::groupOf({VsdShapeSpec::withText(QStringLiteral("deep"))});
+    VsdDocumentPlan s = plan();
+    VsdShapePlan inner = VsdShapePlan::groupOf({VsdShapePlan::withText(QStringLiteral("deep"))});
     s.pages = {{QStringLiteral("P"), false,
-                {VsdShapeSpec::withText(QStringLiteral("first")),
-                 VsdShapeSpec::groupOf({VsdShapeSpec::withText(QStringLiteral("m1")), inner,
-                                        VsdShapeSpec::withText(QStringLiteral("m2"))},
+                {VsdShapePlan::withText(QStringLiteral("first")),
+                 VsdShapePlan::groupOf({VsdShapePlan::withText(QStringLiteral("m1")), inner,
+                                        VsdShapePlan::withText(QStringLiteral("m2"))},
                                        QStringLiteral("group label")),
-                 VsdShapeSpec::withText(QStringLiteral("last"))}}};
+                 VsdShapePlan::withText(QStringLiteral("last"))}}};
     const Drawing d = read(s);
     ASSERT_EQ(d.pages.size(), 1u);
     const auto &shapes = d.pages[0].shapes;
@@ -90,14 +90,14 @@ TEST_P(VsdLayouts, GroupsKeepOwnTextAndMembersInOrder)
 
 TEST_P(VsdLayouts, InstancesWithoutTextShowTheirMastersText)
 {
-    VsdDocumentSpec s = spec();
+    VsdDocumentPlan s = plan();
     s.masters = {QStringLiteral("from master A"), QStringLiteral("from master B")};
-    VsdShapeSpec own = VsdShapeSpec::instanceOf(0);
+    VsdShapePlan own = VsdShapePlan::instanceOf(0);
     own.text = QStringLiteral("own text");
-    VsdShapeSpec emptied = VsdShapeSpec::instanceOf(1);
+    VsdShapePlan emptied = VsdShapePlan::instanceOf(1);
     emptied.text = QString();
     s.pages = {{QStringLiteral("P"), false,
-                {VsdShapeSpec::instanceOf(1), own, emptied, VsdShapeSpec::instanceOf(0), VsdShapeSpec::instanceOf(7)}}};
+                {VsdShapePlan::instanceOf(1), own, emptied, VsdShapePlan::instanceOf(0), VsdShapePlan::instanceOf(7)}}};
     const Drawing d = read(s);
     ASSERT_EQ(d.pages.size(), 1u);
     EXPECT_EQ(texts(d.pages[0].shapes),
@@ -107,14 +107,14 @@ TEST_P(VsdLayouts, InstancesWithoutTextShowTheirMastersText)
 
 TEST_P(VsdLayouts, FieldsShowTheirDisplayedValues)
 {
-    VsdDocumentSpec s = spec();
+    VsdDocumentPlan s = plan();
     const bool wide = s.version >= 11;
-    VsdShapeSpec shape;
+    VsdShapePlan shape;
     if (wide)
         shape.text = QStringLiteral("by \uFFFC, width \uFFFC.");
     else
         shape.text8 = QByteArray("by \x1e, width \x1e.");
-    shape.fields = {VsdFieldSpec::text(QStringLiteral("Ann Author")), VsdFieldSpec::number(1.0, 69, 7)};
+    shape.fields = {VsdFieldPlan::text(QStringLiteral("Ann Author")), VsdFieldPlan::number(1.0, 69, 7)};
     s.pages = {{QStringLiteral("P"), false, {shape}}};
     const Drawing d = read(s);
     ASSERT_EQ(d.pages.size(), 1u);
@@ -124,17 +124,17 @@ TEST_P(VsdLayouts, FieldsShowTheirDisplayedValues)
 
 TEST_P(VsdLayouts, InstanceFieldValuesShowInTheirMastersFormat)
 {
-    VsdDocumentSpec s = spec();
-    VsdShapeSpec master;
+    VsdDocumentPlan s = plan();
+    VsdShapePlan master;
     if (s.version >= 11)
         master.text = QStringLiteral("due \uFFFC");
     else
         master.text8 = QByteArray("due \x1e");
-    master.fields = {VsdFieldSpec::number(38686.3333, 40, -1)};
-    VsdShapeSpec instance = VsdShapeSpec::instanceOf(0);
-    instance.fields = {VsdFieldSpec::number(37773.3333, 32, -1)};
+    master.fields = {VsdFieldPlan::number(38686.3333, 40, -1)};
+    VsdShapePlan instance = VsdShapePlan::instanceOf(0);
+    instance.fields = {VsdFieldPlan::number(37773.3333, 32, -1)};
     s.masters = {master};
-    s.pages = {{QStringLiteral("P"), false, {VsdShapeSpec::instanceOf(0), instance}}};
+    s.pages = {{QStringLiteral("P"), false, {VsdShapePlan::instanceOf(0), instance}}};
     const Drawing d = read(s);
     ASSERT_EQ(d.pages.size(), 1u);
     EXPECT_EQ(texts(d.pages[0].shapes), (std::vector<QString>{QStringLiteral("due 11/30/2005"), QStringLiteral("due 6/1/2003")}));
@@ -149,7 +149,7 @@ INSTANTIATE_TEST_SUITE_P(Layouts, VsdLayouts,
                                  .toStdString();
                          });
 
-Drawing readOne(const VsdDocumentSpec &s)
+Drawing readOne(const VsdDocumentPlan &s)
 {
     const ReadResult r = readDrawingData(writeVsdFile(s));
     EXPECT_TRUE(r.ok()) << r.message.toStdString();
@@ -171,8 +171,8 @@ TEST(VsdText, ParagraphsAndTheFinalMarkAsTheModelWantsThem)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.stored.toStdString());
-        VsdDocumentSpec s;
-        s.pages = {{QStringLiteral("P"), false, {VsdShapeSpec::withText(c.stored)}}};
+        VsdDocumentPlan s;
+        s.pages = {{QStringLiteral("P"), false, {VsdShapePlan::withText(c.stored)}}};
         const Drawing d = readOne(s);
         ASSERT_EQ(d.pages.size(), 1u);
         ASSERT_EQ(d.pages[0].shapes.size(), 1u);
@@ -197,9 +197,9 @@ TEST(VsdText, EightBitTextUsesTheCodePageOfItsFont)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.charset);
-        VsdDocumentSpec s;
+        VsdDocumentPlan s;
         s.version = 6;
-        VsdShapeSpec shape;
+        VsdShapePlan shape;
         shape.text8 = c.bytes;
         shape.charset = c.charset;
         s.pages = {{QStringLiteral("P"), false, {shape}}};
@@ -213,7 +213,7 @@ TEST(VsdText, EightBitTextUsesTheCodePageOfItsFont)
 TEST(VsdFormat, RecognisesBinaryDrawingsByContent)
 {
     const VsdReader reader;
-    VsdDocumentSpec s;
+    VsdDocumentPlan s;
     s.pages = {{QStringLiteral("P"), false, {}}};
     EXPECT_TRUE(reader.recognises(writeVsdFile(s)));
     EXPECT_TRUE(reader.recognises(writeVisioDocument(s)));
@@ -233,13 +233,13 @@ void put32(QByteArray &b, qsizetype at, std::uint32_t v) { qToLittleEndian(v, b.
 
 QByteArray sampleDocument(bool compressed)
 {
-    VsdDocumentSpec s;
+    VsdDocumentPlan s;
     s.compressed = compressed;
     s.masters = {QStringLiteral("master")};
     s.pages = {{QStringLiteral("A"), false,
-                {VsdShapeSpec::withText(QStringLiteral("alpha")),
-                 VsdShapeSpec::groupOf({VsdShapeSpec::instanceOf(0)}, QStringLiteral("g"))}},
-               {QStringLiteral("B"), true, {VsdShapeSpec::withText(QStringLiteral("beta"))}}};
+                {VsdShapePlan::withText(QStringLiteral("alpha")),
+                 VsdShapePlan::groupOf({VsdShapePlan::instanceOf(0)}, QStringLiteral("g"))}},
+               {QStringLiteral("B"), true, {VsdShapePlan::withText(QStringLiteral("beta"))}}};
     return writeVisioDocument(s);
 }
 
@@ -304,10 +304,10 @@ TEST(VsdDamage, SurvivesTruncationAndCorruptionAnywhere)
 // the engine's caps allow, and ends with an error, not exhausted memory.
 TEST(VsdDamage, SharedStreamsCannotMultiplyWithoutBound)
 {
-    VsdDocumentSpec s;
-    VsdPageSpec page{QStringLiteral("P"), false, {}};
+    VsdDocumentPlan s;
+    VsdPagePlan page{QStringLiteral("P"), false, {}};
     for (int i = 0; i < 50; ++i)
-        page.shapes.push_back(VsdShapeSpec::withText(QStringLiteral("shared text %1").arg(i)));
+        page.shapes.push_back(VsdShapePlan::withText(QStringLiteral("shared text %1").arg(i)));
     s.pages = {page};
     s.repeatFirstPage = 30000;  // 1.5 million shapes in all
     const ReadResult r = readDrawingData(writeVsdFile(s));

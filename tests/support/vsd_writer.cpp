@@ -23,11 +23,11 @@ struct Pointer {
 
 class DocumentWriter {
 public:
-    explicit DocumentWriter(const VsdDocumentSpec &spec) : spec_(spec), wide_(spec.version >= 11)
+    explicit DocumentWriter(const VsdDocumentPlan &plan) : plan_(plan), wide_(plan.version >= 11)
     {
         doc_ = QByteArray("Visio (TM) Drawing\r\n");
         doc_.resize(0x36, '\0');
-        doc_[0x1A] = char(spec.version);
+        doc_[0x1A] = char(plan.version);
     }
 
     QByteArray finish();
@@ -40,7 +40,7 @@ private:
         Pointer p;
         p.type = type;
         p.format = (kind << 4) | extra;
-        if (spec_.compressed) {
+        if (plan_.compressed) {
             // Inflated, a compressed stream starts with four bytes of its own.
             content.prepend(QByteArray(4, '\0'));
             content = packVisioStream(content);
@@ -115,7 +115,7 @@ private:
         return d;
     }
 
-    QByteArray textRecord(const VsdShapeSpec &shape)
+    QByteArray textRecord(const VsdShapePlan &shape)
     {
         QByteArray d(8, '\0');
         if (wide_) {
@@ -136,14 +136,14 @@ private:
         return std::uint32_t(fonts_.size());
     }
 
-    void writeFields(QByteArray &s, const VsdShapeSpec &shape, unsigned level)
+    void writeFields(QByteArray &s, const VsdShapePlan &shape, unsigned level)
     {
         if (shape.fields.empty())
             return;
         orderList(s, 0x66, level, std::uint32_t(shape.fields.size()));
         std::vector<QString> names;
         for (std::size_t i = 0; i < shape.fields.size(); ++i) {
-            const VsdFieldSpec &f = shape.fields[i];
+            const VsdFieldPlan &f = shape.fields[i];
             QByteArray d(7, '\0');
             if (f.isString) {
                 d.append(char(0xe8));
@@ -181,7 +181,7 @@ private:
     }
 
     // A shape and, after it, its members, all as chunks of a page stream.
-    void writeShape(QByteArray &s, const VsdShapeSpec &shape, std::uint32_t id, std::uint32_t parent,
+    void writeShape(QByteArray &s, const VsdShapePlan &shape, std::uint32_t id, std::uint32_t parent,
                     std::uint32_t &nextId)
     {
         const std::uint32_t masterPage = shape.master >= 0 ? std::uint32_t(shape.master) : kNone;
@@ -212,14 +212,14 @@ private:
             writeShape(s, shape.members[i], memberIds[i], id, nextId);
     }
 
-    Pointer page(const VsdPageSpec &spec)
+    Pointer page(const VsdPagePlan &plan)
     {
         QByteArray s;
         chunk(s, 0x15, kNone, 0, QByteArray(8, '\0'));
         chunk(s, 0x46, 0, 1, QByteArray(4, '\0'));
         std::uint32_t nextId = 1;
         std::vector<std::uint32_t> ids;
-        for (std::size_t i = 0; i < spec.shapes.size(); ++i)
+        for (std::size_t i = 0; i < plan.shapes.size(); ++i)
             ids.push_back(nextId++);
         orderList(s, 0x65, 2, std::uint32_t(ids.size()));
         for (std::size_t i = 0; i < ids.size(); ++i) {
@@ -227,12 +227,12 @@ private:
             add32(d, ids[i]);
             chunk(s, 0x83, std::uint32_t(i), 3, d);
         }
-        for (std::size_t i = 0; i < spec.shapes.size(); ++i)
-            writeShape(s, spec.shapes[i], ids[i], 0, nextId);
-        return stream(0x15, 0xd, s, spec.background ? 0 : 1);
+        for (std::size_t i = 0; i < plan.shapes.size(); ++i)
+            writeShape(s, plan.shapes[i], ids[i], 0, nextId);
+        return stream(0x15, 0xd, s, plan.background ? 0 : 1);
     }
 
-    Pointer master(const VsdShapeSpec &spec)
+    Pointer master(const VsdShapePlan &plan)
     {
         QByteArray sheet;
         chunk(sheet, 0x46, kNone, 0, QByteArray(4, '\0'));
@@ -242,9 +242,9 @@ private:
         chunk(sheet, 0x83, 0, 2, id);
         QByteArray shape;
         chunk(shape, 0x48, kNone, 0, shapeHeader(0, kNone, kNone));
-        if (spec.text || spec.text8)
-            chunk(shape, 0x0e, 0, 1, textRecord(spec));
-        writeFields(shape, spec, 1);
+        if (plan.text || plan.text8)
+            chunk(shape, 0x0e, 0, 1, textRecord(plan));
+        writeFields(shape, plan, 1);
         return list(0x1e, QByteArray(), {stream(0x46, 0xd, sheet), stream(0x48, 0xd, shape)});
     }
 
@@ -259,7 +259,7 @@ private:
         return stream(0x33, 4, d);
     }
 
-    const VsdDocumentSpec &spec_;
+    const VsdDocumentPlan &plan_;
     bool wide_;
     QByteArray doc_;
     std::vector<unsigned> fonts_;  // charset of font i + 1
@@ -270,21 +270,21 @@ QByteArray DocumentWriter::finish()
     std::vector<Pointer> names;
     std::vector<Pointer> pages;
     QByteArray nameIndex;
-    add32(nameIndex, std::uint32_t(spec_.pages.size()));
-    for (std::size_t i = 0; i < spec_.pages.size(); ++i) {
-        pages.push_back(page(spec_.pages[i]));
+    add32(nameIndex, std::uint32_t(plan_.pages.size()));
+    for (std::size_t i = 0; i < plan_.pages.size(); ++i) {
+        pages.push_back(page(plan_.pages[i]));
         const std::uint32_t nameId = std::uint32_t(names.size());
-        names.push_back(name(spec_.pages[i].name));
+        names.push_back(name(plan_.pages[i].name));
         add32(nameIndex, nameId);
         add32(nameIndex, nameId);
         add32(nameIndex, std::uint32_t(i));
         nameIndex.append('\0');
     }
-    for (std::uint32_t i = 0; i < spec_.repeatFirstPage && !pages.empty(); ++i)
+    for (std::uint32_t i = 0; i < plan_.repeatFirstPage && !pages.empty(); ++i)
         pages.push_back(pages.front());
     pages.push_back(stream(0xc9, 4, nameIndex));
     std::vector<Pointer> masters;
-    for (const VsdShapeSpec &m : spec_.masters)
+    for (const VsdShapePlan &m : plan_.masters)
         masters.push_back(master(m));
 
     std::vector<Pointer> top;
@@ -301,7 +301,7 @@ QByteArray DocumentWriter::finish()
         top.push_back(stream(0x18, 0xd, fonts));
     }
     top.push_back(list(0x1d, QByteArray(), masters));
-    top.push_back(list(0x27, QByteArray(), pages, spec_.pageOrder));
+    top.push_back(list(0x27, QByteArray(), pages, plan_.pageOrder));
     const Pointer trailer = list(0x14, QByteArray(), top);
 
     QByteArray p;
@@ -353,14 +353,14 @@ QByteArray packVisioStream(QByteArrayView data)
     return out;
 }
 
-QByteArray writeVisioDocument(const VsdDocumentSpec &spec)
+QByteArray writeVisioDocument(const VsdDocumentPlan &plan)
 {
-    return DocumentWriter(spec).finish();
+    return DocumentWriter(plan).finish();
 }
 
-QByteArray writeVsdFile(const VsdDocumentSpec &spec)
+QByteArray writeVsdFile(const VsdDocumentPlan &plan)
 {
-    return writeCompoundFile({{QStringLiteral("VisioDocument"), writeVisioDocument(spec)}}).bytes;
+    return writeCompoundFile({{QStringLiteral("VisioDocument"), writeVisioDocument(plan)}}).bytes;
 }
 
 }  // namespace velmora::testing

@@ -15,21 +15,21 @@
 
 namespace velmora::testing {
 
-struct VsdFieldSpec {
+struct VsdFieldPlan {
     bool isString = false;
     QString string;             // for a string field
     std::uint8_t cellType = 32; // for a number: the unit it is shown in
     double value = 0;           // in internal units (inches, radians, days)
     int format = -1;            // format number, or none
 
-    static VsdFieldSpec text(const QString &s) { return {true, s, 0, 0, -1}; }
-    static VsdFieldSpec number(double v, std::uint8_t cellType, int format) { return {false, {}, cellType, v, format}; }
+    static VsdFieldPlan text(const QString &s) { return {true, s, 0, 0, -1}; }
+    static VsdFieldPlan number(double v, std::uint8_t cellType, int format) { return {false, {}, cellType, v, format}; }
 };
 
-struct VsdShapeSpec {
-    VsdShapeSpec() = default;
+struct VsdShapePlan {
+    VsdShapePlan() = default;
     // A shape with this text (also how a master is given by its text alone).
-    VsdShapeSpec(const QString &t) : text(t) {}
+    VsdShapePlan(const QString &t) : text(t) {}
     // Own text (the writer adds the final paragraph mark); nullopt writes no
     // text record, so the shape shows its master's text. U+FFFC marks fields.
     std::optional<QString> text;
@@ -39,14 +39,14 @@ struct VsdShapeSpec {
     unsigned charset = 0;
     int master = -1;  // an instance of masters[master]
     bool group = false;
-    std::vector<VsdShapeSpec> members;
-    std::vector<VsdFieldSpec> fields;
+    std::vector<VsdShapePlan> members;
+    std::vector<VsdFieldPlan> fields;
 
-    static VsdShapeSpec withText(const QString &t) { return VsdShapeSpec(t); }
-    static VsdShapeSpec instanceOf(int master) { VsdShapeSpec s; s.master = master; return s; }
-    static VsdShapeSpec groupOf(std::vector<VsdShapeSpec> members, std::optional<QString> text = std::nullopt)
+    static VsdShapePlan withText(const QString &t) { return VsdShapePlan(t); }
+    static VsdShapePlan instanceOf(int master) { VsdShapePlan s; s.master = master; return s; }
+    static VsdShapePlan groupOf(std::vector<VsdShapePlan> members, std::optional<QString> text = std::nullopt)
     {
-        VsdShapeSpec s;
+        VsdShapePlan s;
         s.group = true;
         s.members = std::move(members);
         s.text = std::move(text);
@@ -54,17 +54,17 @@ struct VsdShapeSpec {
     }
 };
 
-struct VsdPageSpec {
+struct VsdPagePlan {
     QString name;
     bool background = false;
-    std::vector<VsdShapeSpec> shapes;
+    std::vector<VsdShapePlan> shapes;
 };
 
-struct VsdDocumentSpec {
+struct VsdDocumentPlan {
     int version = 11;  // 11 (Visio 2000-2010) or 6
     bool compressed = false;
-    std::vector<VsdPageSpec> pages;
-    std::vector<VsdShapeSpec> masters;  // each master: this one shape
+    std::vector<VsdPagePlan> pages;
+    std::vector<VsdShapePlan> masters;  // each master: this one shape
     // The order the document lists its pages in (indices into pages); empty
     // for the order of the pointers.
     std::vector<std::uint32_t> pageOrder;
@@ -74,10 +74,10 @@ struct VsdDocumentSpec {
 };
 
 // The "VisioDocument" stream alone.
-QByteArray writeVisioDocument(const VsdDocumentSpec &spec);
+QByteArray writeVisioDocument(const VsdDocumentPlan &plan);
 
 // A whole .vsd file: the stream in a compound file.
-QByteArray writeVsdFile(const VsdDocumentSpec &spec);
+QByteArray writeVsdFile(const VsdDocumentPlan &plan);
 
 // Visio's stream compression, using literals only plus one back reference
 // for each run of a repeated byte (enough to exercise both kinds of item).
