@@ -5,36 +5,40 @@
 namespace velmora::cli {
 namespace {
 
-void searchShape(const drawing::Shape &shape, const QString &path, const QString &pageName, const Options &options,
-                 std::vector<ResultRow> &rows)
+std::size_t searchShape(const drawing::Shape &shape, const QString &path, const QString &pageName,
+                        const Options &options, RowSink &rows)
 {
+    std::size_t count = 0;
     if (!shape.text.isEmpty()) {
         for (const QString &term : options.terms) {
             search::forEachOccurrence(shape.text, term, options.caseMode, [&](int, const QString &excerpt) {
-                rows.push_back({path, pageName, excerpt});
+                rows.onRow({path, pageName, excerpt});
+                ++count;
                 return true;
             });
         }
     }
     if (options.allShapes) {
         for (const drawing::Shape &member : shape.members)
-            searchShape(member, path, pageName, options, rows);
+            count += searchShape(member, path, pageName, options, rows);
     }
+    return count;
 }
 
 }  // namespace
 
-std::vector<ResultRow> searchDrawing(const QString &path, const drawing::Drawing &drawing, const Options &options)
+std::size_t searchDrawing(const QString &path, const drawing::Drawing &drawing, const Options &options,
+                          RowSink &rows)
 {
-    std::vector<ResultRow> rows;
+    std::size_t count = 0;
     for (const drawing::Page &page : drawing.pages) {
         for (const drawing::Shape &shape : page.shapes)
-            searchShape(shape, path, page.name, options, rows);
+            count += searchShape(shape, path, page.name, options, rows);
     }
-    return rows;
+    return count;
 }
 
-DrawingOutcome searchFile(const QString &path, const Options &options)
+DrawingOutcome searchFile(const QString &path, const Options &options, RowSink &rows)
 {
     DrawingOutcome outcome;
     const drawing::ReadResult read = drawing::readDrawingFile(path);
@@ -43,7 +47,7 @@ DrawingOutcome searchFile(const QString &path, const Options &options)
         outcome.error = read.message;
         return outcome;
     }
-    outcome.rows = searchDrawing(path, read.drawing, options);
+    outcome.rows = searchDrawing(path, read.drawing, options, rows);
     return outcome;
 }
 
@@ -51,15 +55,14 @@ RunSummary runSearch(const Options &options, RowSink &rows, ErrorSink &errors)
 {
     RunSummary summary;
     for (const QString &path : options.paths) {
-        const DrawingOutcome outcome = searchFile(path, options);
+        const DrawingOutcome outcome = searchFile(path, options, rows);
         if (!outcome.readable) {
             summary.anyError = true;
+            rows.flush();
             errors.onError(path, outcome.error);
             continue;
         }
-        for (const ResultRow &row : outcome.rows)
-            rows.onRow(row);
-        summary.anyRow = summary.anyRow || !outcome.rows.empty();
+        summary.anyRow = summary.anyRow || outcome.rows > 0;
     }
     rows.onFinish();
     return summary;

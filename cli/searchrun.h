@@ -1,6 +1,7 @@
-// The command line's search: drawings in, rows out. Reading and searching a
-// drawing gives that drawing's rows as one batch, so a parallel loop can
-// later produce batches out of order and still emit them in file order.
+// The command line's search: drawings in, rows out. Rows stream into a sink
+// as they are found, so a drawing full of matches costs no memory for its
+// rows; a parallel loop can later give each drawing a buffering sink and
+// emit the buffers in file order.
 #pragma once
 
 #include "options.h"
@@ -24,7 +25,9 @@ class RowSink {
 public:
     virtual ~RowSink() = default;
     virtual void onRow(const ResultRow &row) = 0;
-    virtual void onFinish() {}
+    // Writes out what is held, so a message that follows stays in order.
+    virtual void flush() {}
+    virtual void onFinish() { flush(); }
 };
 
 // Where unreadable drawings are reported.
@@ -34,21 +37,23 @@ public:
     virtual void onError(const QString &path, const QString &message) = 0;
 };
 
-// The outcome of one drawing: its rows, or why it could not be read.
+// The outcome of one drawing: how many rows it gave, or why it could not be
+// read.
 struct DrawingOutcome {
     bool readable = true;
     QString error;
-    std::vector<ResultRow> rows;
+    std::size_t rows = 0;
 };
 
-// The rows of one drawing already read: pages in order, each page's shapes
-// in order (with --all-shapes each followed by its members, depth first),
-// each shape's text searched for every term in turn, occurrences left to
-// right.
-std::vector<ResultRow> searchDrawing(const QString &path, const drawing::Drawing &drawing, const Options &options);
+// Sends the rows of one drawing already read to `rows`: pages in order, each
+// page's shapes in order (with --all-shapes each followed by its members,
+// depth first), each shape's text searched for every term in turn,
+// occurrences left to right. Returns how many there were.
+std::size_t searchDrawing(const QString &path, const drawing::Drawing &drawing, const Options &options,
+                          RowSink &rows);
 
 // Reads and searches one drawing.
-DrawingOutcome searchFile(const QString &path, const Options &options);
+DrawingOutcome searchFile(const QString &path, const Options &options, RowSink &rows);
 
 struct RunSummary {
     bool anyRow = false;

@@ -48,16 +48,11 @@ void TextSink::onRow(const ResultRow &row)
         headerWritten_ = true;
     }
     pending_ += rowLine(row);
-    flushIfFull();
-}
-
-void TextSink::flushIfFull()
-{
     if (pending_.size() >= flushThreshold)
-        onFinish();
+        flush();
 }
 
-void TextSink::onFinish()
+void TextSink::flush()
 {
     if (!pending_.isEmpty())
         std::fwrite(pending_.constData(), 1, std::size_t(pending_.size()), out_);

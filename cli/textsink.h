@@ -19,10 +19,7 @@ class TextSink : public RowSink {
 public:
     explicit TextSink(std::FILE *out) : out_(out) {}
     void onRow(const ResultRow &row) override;
-    void onFinish() override;
-
-private:
-    void flushIfFull();
+    void flush() override;
     std::FILE *out_;
     QByteArray pending_;
     bool headerWritten_ = false;
