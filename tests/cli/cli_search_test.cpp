@@ -34,9 +34,10 @@ protected:
         return name;
     }
 
-    Outcome run(const QStringList &arguments)
+    Outcome run(const QStringList &arguments, QProcess::ProcessChannelMode channels = QProcess::SeparateChannels)
     {
         QProcess process;
+        process.setProcessChannelMode(channels);
         process.setWorkingDirectory(dir_.path());
         process.start(QStringLiteral(VELMORA_SEARCH_EXE), arguments);
         EXPECT_TRUE(process.waitForFinished(60000));
@@ -158,6 +159,12 @@ TEST_F(CliSearch, UnreadableDrawingsAreReportedAndTheRunGoesOn)
     EXPECT_EQ(errors[0], "junk.vsdx: the file is not a drawing");
     EXPECT_EQ(errors[1], "gone.vsdx: the file does not exist");
     EXPECT_TRUE(errors[2].startsWith("cut.vsdx: the ZIP package is truncated")) << errors[2].toStdString();
+
+    // Merged into one stream, rows and messages keep the order of the files.
+    const Outcome merged = run({QStringLiteral("-t"), QStringLiteral("valve"), good, junk, good}, QProcess::MergedChannels);
+    EXPECT_EQ(merged.out, "File\tPage\tText\t\r\ngood.vsdx\tÜbersicht\tValve V-1\t\r\n"
+                          "junk.vsdx: the file is not a drawing\n"
+                          "good.vsdx\tÜbersicht\tValve V-1\t\r\n");
 
     const Outcome nothing = run({QStringLiteral("-t"), QStringLiteral("absent"), good});
     EXPECT_EQ(nothing.exitCode, 1);
