@@ -227,6 +227,11 @@ TEST(VsdFormat, RecognisesBinaryDrawingsByContent)
 
     const ReadResult other = readDrawingData(writeCompoundFile({{QStringLiteral("Workbook"), QByteArray(10, 'x')}}).bytes);
     EXPECT_EQ(other.status, ReadStatus::NotADrawing);
+
+    // A compound file too damaged to list its streams is a damaged drawing,
+    // not some other kind of file.
+    const ReadResult cut = readDrawingData(writeVsdFile(s).first(600));
+    EXPECT_EQ(cut.status, ReadStatus::Damaged) << cut.message.toStdString();
 }
 
 void put32(QByteArray &b, qsizetype at, std::uint32_t v) { qToLittleEndian(v, b.data() + at); }
