@@ -20,6 +20,16 @@ void FileListModel::AddFileEntry(const QString &text)
     endInsertRows();
 }
 
+void FileListModel::AddFileEntries(const QStringList &texts)
+{
+    if (texts.isEmpty())
+        return;
+    const int row = count();
+    beginInsertRows({}, row, row + int(texts.size()) - 1);
+    entries_ << texts;
+    endInsertRows();
+}
+
 bool FileListModel::IsInFileList(const QString &text) const
 {
     return entries_.contains(text, Qt::CaseSensitive);

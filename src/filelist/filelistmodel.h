@@ -18,6 +18,9 @@ public:
     void addColumn(const QString &title);
 
     void AddFileEntry(const QString &text);
+    // AddFileEntry for each text in order, announced to views as one
+    // insertion (a folder scan adds thousands of entries).
+    void AddFileEntries(const QStringList &texts);
     // Exact, case-sensitive comparison against every entry.
     bool IsInFileList(const QString &text) const;
 

@@ -72,12 +72,26 @@ struct DirCloser {
 };
 using DirHandle = std::unique_ptr<DIR, DirCloser>;
 
+// A character with its letter case folded; plain ASCII without a call.
+inline char16_t folded(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u < 0x80)
+        return (u >= 'A' && u <= 'Z') ? char16_t(u + 32) : u;
+    return c.toCaseFolded().unicode();
+}
+
 // Names sorted as the Windows file system lists them: letter case aside,
 // and names that differ only in case in a fixed order.
 bool listingOrder(const QString &a, const QString &b)
 {
-    const int folded = a.compare(b, Qt::CaseInsensitive);
-    return folded != 0 ? folded < 0 : a < b;
+    const qsizetype n = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t x = folded(a[i]), y = folded(b[i]);
+        if (x != y)
+            return x < y;
+    }
+    return a.size() != b.size() ? a.size() < b.size() : a < b;
 }
 
 // A directory entry's name as text, or nothing when the name's bytes are no
@@ -85,7 +99,12 @@ bool listingOrder(const QString &a, const QString &b)
 // through a path the program holds).
 bool decodeEntryName(const char *raw, QString &name)
 {
-    const QByteArray bytes = QByteArray::fromRawData(raw, qsizetype(std::strlen(raw)));
+    const qsizetype size = qsizetype(std::strlen(raw));
+    if (std::all_of(raw, raw + size, [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        name = QString::fromLatin1(raw, size);
+        return true;
+    }
+    const QByteArray bytes = QByteArray::fromRawData(raw, size);
     name = QFile::decodeName(bytes);
     return QFile::encodeName(name) == bytes;
 }
@@ -106,7 +125,7 @@ bool globMatch(QStringView name, QStringView pattern)
             starN = n;
         } else if (p < pattern.size()
                    && (pattern[p] == QLatin1Char('?') || pattern[p] == name[n]
-                       || pattern[p].toCaseFolded() == name[n].toCaseFolded())) {
+                       || folded(pattern[p]) == folded(name[n]))) {
             ++n;
             ++p;
         } else if (starP >= 0) {
@@ -157,7 +176,7 @@ bool IsFilePresent(const QString &path)
 
 bool MatchesFilePattern(const QString &name, const QString &pattern)
 {
-    if (globMatch(name, pattern))
+    if (pattern == QLatin1String("*.*") || pattern == QLatin1String("*") || globMatch(name, pattern))
         return true;
     return pattern.endsWith(QLatin1String(".*")) && globMatch(name, QStringView(pattern).chopped(2));
 }
@@ -197,14 +216,21 @@ std::vector<SubFolder> FileSystem::subFolders(const QString &folder)
         throw listingError(errno, folder);
     const int fd = ::dirfd(dir.get());
     std::vector<SubFolder> found;
+    std::vector<KeptEntry> *others = nullptr;
+    if (scans_ > 0) {
+        others = &kept_[withoutTrailingSeparators(folder)];
+        others->clear();
+    }
     while (const dirent *entry = ::readdir(dir.get())) {
         if (isDotEntry(entry->d_name))
             continue;
-        if (entry->d_type != DT_DIR && entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN)
-            continue;
+        const bool maybeFolder = entry->d_type == DT_DIR || entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN;
         struct stat info {};
-        if (::fstatat(fd, entry->d_name, &info, 0) != 0 || !S_ISDIR(info.st_mode))
+        if (!maybeFolder || ::fstatat(fd, entry->d_name, &info, 0) != 0 || !S_ISDIR(info.st_mode)) {
+            if (others)
+                others->push_back({QByteArray(entry->d_name), entry->d_type});
             continue;
+        }
         SubFolder sub;
         // An undecodable name keeps its replacement characters; the walk's
         // character check leaves such a folder out.
@@ -225,39 +251,81 @@ std::vector<SubFolder> FileSystem::subFolders(const QString &folder)
 std::vector<ListedFile> FileSystem::files(const QString &folder, const QString &pattern)
 {
     std::vector<ListedFile> found;
-    DirHandle dir(::opendir(QFile::encodeName(folder).constData()));
-    if (!dir)
-        return found;
-    const int fd = ::dirfd(dir.get());
+    const QByteArray native = QFile::encodeName(folder);
+    DirHandle dir;
+    std::vector<KeptEntry> entries;
+    int fd = -1;
+    if (const auto kept = kept_.find(withoutTrailingSeparators(folder)); kept != kept_.end()) {
+        entries = std::move(*kept);
+        kept_.erase(kept);
+    } else {
+        dir.reset(::opendir(native.constData()));
+        if (!dir)
+            return found;
+        fd = ::dirfd(dir.get());
+        while (const dirent *entry = ::readdir(dir.get())) {
+            if (!isDotEntry(entry->d_name) && entry->d_type != DT_DIR)
+                entries.push_back({QByteArray(entry->d_name), entry->d_type});
+        }
+    }
     // Without search permission on the folder its files cannot be reached,
     // though their names can be listed.
-    if (::faccessat(fd, ".", X_OK, 0) != 0)
+    if (::faccessat(fd >= 0 ? fd : AT_FDCWD, fd >= 0 ? "." : native.constData(), X_OK, 0) != 0)
         return found;
+    // Kept entries need the folder opened only when one of them has to be
+    // looked at.
+    struct FdCloser {
+        int fd = -1;
+        ~FdCloser()
+        {
+            if (fd >= 0)
+                ::close(fd);
+        }
+    } opened;
+    const auto folderFd = [&] {
+        if (fd < 0)
+            fd = opened.fd = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        return fd;
+    };
+
     QString name;
-    while (const dirent *entry = ::readdir(dir.get())) {
-        if (isDotEntry(entry->d_name) || entry->d_type == DT_DIR)
+    for (const KeptEntry &entry : entries) {
+        if (!decodeEntryName(entry.name.constData(), name) || !MatchesFilePattern(name, pattern))
             continue;
-        if (!decodeEntryName(entry->d_name, name) || !MatchesFilePattern(name, pattern))
+        // The listing already says what a plain file is; only a hidden one
+        // needs its mode (a read-only bit makes it more than hidden plus
+        // archive), and only links and unknown types need a look at what
+        // they are. A large tree is mostly plain files: no call per file.
+        const bool hidden = isHiddenName(name);
+        if (entry.type == DT_REG && !hidden) {
+            found.push_back({name, false});
             continue;
+        }
         struct stat info {};
-        if (::fstatat(fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0)
+        if (folderFd() < 0 || ::fstatat(fd, entry.name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
             continue;
         int value = 0;
         if (S_ISLNK(info.st_mode)) {
             value |= attribute::ReparsePoint;
-            if (::fstatat(fd, entry->d_name, &info, 0) != 0)
+            if (::fstatat(fd, entry.name.constData(), &info, 0) != 0)
                 continue;
         }
         if (!S_ISREG(info.st_mode))
             continue;
         value |= typeAndModeAttributes(info);
-        if (isHiddenName(name))
+        if (hidden)
             value |= attribute::Hidden;
-        found.push_back({name, value});
+        found.push_back({name, value == kHiddenArchiveFile});
     }
     std::sort(found.begin(), found.end(),
               [](const ListedFile &a, const ListedFile &b) { return listingOrder(a.name, b.name); });
     return found;
+}
+
+FileSystem::ScanScope::~ScanScope()
+{
+    if (--fileSystem_.scans_ == 0)
+        fileSystem_.kept_.clear();
 }
 
 FileSystem &diskFileSystem()

@@ -9,6 +9,8 @@
 // point for a symbolic link. The system bit is never set here.
 #pragma once
 
+#include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -63,10 +65,11 @@ struct SubFolder {
     bool link = false;         // reached through a symbolic link
 };
 
-// One file found by a listing, present, with its attribute value.
+// One file found by a listing, present, and whether its attribute value is
+// exactly hidden plus archive (the files the walk leaves out).
 struct ListedFile {
     QString name;
-    int attributes = 0;
+    bool hiddenArchive = false;
 };
 
 // The disk as the walk sees it. The walk reads everything through one of
@@ -88,12 +91,37 @@ public:
     // for other failures.
     virtual std::vector<SubFolder> subFolders(const QString &folder);
 
-    // The files of folder that match pattern and are present, with their
-    // attribute values, sorted; empty when the folder cannot be listed.
+    // The files of folder that match pattern and are present, sorted; empty
+    // when the folder cannot be listed.
     virtual std::vector<ListedFile> files(const QString &folder, const QString &pattern);
 
     // The identity of a folder, links followed; false when it cannot be read.
     virtual bool folderIdentity(const QString &folder, SubFolder &identity);
+
+    // For the life of a scan: the other entries a folder's listing of
+    // subfolders came across are kept, and the later listing of that
+    // folder's files takes them instead of reading the folder again, so a
+    // tree is read once. What each entry is still gets looked at then,
+    // wherever the listing alone cannot tell. Scopes may nest; the kept
+    // entries go when the last one ends.
+    class ScanScope {
+    public:
+        explicit ScanScope(FileSystem &fileSystem) : fileSystem_(fileSystem) { ++fileSystem_.scans_; }
+        ~ScanScope();
+        ScanScope(const ScanScope &) = delete;
+        ScanScope &operator=(const ScanScope &) = delete;
+
+    private:
+        FileSystem &fileSystem_;
+    };
+
+private:
+    struct KeptEntry {
+        QByteArray name;
+        unsigned char type;  // as the directory listing gives it
+    };
+    int scans_ = 0;
+    QHash<QString, std::vector<KeptEntry>> kept_;
 };
 
 // The real disk.

@@ -40,8 +40,19 @@ bool FolderWalk::excluded(const QString &folder)
 {
     if (fileSystem_.isRootFolder(folder))
         return false;
-    const int value = fileSystem_.attributes(folder);
+    auto known = attributes_.constFind(folder);
+    if (known == attributes_.cend())
+        known = attributes_.insert(folder, fileSystem_.attributes(folder));
+    const int value = *known;
     return value == kHiddenSystemFolder || value == kHiddenSystemLinkFolder;
+}
+
+void FolderWalk::yield()
+{
+    if (sinceYield_.isValid() && sinceYield_.nsecsElapsed() < 1'000'000)
+        return;
+    yieldToEvents();
+    sinceYield_.start();
 }
 
 bool FolderWalk::firstVisit(const SubFolder &identity)
@@ -59,6 +70,7 @@ void FolderWalk::GetSubDirectories2016(QStringList &folders, bool recurse)
     // path that reaches it.
     if (depth_ == 0) {
         visited_.clear();
+        attributes_.clear();
         for (const QString &folder : folders) {
             SubFolder identity;
             if (fileSystem_.folderIdentity(folder, identity))
@@ -84,7 +96,7 @@ void FolderWalk::GetSubDirectories2016(QStringList &folders, bool recurse)
             ++i;
             continue;
         }
-        trap.step(104, [&] { yieldToEvents(); });
+        trap.step(104, [&] { yield(); });
 
         // When the attributes cannot be read the listing is tried anyway;
         // it then tells whether the folder is still there.
@@ -105,7 +117,7 @@ void FolderWalk::GetSubDirectories2016(QStringList &folders, bool recurse)
                 }
             }
             for (const SubFolder &sub : subFolders) {
-                trap.step(110, [&] { yieldToEvents(); });
+                trap.step(110, [&] { yield(); });
                 trap.step(112, [&] {
                     if (sub.name.size() >= kMaxPathLength || HasUnsafeCharacters(sub.name)
                         || sub.name.contains(QLatin1Char('?')) || sub.name == QLatin1String(".")
@@ -139,7 +151,7 @@ void FolderWalk::GetSubDirectories2016(QStringList &folders, bool recurse)
         trap.step(116, [&] { GetSubDirectories2016(found, true); });
 
     for (const QString &folder : found) {
-        trap.step(118, [&] { yieldToEvents(); });
+        trap.step(118, [&] { yield(); });
         bool keep = true;
         trap.step(120, [&] { keep = !excluded(folder); });
         if (keep)
@@ -148,17 +160,21 @@ void FolderWalk::GetSubDirectories2016(QStringList &folders, bool recurse)
 }
 
 void AddFolderFiles(const QStringList &folders, const QString &pattern, FileSystem &fileSystem,
-                    const std::function<void(const QString &)> &add)
+                    const std::function<void(const QStringList &)> &add)
 {
+    QStringList paths;
     for (const QString &entry : folders) {
         if (entry.isEmpty())
             continue;
         const QString folder = entry.chopped(1);
+        paths.clear();
         for (const ListedFile &file : fileSystem.files(folder, pattern)) {
-            if (file.name.startsWith(QLatin1Char('~')) || file.attributes == kHiddenArchiveFile)
+            if (file.name.startsWith(QLatin1Char('~')) || file.hiddenArchive)
                 continue;
-            add(CleanPath(folder + QLatin1Char('/') + file.name));
+            paths << CleanPath(folder + QLatin1Char('/') + file.name);
         }
+        if (!paths.isEmpty())
+            add(paths);
     }
 }
 

@@ -5,6 +5,8 @@
 
 #include "folderaccess.h"
 
+#include <QElapsedTimer>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -42,10 +44,14 @@ public:
     // unsafe or overlong names, and folders reached a second time through a
     // link; drops from folders any entry whose subfolders cannot be listed
     // for lack of permission or because it vanished. Yields to the message
-    // loop once per folder, once per subfolder and once per merged folder.
+    // loop once per folder, once per subfolder and once per merged folder,
+    // passing over a yield that would come less than a millisecond after
+    // the last one (a large tree brings tens of thousands a second).
     void GetSubDirectories2016(QStringList &folders, bool recurse);
 
 private:
+    void yield();
+
     bool excluded(const QString &folder);
     bool firstVisit(const SubFolder &identity);
 
@@ -53,14 +59,19 @@ private:
     QString title_;
     FileSystem &fileSystem_;
     std::set<std::pair<std::uint64_t, std::uint64_t>> visited_;
+    // Each folder's attribute value as first read: a folder is tested when
+    // its subfolders are listed and again when its level is merged.
+    QHash<QString, int> attributes_;
     int depth_ = 0;
+    QElapsedTimer sinceYield_;
 };
 
 // For each folder of a walked folder list, in order: every file matching
 // pattern that is present, whose name does not begin with "~" and whose
-// attribute value is not exactly hidden plus archive, joined to its folder,
-// cleaned with CleanPath and handed to add.
+// attribute value is not exactly hidden plus archive, joined to its folder
+// and cleaned with CleanPath. The paths of one folder are handed to add
+// together, in order (nothing else runs between them).
 void AddFolderFiles(const QStringList &folders, const QString &pattern, FileSystem &fileSystem,
-                    const std::function<void(const QString &)> &add);
+                    const std::function<void(const QStringList &)> &add);
 
 }  // namespace velmora::filelist

@@ -33,7 +33,12 @@ QString CleanPath(const QString &path)
         return QString(2, separator) + collapsePairs(QStringView(path).mid(rest), separator);
     }
 #endif
-    return collapsePairs(path, separator);
+    // Most paths hold no pair: hand back the same text without a copy.
+    for (qsizetype i = 1; i < path.size(); ++i) {
+        if (path[i] == separator && path[i - 1] == separator)
+            return collapsePairs(path, separator);
+    }
+    return path;
 }
 
 bool PathExists(const QString &path)

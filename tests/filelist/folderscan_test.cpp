@@ -6,6 +6,7 @@
 #include "scripteddialogs.h"
 
 #include <map>
+#include <optional>
 
 #include <sys/stat.h>
 
@@ -61,14 +62,22 @@ protected:
         return walk(tree, diskFileSystem(), top);
     }
     // The files a walk from tree/top adds, relative to the root.
+    // Walked both ways: reading each folder twice, and once within a scan
+    // that keeps what the walk read; the two must agree.
     QStringList added(const FileTree &tree, const QString &pattern, FileSystem &disk,
                       const QString &top = QStringLiteral("C"))
     {
-        QStringList folders{tree.path(top) + QLatin1Char('/')};
-        FolderWalk(dialogs, QStringLiteral("Velmora"), disk).GetSubDirectories2016(folders, true);
-        QStringList files;
-        AddFolderFiles(folders, pattern, disk, [&](const QString &path) { files << path; });
-        return tree.relative(files);
+        QStringList result[2];
+        for (const bool keep : {false, true}) {
+            std::optional<FileSystem::ScanScope> scan;
+            if (keep)
+                scan.emplace(disk);
+            QStringList folders{tree.path(top) + QLatin1Char('/')};
+            FolderWalk(dialogs, QStringLiteral("Velmora"), disk).GetSubDirectories2016(folders, true);
+            AddFolderFiles(folders, pattern, disk, [&](const QStringList &paths) { result[keep] << paths; });
+        }
+        EXPECT_EQ(result[0], result[1]) << "a scan that keeps its listings adds the same files";
+        return tree.relative(result[1]);
     }
     QStringList added(const FileTree &tree, const QString &pattern) { return added(tree, pattern, diskFileSystem()); }
 };
@@ -249,7 +258,7 @@ TEST_F(FolderWalkTest, AFolderEndingInASeparatorGivesCleanPaths)
     QStringList folders{tree.path("C") + "//"};
     FolderWalk(dialogs, "Velmora").GetSubDirectories2016(folders, true);
     QStringList files;
-    AddFolderFiles(folders, "*.vsd", diskFileSystem(), [&](const QString &path) { files << path; });
+    AddFolderFiles(folders, "*.vsd", diskFileSystem(), [&](const QStringList &paths) { files << paths; });
     EXPECT_EQ(files, (QStringList{tree.path("C/c.vsd"), tree.path("C/A/a.vsd")}));
 
     EXPECT_TRUE(diskFileSystem().isRootFolder("/"));

@@ -95,11 +95,12 @@ QString FileSources::ChooseFolder(const QString &instruction, const QString &ini
 
 void FileSources::addFolderTree(const QString &folder, const QString &pattern)
 {
+    const filelist::FileSystem::ScanScope scan(*fileSystem_);
     QStringList folders{folder + QLatin1Char('/')};
     filelist::FolderWalk walk(window_.dialogs(), window_.applicationTitle(), *fileSystem_);
     walk.GetSubDirectories2016(folders, true);
     filelist::FileListModel &list = window_.fileList();
-    filelist::AddFolderFiles(folders, pattern, *fileSystem_, [&](const QString &path) { list.AddFileEntry(path); });
+    filelist::AddFolderFiles(folders, pattern, *fileSystem_, [&](const QStringList &paths) { list.AddFileEntries(paths); });
 }
 
 void FileSources::pushButton6Click()

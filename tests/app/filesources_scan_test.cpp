@@ -1,0 +1,190 @@
+#include "apperror.h"
+#include "errortrap.h"
+#include "filesources_fixture.h"
+#include "folderaccess.h"
+#include "folderscan.h"
+
+#include <QSettings>
+
+#include <map>
+
+namespace velmora {
+namespace {
+
+using testing::DialogCall;
+using testing::FileTree;
+
+const QStringList kTree = {"C/B/b.vsd", "C/B/B1/b1.vsd", "C/c.vsd", "C/A/a.vsd", "C/A/A2/a2.vsd", "C/A/A1/a1.vsd"};
+
+// The disk, with stand-in attribute values and listing failures, noting the
+// window's pointer and whether posted events were handled when files are
+// listed.
+class WatchedDisk : public filelist::FileSystem {
+public:
+    explicit WatchedDisk(MainWindow &window) : window_(window) {}
+
+    std::map<QString, int> attributeOf;      // by folder path ending in "/"
+    std::map<QString, int> listingFailure;   // error number, by folder path ending in "/"
+    std::vector<Pointer> pointers;
+    bool *postedEventHandled = nullptr;
+    std::vector<bool> handledWhenListing;
+
+    int attributes(const QString &path) override
+    {
+        if (auto it = attributeOf.find(path); it != attributeOf.end())
+            return it->second;
+        return FileSystem::attributes(path);
+    }
+    std::vector<filelist::SubFolder> subFolders(const QString &folder) override
+    {
+        if (auto it = listingFailure.find(folder); it != listingFailure.end())
+            throw AppError(it->second, QStringLiteral("Listing failed"));
+        return FileSystem::subFolders(folder);
+    }
+    std::vector<filelist::ListedFile> files(const QString &folder, const QString &pattern) override
+    {
+        pointers.push_back(window_.pointer());
+        if (postedEventHandled)
+            handledWhenListing.push_back(*postedEventHandled);
+        return FileSystem::files(folder, pattern);
+    }
+
+private:
+    MainWindow &window_;
+};
+
+class FolderScan : public testing::FileSourcesTest {
+protected:
+    // Answers the extension prompt and the folder browser, then clicks.
+    void scan(const QString &extension, const std::optional<QString> &folder)
+    {
+        dialogs.inputs.push_back(extension);
+        dialogs.folderResults.push_back(folder);
+        click(6);
+    }
+};
+
+TEST_F(FolderScan, AsksForTheExtensionAndTheFolderAndStoresBoth)
+{
+    FileTree tree(kTree);
+    scan("VSD", tree.path("C"));
+
+    ASSERT_EQ(dialogs.calls.size(), 2u);
+    const DialogCall &prompt = dialogs.calls[0];
+    EXPECT_EQ(prompt.kind, DialogCall::InputBox);
+    EXPECT_EQ(prompt.text,
+              "Enter file extension to load:\r\r(* for all files, txt for all txt files, doc for all doc files, etc.)");
+    EXPECT_EQ(prompt.title, window->applicationTitle());
+    EXPECT_EQ(prompt.detail, "vsd");
+    const DialogCall &browser = dialogs.calls[1];
+    EXPECT_EQ(browser.kind, DialogCall::BrowseFolder);
+    EXPECT_EQ(browser.text, "Please select folder:");
+    EXPECT_EQ(browser.detail, "");
+
+    EXPECT_EQ(settings.raw("Extension"), "VSD");
+    EXPECT_EQ(settings.raw("LastFolder"), tree.path("C"));
+    EXPECT_EQ(tree.relative(entries()),
+              (QStringList{"C/c.vsd", "C/A/a.vsd", "C/B/b.vsd", "C/A/A1/a1.vsd", "C/A/A2/a2.vsd", "C/B/B1/b1.vsd"}));
+    EXPECT_EQ(window->pointer(), Pointer::Default);
+
+    // The next scan offers what was stored; the same folder twice adds its
+    // files twice.
+    dialogs.calls.clear();
+    scan("vsd", tree.path("C"));
+    EXPECT_EQ(dialogs.calls[0].detail, "VSD");
+    EXPECT_EQ(dialogs.calls[1].detail, tree.path("C"));
+    EXPECT_EQ(entries().size(), 12);
+    EXPECT_EQ(entries().mid(6), entries().mid(0, 6));
+}
+
+TEST_F(FolderScan, SettingsAreStoredOnlyAtTheirMoments)
+{
+    FileTree tree({"C/x.vsd", "C/notes.txt"});
+    const struct {
+        const char *name;
+        QString extension;
+        std::optional<QString> folder;
+        const char *storedExtension;  // nullptr: nothing stored
+        bool browserShown;
+    } cases[] = {
+        {"nothing entered", "", tree.path("C"), nullptr, false},
+        {"browser cancelled", "txt", std::nullopt, "txt", true},
+        {"a file chosen", "*", tree.path("C/x.vsd"), "*", true},
+    };
+    for (const auto &c : cases) {
+        {
+            QSettings store(settings.path(), QSettings::IniFormat);
+            store.remove("Velmora/Extension");
+        }
+        WriteSetting("LastFolder", "/old/place");
+        dialogs.calls.clear();
+        scan(c.extension, c.folder);
+        if (!c.browserShown)
+            dialogs.folderResults.clear();
+        EXPECT_EQ(settings.has("Extension"), c.storedExtension != nullptr) << c.name;
+        if (c.storedExtension)
+            EXPECT_EQ(settings.raw("Extension"), c.storedExtension) << c.name;
+        EXPECT_EQ(settings.raw("LastFolder"), "/old/place") << c.name;
+        EXPECT_EQ(!callsOf(DialogCall::BrowseFolder).empty(), c.browserShown) << c.name;
+        EXPECT_TRUE(entries().isEmpty()) << c.name;
+        EXPECT_EQ(window->pointer(), Pointer::Default) << c.name;
+    }
+}
+
+TEST_F(FolderScan, StarAddsEveryFileButTildeNamesAndHiddenArchiveFiles)
+{
+    FileTree tree({"C/plan.VSD", "C/notes.txt", "C/~$plan.vsd", "C/.hidden", "C/sub/data.bin", "C/sub/.cache"});
+    scan("*", tree.path("C"));
+    EXPECT_EQ(tree.relative(entries()), (QStringList{"C/notes.txt", "C/plan.VSD", "C/sub/data.bin"}));
+    scan("vsd", tree.path("C"));
+    EXPECT_EQ(tree.relative(entries()).last(), "C/plan.VSD") << "the extension matches letter case aside";
+}
+
+TEST_F(FolderScan, AFolderEndingInItsSeparatorGivesSingleSeparators)
+{
+    FileTree tree({"C/c.vsd", "C/A/a.vsd"});
+    scan("vsd", tree.path("C") + "/");
+    EXPECT_EQ(entries(), (QStringList{tree.path("C/c.vsd"), tree.path("C/A/a.vsd")}));
+}
+
+TEST_F(FolderScan, SkippedAndRefusedFoldersLeaveTheirSiblingsScanned)
+{
+    FileTree tree(kTree);
+    WatchedDisk disk(*window);
+    disk.attributeOf[tree.path("C/A/")] = 22;
+    disk.listingFailure[tree.path("C/B/B1/")] = errors::PermissionDenied;
+    window->fileSources().setFileSystem(disk);
+    scan("vsd", tree.path("C"));
+    EXPECT_EQ(tree.relative(entries()), (QStringList{"C/c.vsd", "C/B/b.vsd"}));
+    EXPECT_TRUE(dialogs.messages().isEmpty());
+
+    // Another listing error shows the walk's own box, titled with the
+    // application title, and the scan goes on.
+    disk.attributeOf.clear();
+    disk.listingFailure = {{tree.path("C/A/"), 75}};
+    scan("vsd", tree.path("C"));
+    ASSERT_EQ(callsOf(DialogCall::Message).size(), 1u);
+    EXPECT_EQ(callsOf(DialogCall::Message)[0].title, window->applicationTitle());
+    EXPECT_EQ(callsOf(DialogCall::Message)[0].text, errorBoxText("Listing failed", filelist::folderWalkLocation(), 108));
+    EXPECT_EQ(entries().size(), 2 + 4);
+}
+
+TEST_F(FolderScan, TheWindowIsBusyAndKeepsHandlingEventsDuringTheScan)
+{
+    FileTree tree(kTree);
+    WatchedDisk disk(*window);
+    bool handled = false;
+    disk.postedEventHandled = &handled;
+    window->fileSources().setFileSystem(disk);
+    // Posted before the click; only a yield of the scan can handle it.
+    QMetaObject::invokeMethod(window.get(), [&] { handled = true; }, Qt::QueuedConnection);
+    scan("vsd", tree.path("C"));
+    ASSERT_EQ(disk.pointers.size(), 6u);
+    for (const Pointer pointer : disk.pointers)
+        EXPECT_EQ(pointer, Pointer::Busy);
+    EXPECT_TRUE(disk.handledWhenListing.front()) << "the walk yields before the files are listed";
+    EXPECT_EQ(window->pointer(), Pointer::Default);
+}
+
+}  // namespace
+}  // namespace velmora
