@@ -95,6 +95,64 @@ void appendUtf8(std::string &out, char32_t code)
     }
 }
 
+// Which of single quotes, double quotes and '<' occur in [from, to), and
+// whether each kind of quote occurs an odd number of times. Masks are
+// folded with OR and XOR: the parity of a sum of bit counts is the parity
+// of the XOR of the masks.
+struct TagBytes {
+    unsigned single = 0, singleParity = 0;
+    unsigned dbl = 0, dblParity = 0;
+    unsigned less = 0;
+
+    void add(unsigned s, unsigned d, unsigned l)
+    {
+        single |= s;
+        singleParity ^= s;
+        dbl |= d;
+        dblParity ^= d;
+        less |= l;
+    }
+    // The quotes pair up, all of one kind, and there is no stray '<'.
+    bool simple() const
+    {
+        if (less != 0)
+            return false;
+        if (single == 0)
+            return !__builtin_parity(dblParity);
+        return dbl == 0 && !__builtin_parity(singleParity);
+    }
+};
+
+TagBytes scanTagBytes(const char *from, const char *to)
+{
+    TagBytes bytes;
+#if defined(__SSE2__)
+    const __m128i single = _mm_set1_epi8('\'');
+    const __m128i dbl = _mm_set1_epi8('"');
+    const __m128i less = _mm_set1_epi8('<');
+    const auto add = [&](__m128i block, unsigned keep) {
+        bytes.add(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(block, single))) & keep,
+                  unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(block, dbl))) & keep,
+                  unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(block, less))) & keep);
+    };
+    const char *p = from;
+    while (to - p >= 16) {
+        add(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p)), 0xffffu);
+        p += 16;
+    }
+    const int rest = int(to - p);
+    if (rest > 0 && to - from >= 16) {
+        // the last sixteen bytes again, keeping only those not yet seen
+        add(_mm_loadu_si128(reinterpret_cast<const __m128i *>(to - 16)), (0xffffu << (16 - rest)) & 0xffffu);
+        return bytes;
+    }
+    from = p;
+#endif
+    for (const char *p = from; p < to; ++p)
+        bytes.add(*p == '\'', *p == '"', *p == '<');
+    return bytes;
+}
+
 // The next '<' at or after `p`: markup mostly follows markup directly, so
 // that case costs no call.
 const char *findMarkup(const char *p, const char *end)
@@ -260,6 +318,16 @@ XmlScanner::Markup XmlScanner::readMarkup(XmlElement &element, std::string_view 
         fail("a tag without a name");
     element.name = std::string_view(nameStart, std::size_t(q - nameStart));
     const char *attributesStart = q;
+    // The common case in one step: the first '>' ends the tag when what
+    // comes before it holds no '<' and quotes of one kind only, paired.
+    if (const char *greater = static_cast<const char *>(std::memchr(q, '>', std::size_t(end_ - q)))) {
+        if (scanTagBytes(q, greater).simple()) {
+            element.empty = greater > q && greater[-1] == '/';
+            element.attributes = std::string_view(q, std::size_t(greater - q - (element.empty ? 1 : 0)));
+            p_ = greater + 1;
+            return Markup::StartTag;
+        }
+    }
     for (;;) {
         q = findTagSpecial(q, end_);
         if (q >= end_)

@@ -1,0 +1,108 @@
+// The XML scanner on its own: start tags whose attribute values hold the
+// characters that end tags, the quick path for plain tags against the
+// careful one, and the malformed documents it must refuse.
+#include "drawing/reader.h"
+#include "drawing/xmlscanner.h"
+#include "gtest_qt.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace velmora::drawing {
+namespace {
+
+struct TagCase {
+    const char *xml;       // one child of <r>
+    const char *name;
+    const char *attribute; // looked up by this name
+    const char *value;     // its raw value
+    bool empty;
+    const char *text;      // character data inside, when not empty
+};
+
+TEST(XmlScanner, ReadsStartTagsWhateverTheirValuesHold)
+{
+    const TagCase cases[] = {
+        {"<Cell N='PinX' V='1.5'/>", "Cell", "V", "1.5", true, ""},
+        {"<Cell F='IF(A>B,1,2)' V='1'/>", "Cell", "V", "1", true, ""},
+        {"<Cell F=\"IF(A>B,1,2)\" V=\"2\"/>", "Cell", "V", "2", true, ""},
+        {"<Cell A=\"'\" B='>' C='3'/>", "Cell", "C", "3", true, ""},
+        {"<Cell F=\"it's\" G='say \"x\"'>t</Cell>", "Cell", "G", "say \"x\"", false, "t"},
+        {"<Cell F='a/'>in</Cell>", "Cell", "F", "a/", false, "in"},
+        {"<Cell F='/>'>in</Cell>", "Cell", "F", "/>", false, "in"},
+        {"<v:Text xml:space='preserve' >a &amp; <b>b</b><![CDATA[<c>]]></v:Text>", "v:Text", "xml:space", "preserve",
+         false, "a & b<c>"},
+        {"<Shape\n\tID = \"7\"\r\n/>", "Shape", "ID", "7", true, ""},
+    };
+    for (const TagCase &c : cases) {
+        const std::string xml = std::string("<?xml version='1.0'?><r>") + c.xml + "</r>";
+        XmlScanner scanner(xml, QStringLiteral("test"));
+        const XmlElement root = scanner.root();
+        XmlElement child;
+        ASSERT_TRUE(scanner.nextChild(root, child)) << c.xml;
+        EXPECT_EQ(child.name, c.name) << c.xml;
+        EXPECT_EQ(child.attribute(c.attribute), c.value) << c.xml;
+        EXPECT_EQ(child.empty, c.empty) << c.xml;
+        EXPECT_EQ(scanner.text(child), c.text) << c.xml;
+        EXPECT_FALSE(scanner.nextChild(root, child)) << c.xml;
+        EXPECT_NO_THROW(scanner.finish()) << c.xml;
+    }
+}
+
+TEST(XmlScanner, RefusesMalformedDocuments)
+{
+    const char *const documents[] = {
+        "",
+        "just text",
+        "<r><a></b></r>",
+        "<r><a N='x' <b/></a></r>",
+        "<r><a N='unclosed/></r>",
+        "<r><!-- never closed </r>",
+        "<r><![CDATA[ never closed </r>",
+        "<r><a>",
+        "<r/><r/>",
+        "<r/>trailing text",
+        "<r>&bogus;</r>",
+        "<r>&#0;</r>",
+        "<r>&#xD800;</r>",
+        "< r/>",
+    };
+    for (const char *document : documents) {
+        const std::string xml = document;
+        EXPECT_THROW(
+            {
+                XmlScanner scanner(xml, QStringLiteral("test"));
+                const XmlElement root = scanner.root();
+                (void)scanner.text(root);
+                scanner.finish();
+            },
+            ReadError)
+            << document;
+    }
+}
+
+TEST(XmlScanner, ReadsUtf16AndByteOrderMarks)
+{
+    const QString text = QStringLiteral("<r a='é'>Grüße 😀</r>");
+    const struct {
+        const char *what;
+        QByteArray bytes;
+    } cases[] = {
+        {"UTF-8", text.toUtf8()},
+        {"UTF-8 with BOM", "\xef\xbb\xbf" + text.toUtf8()},
+        {"UTF-16LE with BOM", QByteArray("\xff\xfe", 2) + QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2)},
+        {"UTF-16LE without BOM", QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2)},
+    };
+    for (const auto &c : cases) {
+        std::string storage;
+        const std::string_view utf8 = asUtf8(std::string_view(c.bytes.constData(), std::size_t(c.bytes.size())), storage);
+        XmlScanner scanner(utf8, QStringLiteral("test"));
+        const XmlElement root = scanner.root();
+        EXPECT_EQ(scanner.decode(root.attribute("a")), QStringLiteral("é")) << c.what;
+        EXPECT_EQ(QString::fromStdString(scanner.text(root)), QStringLiteral("Grüße 😀")) << c.what;
+    }
+}
+
+}  // namespace
+}  // namespace velmora::drawing
