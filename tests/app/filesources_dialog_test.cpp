@@ -34,8 +34,8 @@ TEST_F(AddFilesDialog, SeveralFilesAreCleanedAndAddedInTheReturnedOrder)
     dialogs.openResults = {{"/mnt/share//c.vsd", "/mnt/share//a.vsdx", "/mnt/share//b.vdx"}};
     click(1);
     EXPECT_EQ(entries(), (QStringList{"/mnt/share/c.vsd", "/mnt/share/a.vsdx", "/mnt/share/b.vdx"}));
-    EXPECT_EQ(window->commonDialogFileName(), QString("/mnt/share/") + QChar(0) + "c.vsd" + QChar(0) + "a.vsdx"
-                                                  + QChar(0) + "b.vdx");
+    // What a later save dialog starts from: the folder, not the null-separated names.
+    EXPECT_EQ(window->commonDialogFileName(), "/mnt/share/");
     EXPECT_TRUE(dialogs.messages().isEmpty());
 }
 

@@ -72,9 +72,11 @@ void FileSources::pushButton1Click()
         const QString held = dialogFileName(picked);
         if (held.size() > kFileNameBufferSize)
             throw errors::fileNameBufferTooSmall();
-        fileName = held;
+        // The other dialogs read the shared name as text that ends at its
+        // first null: the one path, or the folder of a multiple selection.
+        fileName = held.left(held.indexOf(QChar(0)));
     });
-    if (trap.left() || fileName.isEmpty())
+    if (trap.left() || picked.isEmpty())
         return;
     if (picked.size() == 1) {
         trap.step(106, [&] { window_.fileList().AddFileEntry(picked.first()); });
