@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running and testing Velmora need.
 # Only packages that are missing are installed, so a second run costs a few
-# dpkg queries and nothing else.
+# dpkg queries and nothing else. `install-deps.sh fuzz` adds what `make fuzz`
+# needs (clang and its libFuzzer runtime), which the other targets do not.
 set -euo pipefail
 
 packages=(
@@ -12,6 +13,9 @@ packages=(
   fonts-liberation
   xvfb xauth
 )
+if [ "${1:-}" = fuzz ]; then
+  packages+=(clang-14 libclang-rt-14-dev)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

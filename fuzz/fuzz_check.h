@@ -1,0 +1,49 @@
+// What every fuzz target asks of the engine's answer, whatever the input:
+// a drawing read in full, or an error with a one-line message and nothing
+// half-read. A broken promise aborts, so libFuzzer keeps the input.
+#pragma once
+
+#include "drawing/drawing.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace velmora::fuzz {
+
+inline void require(bool condition, const char *what)
+{
+    if (!condition) {
+        std::fprintf(stderr, "broken promise: %s\n", what);
+        std::abort();
+    }
+}
+
+inline void checkShapes(const std::vector<drawing::Shape> &shapes)
+{
+    for (const drawing::Shape &shape : shapes) {
+        // Reported text carries paragraph breaks as "\n" only.
+        require(!shape.text.contains(QLatin1Char('\r')), "a shape's text holds a carriage return");
+        checkShapes(shape.members);
+    }
+}
+
+inline void checkResult(const drawing::ReadResult &result)
+{
+    if (result.ok()) {
+        require(result.message.isEmpty(), "a drawing read in full carries a message");
+        for (const drawing::Page &page : result.drawing.pages)
+            checkShapes(page.shapes);
+        return;
+    }
+    require(!result.message.isEmpty(), "an error without a message");
+    require(!result.message.contains(QLatin1Char('\n')) && !result.message.contains(QLatin1Char('\r')),
+            "an error message that breaks its line");
+    require(result.drawing.pages.empty(), "an error that keeps pages");
+}
+
+inline QByteArrayView bytesOf(const std::uint8_t *data, std::size_t size)
+{
+    return QByteArrayView(reinterpret_cast<const char *>(data), qsizetype(size));
+}
+
+}  // namespace velmora::fuzz

@@ -1,0 +1,28 @@
+// Fuzzes the binary drawing reader below its container: the input is a
+// "VisioDocument" stream (as the engine also accepts it alone), so every
+// mutation lands on the pointers, compression and chunk records rather than
+// on the compound file around them.
+#include "drawing/drawing.h"
+#include "drawing/vsdstream.h"
+#include "drawing/reader.h"
+#include "fuzz_check.h"
+
+#include <cstdint>
+#include <cstring>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    using namespace velmora;
+    static constexpr char kSignature[] = "Visio (TM) Drawing";
+    const QByteArrayView bytes = fuzz::bytesOf(data, size);
+    if (size < sizeof kSignature - 1 || std::memcmp(data, kSignature, sizeof kSignature - 1) != 0) {
+        // The stream's decompression alone, for inputs that lost the header.
+        try {
+            (void)drawing::vsd::inflate(bytes, 1 << 20);
+        } catch (const drawing::ReadError &) {
+        }
+        return 0;
+    }
+    fuzz::checkResult(drawing::readDrawingData(bytes));
+    return 0;
+}
