@@ -11,7 +11,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   zlib1g-dev libzip-dev libpugixml-dev libxlsxwriter-dev
   fonts-liberation
-  xvfb xauth
+  xvfb xauth xdotool x11-apps
 )
 if [ "${1:-}" = fuzz ]; then
   packages+=(clang-14 libclang-rt-14-dev)

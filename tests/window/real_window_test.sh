@@ -1,0 +1,204 @@
+#!/usr/bin/env bash
+# The real program in a real X window, driven from outside as a user would:
+# two drawings are added through "Add Visio File(s)" and Qt's own file
+# dialog, a text is typed into Text1, the search runs until "Done.", and the
+# results are saved through "Save Results As Text File"; the file must hold
+# exactly the expected bytes.
+#
+#   real_window_test.sh VELMORA WRITE_WINDOW_DRAWINGS
+#
+# Needs Xvfb and xdotool; without them it exits 77, which CTest reads as
+# skipped. With VELMORA_WINDOW_DEBUG=1 it keeps its temporary folder and
+# leaves screenshots of the screen there (.xwd, and .png when ImageMagick's
+# convert is present).
+set -u
+
+velmora=$1
+write_drawings=$2
+skipped=77
+debug=${VELMORA_WINDOW_DEBUG:-0}
+
+for tool in Xvfb xdotool; do
+  if ! command -v "$tool" >/dev/null 2>&1; then
+    echo "skipped: $tool is not installed (scripts/install-deps.sh installs it)"
+    exit $skipped
+  fi
+done
+
+work=$(mktemp -d /tmp/velmora-window.XXXXXX)
+xvfb_pid=
+app_pid=
+
+cleanup() {
+  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null && wait "$app_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+  if [ "$debug" = 1 ]; then
+    echo "kept: $work"
+  else
+    rm -rf "$work"
+  fi
+}
+trap cleanup EXIT
+
+screenshot() {
+  [ -n "${DISPLAY:-}" ] || return 0
+  xwd -root -silent -display "$DISPLAY" >"$work/$1.xwd" 2>/dev/null || return 0
+  if command -v convert >/dev/null 2>&1; then
+    convert "$work/$1.xwd" "$work/$1.png" 2>/dev/null && rm -f "$work/$1.xwd"
+  fi
+  echo "screenshot: $work/$1.*"
+}
+
+fail() {
+  echo "FAILED: $*"
+  if [ "$debug" = 1 ] && command -v xwd >/dev/null 2>&1; then
+    screenshot failure
+  fi
+  if [ -s "$work/velmora.log" ]; then
+    echo "--- the program's output:"
+    cat "$work/velmora.log"
+  fi
+  exit 1
+}
+
+# Polls `condition` (a command) every 0.1 s for up to `seconds`; fails with
+# `what` when it never holds or the program has ended.
+wait_for() {
+  local seconds=$1 what=$2
+  shift 2
+  local deadline=$((SECONDS + seconds))
+  while ! "$@"; do
+    if [ -n "$app_pid" ] && ! kill -0 "$app_pid" 2>/dev/null; then
+      fail "the program ended while waiting for $what"
+    fi
+    [ $SECONDS -lt $deadline ] || fail "timed out after ${seconds}s waiting for $what"
+    sleep 0.1
+  done
+}
+
+# A title as a regular expression that matches it exactly.
+title_pattern() { printf '^%s$' "$(printf '%s' "$1" | sed 's/[][\\.*^$()+?{}|]/\\&/g')"; }
+
+# The id of a visible window whose title is exactly $1, other than $2.
+found=
+find_window() {
+  local id
+  found=
+  for id in $(xdotool search --onlyvisible --name "$(title_pattern "$1")" 2>/dev/null); do
+    if [ "$id" != "${2:-}" ]; then
+      found=$id
+      return 0
+    fi
+  done
+  return 1
+}
+window_gone() { ! xdotool search --onlyvisible --name "$(title_pattern "$1")" 2>/dev/null | grep -qx "$2"; }
+has_focus() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]; }
+
+# There is no window manager under a bare X server: the input focus is set
+# on the window directly.
+focus() {
+  xdotool windowraise "$1" 2>/dev/null
+  xdotool windowfocus "$1"
+  wait_for 10 "the focus on window $1" has_focus "$1"
+}
+
+# Types text into the focused window.
+type_text() { xdotool type --delay 15 -- "$1"; }
+press() { xdotool key --delay 30 "$@"; }
+
+# Clicks at a point given in the window's own pixels.
+click() { xdotool mousemove --window "$1" "$2" "$3" click 1; }
+
+# --- the drawings and the expected file
+
+mkdir -p "$work/drawings" "$work/out" "$work/home" "$work/config" "$work/runtime"
+chmod 700 "$work/runtime"
+"$write_drawings" "$work/drawings" || fail "the drawings could not be written"
+
+d=$work/drawings
+printf 'File\tPage\tText\t\r\n%s\tIntake\tPump 7 valve\t\r\n%s\tOutlet\tvalve V2\t\r\n%s\tMain\tK\xfchler valve\t\r\n' \
+  "$d/alpha.vsdx" "$d/alpha.vsdx" "$d/beta.vsd" >"$work/expected.txt"
+
+# --- an X server on a free display
+
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb_pid=$!
+display_known() { [ -s "$work/display" ]; }
+wait_for 30 "the X server" display_known
+export DISPLAY=:$(head -n1 "$work/display")
+
+# --- the program, with settings of its own
+
+cd "$d" || fail "no drawings folder"
+env -u QT_QPA_PLATFORMTHEME -u XDG_CURRENT_DESKTOP -u DESKTOP_SESSION -u SESSION_MANAGER \
+  HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime" \
+  QT_QPA_PLATFORM=xcb QT_ACCESSIBILITY=0 \
+  "$velmora" >"$work/velmora.log" 2>&1 &
+app_pid=$!
+
+wait_for 30 "the main window" find_window Velmora
+main=$found
+focus "$main"
+
+# Pixel points inside the fixed layout (twips / 15): the button's or box's middle.
+add_files=(136 166)     # PushButton1 "Add Visio File(s)"
+text1=(340 249)         # Text1, inside Frame1
+start=(268 313)         # PushButton7 "Start Searching", inside Frame1
+save_text=(136 580)     # PushButton4 "Save Results As Text File"
+
+# --- "Add Visio File(s)": the dialog opens in the program's working folder,
+# the drawings' folder; both names go into its file-name box at once
+
+click "$main" "${add_files[@]}"
+wait_for 30 "the file dialog" find_window "Add File(s) - Hold Ctrl to select multiple files"
+dialog=$found
+focus "$dialog"
+press ctrl+a
+type_text '"alpha.vsdx" "beta.vsd"'
+press Return
+wait_for 30 "the file dialog to close" window_gone "Add File(s) - Hold Ctrl to select multiple files" "$dialog"
+
+# --- the search text and the search
+
+focus "$main"
+click "$main" "${text1[@]}"
+press ctrl+a
+type_text valve
+click "$main" "${start[@]}"
+
+box_shown() { find_window Velmora "$main" || find_window "Application Error"; }
+wait_for 30 'the "Done." box' box_shown
+done_box=$found
+[ "$(xdotool getwindowname "$done_box")" = Velmora ] || fail "an application error box came up during the search"
+[ "$debug" = 1 ] && screenshot done
+focus "$done_box"
+press Return
+wait_for 30 'the "Done." box to close' window_gone Velmora "$done_box"
+[ "$debug" = 1 ] && screenshot results
+
+# --- "Save Results As Text File"
+
+focus "$main"
+click "$main" "${save_text[@]}"
+wait_for 30 "the save dialog" find_window "Save List"
+dialog=$found
+focus "$dialog"
+press ctrl+a
+type_text "$work/out/results.txt"
+press Return
+wait_for 30 "the save dialog to close" window_gone "Save List" "$dialog"
+saved() { [ -f "$work/out/results.txt" ]; }
+wait_for 30 "the results file" saved
+
+if ! cmp -s "$work/expected.txt" "$work/out/results.txt"; then
+  echo "expected:"; od -c "$work/expected.txt"
+  echo "written:"; od -c "$work/out/results.txt"
+  fail "the results file differs from the expected bytes"
+fi
+
+# No message box may have come up besides the ones answered above.
+if find_window Velmora "$main" || find_window "Application Error"; then
+  fail "an unexpected message box is open"
+fi
+echo "passed: the results file holds the expected $(wc -c <"$work/out/results.txt") bytes"
