@@ -60,7 +60,7 @@ for target in "${targets[@]}"; do
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     "$binary" "$grown" "$seeds/$(seedFolder "$target")" \
       -max_total_time="$seconds" -rss_limit_mb=2048 -malloc_limit_mb=1024 -timeout=10 \
-      -max_len=1048576 -jobs=1 -workers=1 -print_final_stats=1 \
+      -max_len=1048576 -print_final_stats=1 \
       -artifact_prefix="$findings/" >"$log" 2>&1
   status=$?
   spent=$(( $(date +%s) - start ))
