@@ -123,34 +123,69 @@ struct TagBytes {
     }
 };
 
-TagBytes scanTagBytes(const char *from, const char *to)
+// Where the name starting at `p` ends: at whitespace, '/', '>', '=' or
+// '<', or at `end`.
+const char *findNameEnd(const char *p, const char *end)
+{
+#if defined(__SSE2__)
+    if (end - p >= 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        // bytes up to 0x20 (the spaces and controls), then the three marks
+        const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(block, _mm_set1_epi8(0x20)), block);
+        const __m128i marks = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('/')),
+                                                        _mm_cmpeq_epi8(block, _mm_set1_epi8('>'))),
+                                           _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('=')),
+                                                        _mm_cmpeq_epi8(block, _mm_set1_epi8('<'))));
+        const unsigned mask = unsigned(_mm_movemask_epi8(_mm_or_si128(low, marks)));
+        // Only whitespace among the low bytes ends a name; others are left
+        // to the byte loop below, as are names longer than sixteen bytes.
+        if (mask != 0) {
+            const char *at = p + __builtin_ctz(mask);
+            if (isNameEnd(*at))
+                return at;
+            p = at;
+        } else {
+            p += 16;
+        }
+    }
+#endif
+    while (p < end && !isNameEnd(*p))
+        ++p;
+    return p;
+}
+
+// The '>' that ends a plain start tag whose attributes begin at `p`: the
+// first '>' when what comes before it is plain (see TagBytes); null when
+// the tag needs the careful reading, or when there is no '>' at all.
+const char *findPlainTagEnd(const char *p, const char *end)
 {
     TagBytes bytes;
 #if defined(__SSE2__)
+    const __m128i greater = _mm_set1_epi8('>');
     const __m128i single = _mm_set1_epi8('\'');
     const __m128i dbl = _mm_set1_epi8('"');
     const __m128i less = _mm_set1_epi8('<');
-    const auto add = [&](__m128i block, unsigned keep) {
+    while (end - p >= 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        const unsigned ends = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(block, greater)));
+        // the bytes before the block's first '>', or all sixteen
+        const unsigned keep = ends != 0 ? (ends & (0u - ends)) - 1 : 0xffffu;
         bytes.add(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(block, single))) & keep,
                   unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(block, dbl))) & keep,
                   unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(block, less))) & keep);
-    };
-    const char *p = from;
-    while (to - p >= 16) {
-        add(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p)), 0xffffu);
+        if (ends != 0)
+            return bytes.simple() ? p + __builtin_ctz(ends) : nullptr;
+        if (bytes.less != 0)
+            return nullptr;
         p += 16;
     }
-    const int rest = int(to - p);
-    if (rest > 0 && to - from >= 16) {
-        // the last sixteen bytes again, keeping only those not yet seen
-        add(_mm_loadu_si128(reinterpret_cast<const __m128i *>(to - 16)), (0xffffu << (16 - rest)) & 0xffffu);
-        return bytes;
-    }
-    from = p;
 #endif
-    for (const char *p = from; p < to; ++p)
+    for (; p < end; ++p) {
+        if (*p == '>')
+            return bytes.simple() ? p : nullptr;
         bytes.add(*p == '\'', *p == '"', *p == '<');
-    return bytes;
+    }
+    return nullptr;
 }
 
 // The next '<' at or after `p`: markup mostly follows markup directly, so
@@ -312,21 +347,18 @@ XmlScanner::Markup XmlScanner::readMarkup(XmlElement &element, std::string_view 
         fail("a declaration inside an element");
     }
     const char *nameStart = q;
-    while (q < end_ && !isNameEnd(*q))
-        ++q;
+    q = findNameEnd(q, end_);
     if (q == nameStart)
         fail("a tag without a name");
     element.name = std::string_view(nameStart, std::size_t(q - nameStart));
     const char *attributesStart = q;
     // The common case in one step: the first '>' ends the tag when what
     // comes before it holds no '<' and quotes of one kind only, paired.
-    if (const char *greater = static_cast<const char *>(std::memchr(q, '>', std::size_t(end_ - q)))) {
-        if (scanTagBytes(q, greater).simple()) {
-            element.empty = greater > q && greater[-1] == '/';
-            element.attributes = std::string_view(q, std::size_t(greater - q - (element.empty ? 1 : 0)));
-            p_ = greater + 1;
-            return Markup::StartTag;
-        }
+    if (const char *greater = findPlainTagEnd(q, end_)) {
+        element.empty = greater > q && greater[-1] == '/';
+        element.attributes = std::string_view(q, std::size_t(greater - q - (element.empty ? 1 : 0)));
+        p_ = greater + 1;
+        return Markup::StartTag;
     }
     for (;;) {
         q = findTagSpecial(q, end_);
