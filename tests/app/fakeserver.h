@@ -7,6 +7,7 @@
 #include "automation.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <map>

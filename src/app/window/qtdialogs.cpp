@@ -43,30 +43,57 @@ QString QtDialogs::inputBox(const QString &prompt, const QString &title, const Q
     return accepted ? answer : QString();
 }
 
-// The program words filters as "Name (*.ext)|*.ext|Other|*.*|"; Qt wants
-// "Name (*.ext);;Other (*.*)".
-static QString qtFilter(const QString &filter)
+// File names on Linux are case-sensitive and Qt's dialog matches filters
+// that way; drawings from Windows shares come as "PLAN.VSD" as often as
+// "plan.vsd", so every letter of a pattern matches both cases.
+static QString caseless(const QString &pattern)
 {
-    if (!filter.contains(QLatin1Char('|')))
-        return filter;
+    QString result;
+    for (QChar c : pattern) {
+        if (c.isLetter() && c.toLower() != c.toUpper())
+            result += QLatin1Char('[') + c.toLower() + c.toUpper() + QLatin1Char(']');
+        else
+            result += c;
+    }
+    return result;
+}
+
+// The program words filters as "Name (*.ext)|*.ext|Other|*.*|"; Qt wants
+// "Name (patterns);;Other (patterns)". The dialog shows the names only.
+QString QtDialogs::qtFilter(const QString &filter)
+{
     const QStringList parts = filter.split(QLatin1Char('|'), Qt::SkipEmptyParts);
     QStringList entries;
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
         QString name = parts[i];
-        const QString patterns = QString(parts[i + 1]).replace(QLatin1Char(';'), QLatin1Char(' '));
-        if (!name.contains(QLatin1Char('(')))
-            name += QStringLiteral(" (") + patterns + QLatin1Char(')');
-        entries << name;
+        const qsizetype open = name.indexOf(QLatin1Char('('));
+        if (open > 0)
+            name = name.left(open).trimmed() + QLatin1Char(' ') + name.mid(open);
+        QStringList patterns;
+        for (const QString &pattern : parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts))
+            patterns << caseless(pattern.trimmed());
+        entries << name + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
+    }
+    if (entries.isEmpty() && !filter.isEmpty()) {
+        // "Name (*.ext)" without the bar form.
+        const qsizetype open = filter.indexOf(QLatin1Char('('));
+        const qsizetype close = filter.lastIndexOf(QLatin1Char(')'));
+        if (open >= 0 && close > open)
+            return filter.left(open).trimmed() + QStringLiteral(" (")
+                   + caseless(filter.mid(open + 1, close - open - 1)) + QLatin1Char(')');
+        return filter;
     }
     return entries.join(QStringLiteral(";;"));
 }
 
 QStringList QtDialogs::openFiles(const OpenFileRequest &request)
 {
+    const auto options = QFileDialog::HideNameFilterDetails;
     if (request.multiple)
-        return QFileDialog::getOpenFileNames(parent_, request.title, request.initialFolder, qtFilter(request.filter));
-    const QString path =
-        QFileDialog::getOpenFileName(parent_, request.title, request.initialFolder, qtFilter(request.filter));
+        return QFileDialog::getOpenFileNames(parent_, request.title, request.initialFolder, qtFilter(request.filter),
+                                             nullptr, options);
+    const QString path = QFileDialog::getOpenFileName(parent_, request.title, request.initialFolder,
+                                                      qtFilter(request.filter), nullptr, options);
     return path.isEmpty() ? QStringList() : QStringList{path};
 }
 
@@ -75,7 +102,8 @@ std::optional<QString> QtDialogs::saveFile(const SaveFileRequest &request)
     // No overwrite prompt and no default suffix: the name is used as chosen.
     const QString path = QFileDialog::getSaveFileName(parent_, request.title, request.initialName,
                                                       qtFilter(request.filter), nullptr,
-                                                      QFileDialog::DontConfirmOverwrite);
+                                                      QFileDialog::DontConfirmOverwrite
+                                                          | QFileDialog::HideNameFilterDetails);
     if (path.isEmpty())
         return std::nullopt;
     return path;

@@ -24,6 +24,10 @@ public:
     // CR LF and bare CR become the line breaks Qt shows.
     static QString displayText(const QString &text);
 
+    // A filter in the program's "Name (*.ext)|*.ext|" form as Qt's dialog
+    // takes it, its patterns matching either letter case.
+    static QString qtFilter(const QString &filter);
+
 private:
     QWidget *parent_;
 };
