@@ -33,6 +33,68 @@ bool isNameEnd(char c) { return byteClasses[static_cast<unsigned char>(c)] & nam
 
 bool isTagSpecial(char c) { return byteClasses[static_cast<unsigned char>(c)] & tagSpecialClass; }
 
+bool startsWith(const char *p, const char *end, std::string_view prefix)
+{
+    return std::size_t(end - p) >= prefix.size() && std::memcmp(p, prefix.data(), prefix.size()) == 0;
+}
+
+// Where `needle` starts at or after `from`, or null.
+const char *find(const char *from, const char *end, std::string_view needle)
+{
+    if (from >= end)
+        return nullptr;
+    std::string_view rest(from, std::size_t(end - from));
+    const std::size_t at = rest.find(needle);
+    return at == std::string_view::npos ? nullptr : from + at;
+}
+
+void appendUtf8(std::string &out, char32_t code)
+{
+    if (code < 0x80) {
+        out += char(code);
+    } else if (code < 0x800) {
+        out += char(0xc0 | (code >> 6));
+        out += char(0x80 | (code & 0x3f));
+    } else if (code < 0x10000) {
+        out += char(0xe0 | (code >> 12));
+        out += char(0x80 | ((code >> 6) & 0x3f));
+        out += char(0x80 | (code & 0x3f));
+    } else {
+        out += char(0xf0 | (code >> 18));
+        out += char(0x80 | ((code >> 12) & 0x3f));
+        out += char(0x80 | ((code >> 6) & 0x3f));
+        out += char(0x80 | (code & 0x3f));
+    }
+}
+
+// Which of single quotes, double quotes and '<' occur in [from, to), and
+// whether each kind of quote occurs an odd number of times. Masks are
+// folded with OR and XOR: the parity of a sum of bit counts is the parity
+// of the XOR of the masks.
+struct TagBytes {
+    unsigned single = 0, singleParity = 0;
+    unsigned dbl = 0, dblParity = 0;
+    unsigned less = 0;
+
+    void add(unsigned s, unsigned d, unsigned l)
+    {
+        single |= s;
+        singleParity ^= s;
+        dbl |= d;
+        dblParity ^= d;
+        less |= l;
+    }
+    // The quotes pair up, all of one kind, and there is no stray '<'.
+    bool simple() const
+    {
+        if (less != 0)
+            return false;
+        if (single == 0)
+            return !__builtin_parity(dblParity);
+        return dbl == 0 && !__builtin_parity(singleParity);
+    }
+};
+
 // Where the name starting at `p` ends: at whitespace, '/', '>', '=' or
 // '<', or at `end`.
 const char *findNameEnd(const char *p, const char *end)
