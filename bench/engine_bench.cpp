@@ -133,34 +133,44 @@ QByteArray largeVsd(int pages, int shapes)
     return testing::writeVsdFile(plan);
 }
 
-// Keeps each run's time per iteration, so the ratios can be printed after
-// the usual table.
+// Keeps each run's wall and CPU time per iteration (the median when the
+// runs are repeated), so the ratios can be printed after the usual table.
+// On a machine shared with other work the CPU ratio is the steadier one.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run> &runs) override
     {
         ConsoleReporter::ReportRuns(runs);
         for (const Run &run : runs) {
-            if (!run.error_occurred)
-                seconds_[run.benchmark_name()] = run.GetAdjustedRealTime();
+            if (run.error_occurred)
+                continue;
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (run.run_type == Run::RT_Iteration || median)
+                times_[run.run_name.str()] = {run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()};
         }
     }
 
     void printRatios(const std::vector<std::string> &drawings) const
     {
-        std::printf("\n%-44s %14s %14s %7s\n", "drawing", "open+walk", "inflate only", "ratio");
+        std::printf("\n%-40s %13s %13s %11s %11s\n", "drawing", "open+walk", "inflate only", "ratio wall",
+                    "ratio cpu");
         for (const std::string &name : drawings) {
-            const auto walk = seconds_.find("open_and_walk/" + name);
-            const auto inflate = seconds_.find("inflate_only/" + name);
-            if (walk == seconds_.end() || inflate == seconds_.end())
+            const auto walk = times_.find("open_and_walk/" + name);
+            const auto inflate = times_.find("inflate_only/" + name);
+            if (walk == times_.end() || inflate == times_.end())
                 continue;
-            std::printf("%-44s %11.3f ms %11.3f ms %6.2fx\n", name.c_str(), walk->second / 1e3, inflate->second / 1e3,
-                        walk->second / inflate->second);
+            std::printf("%-40s %10.3f ms %10.3f ms %10.2fx %10.2fx\n", name.c_str(), walk->second.wall / 1e3,
+                        inflate->second.wall / 1e3, walk->second.wall / inflate->second.wall,
+                        walk->second.cpu / inflate->second.cpu);
         }
     }
 
 private:
-    std::map<std::string, double> seconds_;  // in the runs' time unit (ns)
+    struct Times {
+        double wall;
+        double cpu;
+    };
+    std::map<std::string, Times> times_;  // in the runs' time unit (microseconds)
 };
 
 }  // namespace

@@ -19,7 +19,7 @@ fi
 cmake --build "$build" -j "$jobs" --target engine_bench velmora-search
 
 echo "== open-and-walk against inflate-only"
-"$build/bin/engine_bench" --benchmark_min_time=0.5s
+"$build/bin/engine_bench" --benchmark_min_time=0.2s --benchmark_repetitions=3 --benchmark_report_aggregates_only=true
 
 corpus="$here/../shared/corpus/real"
 if [ -d "$corpus" ]; then
