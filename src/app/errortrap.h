@@ -50,6 +50,7 @@ public:
         if (left_)
             return false;
         try {
+            const StepDepth depth;
             std::forward<Body>(body)();
             return true;
         } catch (const AppError &error) {
@@ -79,7 +80,29 @@ public:
 
     const QString &location() const { return location_; }
 
+    // Whether a step is running right now, so that an error raised by a
+    // handler without a trap of its own reaches that step's box. Handlers
+    // run from a yield to the message loop are outside every step: for the
+    // life of an OutsideSteps, none counts as running.
+    static bool inStep() { return stepDepth_ > 0; }
+    class OutsideSteps {
+    public:
+        OutsideSteps() : saved_(stepDepth_) { stepDepth_ = 0; }
+        ~OutsideSteps() { stepDepth_ = saved_; }
+        OutsideSteps(const OutsideSteps &) = delete;
+        OutsideSteps &operator=(const OutsideSteps &) = delete;
+
+    private:
+        int saved_;
+    };
+
 private:
+    struct StepDepth {
+        StepDepth() { ++stepDepth_; }
+        ~StepDepth() { --stepDepth_; }
+    };
+    static inline int stepDepth_ = 0;
+
     void handle(int line, const AppError &error);
 
     Dialogs &dialogs_;

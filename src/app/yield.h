@@ -2,14 +2,19 @@
 // window repaints and further clicks are handled there.
 #pragma once
 
+#include "errortrap.h"
+
 #include <QCoreApplication>
 
 namespace velmora {
 
 inline void yieldToEvents()
 {
-    if (QCoreApplication::instance())
-        QCoreApplication::processEvents();
+    if (!QCoreApplication::instance())
+        return;
+    // What runs here was not called by the step that yields.
+    const ErrorTrap::OutsideSteps outside;
+    QCoreApplication::processEvents();
 }
 
 }  // namespace velmora

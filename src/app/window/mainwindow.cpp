@@ -489,10 +489,35 @@ void MainWindow::storeModeOptions()
 // The option handlers and the text handler have no trap of their own: a
 // store that fails is reported by the error box of the handler that selected
 // the option, or, for a user's click, shown as a plain error box here.
-void MainWindow::option1Click() { storeCaseOptions(); }
-void MainWindow::option2Click() { storeCaseOptions(); }
-void MainWindow::option3Click() { storeModeOptions(); }
-void MainWindow::option4Click() { storeModeOptions(); }
+void MainWindow::option1Click() { untrapped(QStringLiteral("Option1_Click"), [this] { storeCaseOptions(); }); }
+void MainWindow::option2Click() { untrapped(QStringLiteral("Option2_Click"), [this] { storeCaseOptions(); }); }
+void MainWindow::option3Click() { untrapped(QStringLiteral("Option3_Click"), [this] { storeModeOptions(); }); }
+void MainWindow::option4Click() { untrapped(QStringLiteral("Option4_Click"), [this] { storeModeOptions(); }); }
+
+// Called from a step of a wrapped handler (start-up's restore, a handler
+// that selects an option), an error goes on to that step's box. Raised by
+// the user's own typing or click it is shown here, in the application error
+// box with no line number, since nothing may leave a Qt event handler.
+void MainWindow::untrapped(const QString &procedure, const std::function<void()> &body)
+{
+    if (ErrorTrap::inStep()) {
+        body();
+        return;
+    }
+    QString description;
+    try {
+        body();
+        return;
+    } catch (const AppError &error) {
+        description = error.description();
+    } catch (const std::exception &error) {
+        description = QString::fromLocal8Bit(error.what());
+    }
+    dialogs_.message(description + QStringLiteral("\r\n") + formLocation(procedure)
+                         + QStringLiteral("\r\rPlease email screenshot of this message to ")
+                         + QLatin1String(kSupportAddress),
+                     QStringLiteral("Application Error"), MessageIcon::Exclamation);
+}
 
 void MainWindow::selectOption(int number)
 {
@@ -507,8 +532,10 @@ void MainWindow::selectOption(int number)
 
 void MainWindow::text1Change()
 {
-    WriteSetting(QStringLiteral("Text1"), text1_->text());
-    selectOption(3);
+    untrapped(QStringLiteral("Text1_Change"), [this] {
+        WriteSetting(QStringLiteral("Text1"), text1_->text());
+        selectOption(3);
+    });
 }
 
 void MainWindow::combo1GotFocus()

@@ -154,6 +154,7 @@ private:
     int selectedFileEntry() const;
     void storeCaseOptions();
     void storeModeOptions();
+    void untrapped(const QString &procedure, const std::function<void()> &body);
 
     Dialogs &dialogs_;
     search::AutomationServer &server_;
