@@ -1,0 +1,108 @@
+// Folders that vanish while "Add All Visio File(s) In Folder" walks them:
+// the scan leaves them out with everything below, adds the files of the
+// folders that are still there and ends with the default pointer. A folder
+// whose attributes can no longer be read costs the walk's own error box.
+#include "errortrap.h"
+#include "filesources_fixture.h"
+#include "folderaccess.h"
+#include "folderscan.h"
+
+#include <QDir>
+
+namespace velmora {
+namespace {
+
+using testing::FileTree;
+
+const QStringList kTree = {"C/c.vsd", "C/A/a.vsd", "C/A/A1/a1.vsd", "C/B/b.vsd", "C/B/B1/b1.vsd", "C/D/d.vsd"};
+
+// The real disk, which loses a folder at a chosen moment of the scan.
+class VanishingDisk : public filelist::FileSystem {
+public:
+    QString removeOnListing;      // removed when the walk lists its subfolders
+    QString removeOnFileListing;  // removed when the walk lists its files
+    QString victim;               // the folder removed then
+
+    std::vector<filelist::SubFolder> subFolders(const QString &folder) override
+    {
+        if (folder == removeOnListing)
+            QDir(victim).removeRecursively();
+        return FileSystem::subFolders(folder);
+    }
+    std::vector<filelist::ListedFile> files(const QString &folder, const QString &pattern) override
+    {
+        if (folder == removeOnFileListing)
+            QDir(victim).removeRecursively();
+        return FileSystem::files(folder, pattern);
+    }
+};
+
+class FolderVanishes : public testing::FileSourcesTest {
+protected:
+    FileTree tree{kTree};
+    VanishingDisk disk;
+
+    void scan()
+    {
+        dialogs.inputs.push_back(QStringLiteral("vsd"));
+        dialogs.folderResults.push_back(tree.path(QStringLiteral("C")));
+        click(6);
+    }
+    void expectEnd(const QStringList &boxes = {})
+    {
+        EXPECT_EQ(dialogs.messages(), boxes);
+        for (const testing::DialogCall &call : dialogs.calls) {
+            if (call.kind == testing::DialogCall::Message)
+                EXPECT_EQ(call.title, window->applicationTitle());
+        }
+        EXPECT_EQ(window->pointer(), Pointer::Default);
+    }
+};
+
+TEST_F(FolderVanishes, ASubfolderGoneBeforeItIsListed)
+{
+    // The walk is at C/A when C/B, listed a moment ago, goes: its attributes
+    // cannot be read (the walk's box), its listing finds no folder (silent),
+    // and it is dropped.
+    disk.removeOnListing = tree.path(QStringLiteral("C/A/"));
+    disk.victim = tree.path(QStringLiteral("C/B"));
+    window->fileSources().setFileSystem(disk);
+    scan();
+    expectEnd({errorBoxText(QStringLiteral("File not found"), filelist::folderWalkLocation(), 106)});
+    EXPECT_EQ(tree.relative(entries()), (QStringList{"C/c.vsd", "C/A/a.vsd", "C/D/d.vsd", "C/A/A1/a1.vsd"}));
+}
+
+TEST_F(FolderVanishes, AFolderGoneAfterTheWalkBeforeItsFilesAreListed)
+{
+    disk.removeOnFileListing = tree.path(QStringLiteral("C/A/"));
+    disk.victim = tree.path(QStringLiteral("C/B"));
+    window->fileSources().setFileSystem(disk);
+    scan();
+    expectEnd();
+    for (const QString &entry : entries())
+        EXPECT_TRUE(QFile::exists(entry)) << "a file of a vanished folder was added: " << entry.toStdString();
+    EXPECT_TRUE(entries().contains(tree.path(QStringLiteral("C/D/d.vsd"))));
+}
+
+TEST_F(FolderVanishes, TheChosenFolderGoneAtOnce)
+{
+    disk.removeOnListing = tree.path(QStringLiteral("C/"));
+    disk.victim = tree.path(QStringLiteral("C"));
+    window->fileSources().setFileSystem(disk);
+    scan();
+    expectEnd();
+    EXPECT_TRUE(entries().isEmpty());
+}
+
+TEST_F(FolderVanishes, ASubtreeRemovedInTheScansYield)
+{
+    // Handled in the scan's first yield, on the real disk with no stand-in.
+    QMetaObject::invokeMethod(
+        window.get(), [&] { QDir(tree.path(QStringLiteral("C/B"))).removeRecursively(); }, Qt::QueuedConnection);
+    scan();
+    expectEnd();
+    EXPECT_EQ(tree.relative(entries()), (QStringList{"C/c.vsd", "C/A/a.vsd", "C/D/d.vsd", "C/A/A1/a1.vsd"}));
+}
+
+}  // namespace
+}  // namespace velmora
