@@ -44,7 +44,7 @@ TEST(XmlScanner, ReadsStartTagsWhateverTheirValuesHold)
         EXPECT_EQ(child.name, c.name) << c.xml;
         EXPECT_EQ(child.attribute(c.attribute), c.value) << c.xml;
         EXPECT_EQ(child.empty, c.empty) << c.xml;
-        EXPECT_EQ(scanner.text(child), c.text) << c.xml;
+        EXPECT_EQ(scanner.text(child, 1 << 20), c.text) << c.xml;
         EXPECT_FALSE(scanner.nextChild(root, child)) << c.xml;
         EXPECT_NO_THROW(scanner.finish()) << c.xml;
     }
@@ -74,11 +74,27 @@ TEST(XmlScanner, RefusesMalformedDocuments)
             {
                 XmlScanner scanner(xml, QStringLiteral("test"));
                 const XmlElement root = scanner.root();
-                (void)scanner.text(root);
+                (void)scanner.text(root, 1 << 20);
                 scanner.finish();
             },
             ReadError)
             << document;
+    }
+}
+
+TEST(XmlScanner, StopsATextAtItsCap)
+{
+    const std::string xml = "<r><t>" + std::string(100, 'x') + "</t><t>" + std::string(10, 'y') + "</t></r>";
+    XmlScanner scanner(xml, QStringLiteral("the part"));
+    const XmlElement root = scanner.root();
+    XmlElement child;
+    ASSERT_TRUE(scanner.nextChild(root, child));
+    try {
+        (void)scanner.text(child, 99);
+        ADD_FAILURE() << "a text past its cap must be refused";
+    } catch (const ReadError &error) {
+        EXPECT_EQ(error.status(), ReadStatus::TooLarge);
+        EXPECT_TRUE(error.message().startsWith(QStringLiteral("the part "))) << error.message().toStdString();
     }
 }
 
@@ -100,7 +116,7 @@ TEST(XmlScanner, ReadsUtf16AndByteOrderMarks)
         XmlScanner scanner(utf8, QStringLiteral("test"));
         const XmlElement root = scanner.root();
         EXPECT_EQ(scanner.decode(root.attribute("a")), QStringLiteral("é")) << c.what;
-        EXPECT_EQ(QString::fromStdString(scanner.text(root)), QStringLiteral("Grüße 😀")) << c.what;
+        EXPECT_EQ(QString::fromStdString(scanner.text(root, 1 << 20)), QStringLiteral("Grüße 😀")) << c.what;
     }
 }
 

@@ -85,8 +85,7 @@ void readMasterShapeList(XmlScanner &xml, const XmlElement &shapes, int depth, M
         forEachChild(xml, element, [&](const XmlElement &child) {
             const std::string_view name = child.localName();
             if (name == "Text") {
-                shape.text = normaliseText(QString::fromStdString(xml.text(child)));
-                budget.addText(*shape.text);
+                shape.text = budget.readText(xml, child);
             } else if (name == "Shapes") {
                 readMasterShapeList(xml, child, depth + 1, master, seenTopLevel, budget);
             } else {
@@ -119,8 +118,7 @@ void readShapeList(XmlScanner &xml, const XmlElement &shapes, const MasterIndex 
         forEachChild(xml, element, [&](const XmlElement &child) {
             const std::string_view name = child.localName();
             if (name == "Text") {
-                ownText = normaliseText(QString::fromStdString(xml.text(child)));
-                budget.addText(*ownText);
+                ownText = budget.readText(xml, child);
             } else if (name == "Shapes") {
                 readShapeList(xml, child, masters, masterId, depth + 1, budget, shape.members);
             } else {
@@ -166,12 +164,26 @@ void ShapeBudget::addShape()
         tooLarge(QStringLiteral("the drawing has more than %1 shapes").arg(limits::maxEntries));
 }
 
-void ShapeBudget::addText(const QString &text)
+QString ShapeBudget::readText(XmlScanner &xml, const XmlElement &text)
 {
-    textUnits += std::uint64_t(text.size());
-    if (textUnits > limits::maxTextTotal)
+    const auto refuse = [] {
         tooLarge(QStringLiteral("the drawing holds more than %1 million characters of text")
                      .arg(limits::maxTextTotal >> 20));
+    };
+    const std::uint64_t left = limits::maxTextTotal - std::min(textUnits, limits::maxTextTotal);
+    // One UTF-16 unit takes at least one and at most three UTF-8 bytes
+    // (a pair of them, four).
+    const std::string utf8 = xml.text(text, std::size_t(left * 3));
+    std::uint64_t units = 0;
+    for (const char c : utf8) {
+        const auto byte = static_cast<unsigned char>(c);
+        units += (byte & 0xc0) != 0x80;  // every byte but a continuation starts a unit
+        units += byte >= 0xf0;           // four-byte sequences make a surrogate pair
+    }
+    if (units > left)
+        refuse();
+    textUnits += units;
+    return normaliseText(QString::fromStdString(utf8));
 }
 
 void readMaster(XmlScanner &xml, const XmlElement &shapes, const QString &id, MasterIndex &masters,

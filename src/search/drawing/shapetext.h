@@ -36,7 +36,9 @@ struct ShapeBudget {
     std::uint64_t textUnits = 0;
 
     void addShape();
-    void addText(const QString &text);
+    // Reads the text of a <Text> element (just opened) and counts it; a
+    // text past what is left of the cap is refused before it is converted.
+    QString readText(XmlScanner &xml, const XmlElement &text);
 };
 
 // Reads one master's <Shapes> element (just opened) and adds its shapes

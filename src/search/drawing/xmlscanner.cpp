@@ -402,14 +402,14 @@ void XmlScanner::skip(const XmlElement &element)
     consume(element, nullptr);
 }
 
-std::string XmlScanner::text(const XmlElement &element)
+std::string XmlScanner::text(const XmlElement &element, std::size_t maxBytes)
 {
     std::string out;
-    consume(element, &out);
+    consume(element, &out, maxBytes);
     return out;
 }
 
-void XmlScanner::consume(const XmlElement &element, std::string *out)
+void XmlScanner::consume(const XmlElement &element, std::string *out, std::size_t maxBytes)
 {
     if (element.empty)
         return;
@@ -428,6 +428,8 @@ void XmlScanner::consume(const XmlElement &element, std::string *out)
                 if (close)
                     out->append(lt + 9, std::size_t(close - lt - 9));
             }
+            if (out->size() > maxBytes)
+                tooLarge(what_ + QStringLiteral(" holds more text than the engine's cap allows"));
         }
         p_ = lt;
         XmlElement child;

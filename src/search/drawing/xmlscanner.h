@@ -89,8 +89,9 @@ public:
     void skip(const XmlElement &element);
 
     // All character data inside `element` (at any depth, entities decoded)
-    // through its end tag, as UTF-8.
-    std::string text(const XmlElement &element);
+    // through its end tag, as UTF-8. Throws ReadError (too large) as soon as
+    // it passes `maxBytes`.
+    std::string text(const XmlElement &element, std::size_t maxBytes);
 
     // After the root element has ended: only comments, processing
     // instructions and whitespace may follow.
@@ -108,8 +109,8 @@ private:
     void readCharacterData(const char *from, const char *to, std::string *out) const;
     void skipMisc();
     // Reads past `element`'s end tag, appending its character data to `out`
-    // unless that is null.
-    void consume(const XmlElement &element, std::string *out);
+    // unless that is null (up to `maxBytes`).
+    void consume(const XmlElement &element, std::string *out, std::size_t maxBytes = 0);
 
     const char *begin_;
     const char *p_;
