@@ -6,9 +6,12 @@
 //   outputs_bench [ROWS]
 //
 // With BENCH_HIDDEN set the window is not shown, which leaves out painting.
+// Each line also gives the longest time the window went without handling
+// its events during that click.
 #include "engineserver.h"
 #include "mainwindow.h"
 #include "outputs.h"
+#include "pausemeter.h"
 #include "resultsmodel.h"
 #include "scripteddialogs.h"
 #include "tempsettings.h"
@@ -58,10 +61,15 @@ int main(int argc, char **argv)
         const std::size_t callsBefore = dialogs.calls.size();
         QElapsedTimer timer;
         timer.start();
-        window.pushButton(button)->click();
+        double longestPause = 0;
+        {
+            bench::PauseMeter meter;
+            window.pushButton(button)->click();
+            longestPause = meter.longestMs();
+        }
         const double ms = double(timer.nsecsElapsed()) / 1e6;
-        std::printf("%-28s %9.1f ms  %8.2f us/row  (%zu dialog calls)\n", what, ms, ms * 1000 / rows,
-                    dialogs.calls.size() - callsBefore);
+        std::printf("%-28s %9.1f ms  %8.2f us/row  (%zu dialog calls; longest pause in events %.1f ms)\n", what, ms,
+                    ms * 1000 / rows, dialogs.calls.size() - callsBefore, longestPause);
     };
 
     std::printf("%d rows, window %s\n", rows, window.isVisible() ? "shown" : "hidden");
