@@ -34,4 +34,11 @@ inline constexpr std::size_t maxEntries = 1'000'000;
 // whose streams are shared many times over must not cost unbounded time).
 inline constexpr std::size_t maxRecords = 8'000'000;
 
+// How many bytes of its document stream the binary reader may walk through
+// without compression: twice the stream's size plus this allowance. A
+// stream that many pointers share is walked once for each of them, so a
+// small file could otherwise make it walk its bytes without end (streams
+// stored compressed are already held by maxInflatedTotal).
+inline constexpr std::uint64_t streamWalkAllowance = 16ull * 1024 * 1024;
+
 }  // namespace velmora::drawing::limits

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <deque>
 #include <map>
+#include <optional>
 #include <set>
 #include <unordered_map>
 
@@ -55,6 +56,8 @@ struct ShapeRec {
     // Fields by record id, and the order of the records in the field list.
     std::vector<std::pair<std::uint32_t, FieldRec>> fields;
     std::vector<std::uint32_t> fieldOrder;
+    // The fields in that order, once shapeText has asked for them.
+    mutable std::optional<std::vector<const FieldRec *>> ordered;
     // The shape's own names, which text fields of type string refer to.
     std::map<std::uint32_t, QByteArrayView> names;
     // The shape list: (record id, shape id) pairs and the order of records.
@@ -182,7 +185,10 @@ QByteArrayView untilZero(QByteArrayView bytes, bool wide)
 
 class Walker {
 public:
-    explicit Walker(DocumentStream &doc) : doc_(doc), layout_(doc.layout()) {}
+    explicit Walker(DocumentStream &doc)
+        : doc_(doc), layout_(doc.layout()), walkLimit_(2 * doc.size() + limits::streamWalkAllowance)
+    {
+    }
 
     void walk()
     {
@@ -222,6 +228,17 @@ private:
             tooLarge(QStringLiteral("the drawing holds more than %1 million characters of text")
                          .arg(limits::maxTextTotal >> 20));
     }
+    // Counts the bytes of a stream about to be walked (each time it is
+    // reached), refusing a drawing that shares its streams so often that
+    // walking them would cost far more than the file holds.
+    void walk(const Pointer &p, qsizetype bytes)
+    {
+        if (p.compressed())
+            return;
+        walked_ += std::uint64_t(bytes);
+        if (walked_ > walkLimit_)
+            tooLarge(QStringLiteral("the drawing's streams are shared too many times over"));
+    }
     unsigned fontCharset(std::uint32_t font) const
     {
         const auto it = fontCharsets_.find(font);
@@ -241,6 +258,8 @@ private:
     mutable std::uint64_t textTotal_ = 0;  // UTF-16 units of text built so far
     std::size_t visits_ = 0;
     std::size_t records_ = 0;
+    std::uint64_t walked_ = 0;  // bytes of uncompressed streams walked so far
+    std::uint64_t walkLimit_;
 };
 
 void Walker::visit(const Pointer &p, std::uint32_t idx, int depth, Container *container, ShapeRec *inherited,
@@ -260,6 +279,7 @@ void Walker::visit(const Pointer &p, std::uint32_t idx, int depth, Container *co
     // Records keep views into the streams, so every stream read stays loaded
     // until the drawing is built (their total is capped where they inflate).
     const QByteArray &data = streams_.emplace_back(doc_.load(p));
+    walk(p, data.size());
     if (p.type == kPage && !container) {
         if (pages_.size() >= limits::maxEntries)
             tooLarge(QStringLiteral("the drawing has too many pages"));
@@ -552,6 +572,7 @@ std::map<std::uint32_t, std::uint32_t> Walker::readNameIndex(const Pointer &p)
 {
     std::map<std::uint32_t, std::uint32_t> index;
     const QByteArray data = doc_.load(p);
+    walk(p, data.size());
     const std::size_t shift = p.compressed() ? 4 : 0;
     Cursor in(data, shift);
     if (p.type == kNameIdx123) {
@@ -643,10 +664,13 @@ const ShapeRec *Walker::textSource(const ShapeRec &shape) const
     return at->hasText ? at : nullptr;
 }
 
-// The fields of a shape in the order of its field list.
-std::vector<const FieldRec *> orderedFields(const ShapeRec &shape)
+// The fields of a shape in the order of its field list, worked out once
+// per shape: every instance of a master shows the master's fields.
+const std::vector<const FieldRec *> &orderedFields(const ShapeRec &shape)
 {
-    std::vector<const FieldRec *> out;
+    if (shape.ordered)
+        return *shape.ordered;
+    std::vector<const FieldRec *> &out = shape.ordered.emplace();
     if (!shape.fieldOrder.empty() && shape.fieldOrder.size() == shape.fields.size()) {
         std::map<std::uint32_t, const FieldRec *> byRecord;
         for (const auto &[record, field] : shape.fields)
@@ -705,9 +729,9 @@ QString Walker::shapeText(const ShapeRec &shape) const
     const QByteArrayView bytes = untilZero(source->text, layout_ == Layout::V11);
     QString text;
     // An instance may keep its own values for the fields of its master's text.
-    const std::vector<const FieldRec *> inherited = orderedFields(*source);
+    const std::vector<const FieldRec *> &inherited = orderedFields(*source);
     const ShapeRec &fieldOwner = shape.fields.empty() ? *source : shape;
-    const std::vector<const FieldRec *> fields = &fieldOwner == source ? inherited : orderedFields(fieldOwner);
+    const std::vector<const FieldRec *> &fields = &fieldOwner == source ? inherited : orderedFields(fieldOwner);
     std::size_t fieldIndex = 0;
     auto appendField = [&] {
         if (fieldIndex < fields.size())

@@ -104,6 +104,7 @@ public:
     explicit DocumentStream(QByteArrayView data);
 
     Layout layout() const { return layout_; }
+    std::uint64_t size() const { return std::uint64_t(data_.size()); }
     const Pointer &trailer() const { return trailer_; }
 
     // The bytes a pointer names, inflated when the pointer says so. Throws
