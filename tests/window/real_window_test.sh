@@ -13,8 +13,8 @@
 # convert is present).
 set -u
 
-velmora=$1
-write_drawings=$2
+velmora=$(realpath "$1")
+write_drawings=$(realpath "$2")
 skipped=77
 debug=${VELMORA_WINDOW_DEBUG:-0}
 
