@@ -9,7 +9,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  zlib1g-dev libzip-dev libpugixml-dev libxlsxwriter-dev
+  zlib1g-dev libxlsxwriter-dev
   fonts-liberation
   xvfb xauth xdotool x11-apps
 )

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace velmora::drawing {
 namespace {
 
@@ -62,6 +64,9 @@ TEST_F(FrontDoor, RecognisesTheFormatByContentNotByName)
 
 TEST_F(FrontDoor, FilesThatAreNoDrawingGiveAClearError)
 {
+    // A named pipe with no writer: opening it to read would wait forever.
+    const QString pipe = dir_.filePath(QStringLiteral("pipe.vsd"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
     const struct {
         const char *what;
         QString path;
@@ -71,6 +76,7 @@ TEST_F(FrontDoor, FilesThatAreNoDrawingGiveAClearError)
         {"missing", dir_.filePath(QStringLiteral("absent.vsdx")), ReadStatus::FileError,
          QStringLiteral("the file does not exist")},
         {"folder", dir_.path(), ReadStatus::FileError, QStringLiteral("this is a folder, not a file")},
+        {"pipe", pipe, ReadStatus::FileError, QStringLiteral("this is not a regular file")},
         {"empty", write(QStringLiteral("empty.vsdx"), {}), ReadStatus::NotADrawing, QStringLiteral("the file is empty")},
         {"text", write(QStringLiteral("notes.vsdx"), "just some notes\n"), ReadStatus::NotADrawing,
          QStringLiteral("the file is not a drawing")},

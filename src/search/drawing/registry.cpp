@@ -79,6 +79,9 @@ ReadResult readDrawingFile(const QString &path)
         return failure(ReadStatus::FileError, QStringLiteral("the file does not exist"));
     if (info.isDir())
         return failure(ReadStatus::FileError, QStringLiteral("this is a folder, not a file"));
+    // A pipe or a device would block the read or never end.
+    if (!info.isFile())
+        return failure(ReadStatus::FileError, QStringLiteral("this is not a regular file"));
     if (!file.open(QIODevice::ReadOnly))
         return failure(ReadStatus::FileError, QStringLiteral("cannot open the file (%1)").arg(file.errorString()));
     const qint64 size = file.size();
