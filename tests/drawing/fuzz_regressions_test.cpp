@@ -1,7 +1,8 @@
-// Inputs that make the readers crash, hang or take unbounded memory, cut
-// down to what shows each fault (most were found by the fuzz targets in
-// fuzz/), and what the engine must do with them instead. Inputs are built
-// here byte by byte or with the project's writers; none is a file.
+// Inputs that made a reader crash, hang or take unbounded memory, found by
+// the fuzz targets in fuzz/ or while reading the readers alongside them,
+// cut down to what shows each fault, and what the engine must do with them
+// instead. Inputs are built here byte by byte or with the project's
+// writers; none is a file.
 #include "drawing/drawing.h"
 #include "gtest_qt.h"
 #include "vsd_writer.h"
