@@ -1,37 +1,212 @@
 // velmora-search: the window's search run without a window. Glue only:
-// arguments to options, options to a run, rows to the text sink.
+// arguments to options, options to a path source, a format and an output,
+// and the run between them.
 #include "options.h"
+#include "pathsource.h"
 #include "searchrun.h"
 #include "textsink.h"
 
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
 #include <QStringList>
 
+#include <atomic>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
+
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+namespace {
+
+using namespace velmora::cli;
+
+std::atomic<bool> interrupted{false};
+
+extern "C" void onInterrupt(int)
+{
+    interrupted.store(true);
+}
+
+void catchInterrupts()
+{
+    struct sigaction action {};
+    action.sa_handler = onInterrupt;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGHUP, &action, nullptr);
+}
+
+void writeAll(std::FILE *stream, const QByteArray &bytes)
+{
+    std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stream);
+}
+
+void complain(const QString &message)
+{
+    std::fflush(stdout);
+    writeAll(stderr, "velmora-search: " + message.toUtf8() + '\n');
+}
+
+// Rows to standard output or to the -o file; messages and the progress line
+// to stderr. The progress line shows only while stderr is a terminal, at
+// most ten times a second, and is wiped before any message.
+class ConsoleOutput : public RunOutput {
+public:
+    explicit ConsoleOutput(QSaveFile *file) : file_(file), progress_(::isatty(STDERR_FILENO) == 1)
+    {
+        started_.start();
+    }
+
+    ~ConsoleOutput() override { wipeProgress(); }
+
+    bool writeRows(const QByteArray &bytes) override
+    {
+        if (file_) {
+            if (file_->write(bytes) == bytes.size())
+                return true;
+            failure_ = file_->errorString();
+            return false;
+        }
+        // Written at once, so rows and messages keep their order when both
+        // streams go to the same place.
+        if (std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stdout) == std::size_t(bytes.size())
+            && std::fflush(stdout) == 0)
+            return true;
+        failure_ = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+
+    void onError(const QString &path, const QString &message) override
+    {
+        wipeProgress();
+        std::fflush(stdout);
+        writeAll(stderr, (path + QStringLiteral(": ") + message).toUtf8() + '\n');
+        std::fflush(stderr);
+    }
+
+    void onProgress(std::size_t done, std::size_t found, bool allFound, const QString &current) override
+    {
+        if (!progress_)
+            return;
+        if (!current.isEmpty())
+            current_ = current;
+        if (shown_.isValid() && shown_.elapsed() < 100)
+            return;
+        shown_.start();
+        const double seconds = std::max(0.001, started_.elapsed() / 1000.0);
+        QString line = QStringLiteral("%1/%2%3 drawings, %4/s  ")
+                           .arg(done)
+                           .arg(found)
+                           .arg(allFound ? QString() : QStringLiteral("+"))
+                           .arg(double(done) / seconds, 0, 'f', 1);
+        line += current_;
+        winsize size {};
+        const int width = ::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 10 ? size.ws_col : 80;
+        if (line.size() >= width)
+            line = line.left(width - 4) + QStringLiteral("...");
+        writeAll(stderr, "\r\033[K" + line.toUtf8());
+        std::fflush(stderr);
+        lineShown_ = true;
+    }
+
+    const QString &failure() const { return failure_; }
+
+private:
+    void wipeProgress()
+    {
+        if (!lineShown_)
+            return;
+        writeAll(stderr, "\r\033[K");
+        std::fflush(stderr);
+        lineShown_ = false;
+    }
+
+    QSaveFile *file_;
+    bool progress_;
+    bool lineShown_ = false;
+    QString current_;
+    QString failure_;
+    QElapsedTimer started_;
+    QElapsedTimer shown_;
+};
+
+}  // namespace
 
 int main(int argc, char **argv)
 {
-    using namespace velmora::cli;
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
 
     const ParsedArguments parsed = parseArguments(arguments);
     switch (parsed.action) {
-    case ParsedArguments::Action::Help: {
-        const QByteArray help = helpText().toUtf8();
-        std::fwrite(help.constData(), 1, std::size_t(help.size()), stdout);
+    case ParsedArguments::Action::Help:
+        writeAll(stdout, helpText().toUtf8());
         return 0;
-    }
-    case ParsedArguments::Action::UsageError: {
-        const QByteArray message = ("velmora-search: " + parsed.error + "\nTry 'velmora-search --help'.\n").toUtf8();
-        std::fwrite(message.constData(), 1, std::size_t(message.size()), stderr);
+    case ParsedArguments::Action::Version:
+        writeAll(stdout, versionText().toUtf8());
+        return 0;
+    case ParsedArguments::Action::UsageError:
+        writeAll(stderr, ("velmora-search: " + parsed.error + "\nTry 'velmora-search --help'.\n").toUtf8());
         return 2;
-    }
     case ParsedArguments::Action::Run:
         break;
     }
+    const Options &options = parsed.options;
 
-    TextSink rows(stdout);
-    StreamErrorSink errors(stderr);
-    return runSearch(parsed.options, rows, errors).exitCode();
+    std::FILE *list = nullptr;
+    if (options.filesFrom == u"-") {
+        list = stdin;
+    } else if (!options.filesFrom.isEmpty()) {
+        list = std::fopen(QFile::encodeName(options.filesFrom).constData(), "rb");
+        if (!list || QFileInfo(options.filesFrom).isDir()) {
+            complain(options.filesFrom + QStringLiteral(": the list cannot be read (")
+                     + (list ? QStringLiteral("it is a folder") : QString::fromLocal8Bit(std::strerror(errno)))
+                     + QStringLiteral(")"));
+            return 2;
+        }
+    }
+
+    // The -o file is written beside its final place and renamed over it
+    // only when the run has ended well; otherwise the old file stays.
+    std::optional<QSaveFile> file;
+    if (!options.outputFile.isEmpty()) {
+        file.emplace(options.outputFile);
+        if (!file->open(QIODevice::WriteOnly)) {
+            complain(options.outputFile + QStringLiteral(": cannot write the output: ") + file->errorString());
+            return 2;
+        }
+    }
+
+    catchInterrupts();
+    PathSource source(options, list);
+    const std::unique_ptr<RowFormat> format = makeFormat(options);
+    RunSummary summary;
+    {
+        ConsoleOutput output(file ? &*file : nullptr);
+        summary = runSearch(options, source, *format, output, interrupted);
+        if (summary.writeFailed)
+            complain((file ? options.outputFile : QStringLiteral("standard output"))
+                     + QStringLiteral(": cannot write the output: ") + output.failure());
+    }
+    if (list && list != stdin)
+        std::fclose(list);
+    if (file) {
+        if (summary.writeFailed || summary.interrupted) {
+            file->cancelWriting();
+            file.reset();
+        } else if (!file->commit()) {
+            complain(options.outputFile + QStringLiteral(": cannot write the output: ") + file->errorString());
+            return 2;
+        }
+    }
+    if (summary.interrupted)
+        complain(QStringLiteral("interrupted"));
+    return summary.exitCode();
 }

@@ -1,7 +1,37 @@
 #include "options.h"
 
+#include "apperror.h"
+#include "listfile.h"
+
+#include <QFileInfo>
+#include <QThread>
+
+#include <algorithm>
+
 namespace velmora::cli {
 namespace {
+
+// Reads the search sets of a list file: every line that is more than
+// spaces, exactly as written.
+bool readSetsFile(const QString &path, QStringList &terms, QString &error)
+{
+    if (!QFileInfo::exists(path) || QFileInfo(path).isDir()) {
+        error = path + QStringLiteral(": the list file does not exist");
+        return false;
+    }
+    try {
+        const QStringList entries = search::listFileEntries(search::ReadTextLines(path));
+        if (entries.isEmpty()) {
+            error = path + QStringLiteral(": the list file holds no search set");
+            return false;
+        }
+        terms << entries;
+        return true;
+    } catch (const AppError &failure) {
+        error = path + QStringLiteral(": ") + failure.description();
+        return false;
+    }
+}
 
 ParsedArguments usageError(const QString &message)
 {
@@ -41,6 +71,7 @@ ParsedArguments parseArguments(const QStringList &arguments)
     bool singleText = false;
     bool searchSets = false;
     bool onlyPaths = false;
+    bool extensionsGiven = false;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString &raw = arguments[i];
         if (onlyPaths || raw == u"-" || !raw.startsWith(u'-')) {
@@ -70,6 +101,69 @@ ParsedArguments parseArguments(const QStringList &arguments)
             options.caseMode = search::CaseMode::Exact;
         } else if (name == u"--all-shapes" && !argument.hasValue) {
             options.allShapes = true;
+        } else if (name == u"--version" && !argument.hasValue) {
+            parsed.action = ParsedArguments::Action::Version;
+            return parsed;
+        } else if (name == u"-0" && !argument.hasValue) {
+            options.nulSeparated = true;
+        } else if (name == u"--sets-file") {
+            QString path;
+            if (!value(path) || path.isEmpty())
+                return usageError(QStringLiteral("--sets-file needs a list file"));
+            QString error;
+            if (!readSetsFile(path, options.terms, error))
+                return usageError(error);
+            searchSets = true;
+        } else if (name == u"--files-from") {
+            QString path;
+            if (!value(path) || path.isEmpty())
+                return usageError(QStringLiteral("--files-from needs a file (or - for standard input)"));
+            if (!options.filesFrom.isEmpty())
+                return usageError(QStringLiteral("--files-from may be given once"));
+            options.filesFrom = path;
+        } else if (name == u"--ext") {
+            QString extension;
+            if (!value(extension) || extension.isEmpty())
+                return usageError(QStringLiteral("--ext needs an extension (* for all files)"));
+            if (!extensionsGiven)
+                options.extensions.clear();
+            extensionsGiven = true;
+            options.extensions << extension;
+        } else if (name == u"--encoding") {
+            QString encoding;
+            if (!value(encoding))
+                return usageError(QStringLiteral("--encoding needs utf-8 or windows-1252"));
+            const QString lower = encoding.toLower();
+            if (lower == u"utf-8" || lower == u"utf8")
+                options.encoding = Encoding::Utf8;
+            else if (lower == u"windows-1252" || lower == u"cp1252")
+                options.encoding = Encoding::Windows1252;
+            else
+                return usageError(QStringLiteral("unknown encoding '%1' (utf-8 or windows-1252)").arg(encoding));
+        } else if (name == u"--format") {
+            QString format;
+            if (!value(format))
+                return usageError(QStringLiteral("--format needs tsv or json"));
+            if (format == u"tsv")
+                options.format = Format::Tsv;
+            else if (format == u"json")
+                options.format = Format::Json;
+            else
+                return usageError(QStringLiteral("unknown format '%1' (tsv or json)").arg(format));
+        } else if (name == u"-o" || name == u"--output") {
+            QString path;
+            if (!value(path) || path.isEmpty())
+                return usageError(QStringLiteral("%1 needs a file name").arg(name));
+            options.outputFile = path;
+        } else if (name == u"-j" || name == u"--jobs") {
+            QString count;
+            if (!value(count))
+                return usageError(QStringLiteral("%1 needs a number of threads").arg(name));
+            bool ok = false;
+            const int jobs = count.toInt(&ok);
+            if (!ok || jobs < 1 || jobs > 1024)
+                return usageError(QStringLiteral("%1 needs a number of threads from 1 to 1024, not '%2'").arg(name, count));
+            options.jobs = jobs;
         } else if (name == u"-t" || name == u"--text") {
             QString text;
             if (!value(text))
@@ -95,48 +189,102 @@ ParsedArguments parseArguments(const QStringList &arguments)
             return usageError(QStringLiteral("give either -t TEXT or -s TEXT..., not both"));
     }
     if (options.terms.isEmpty())
-        return usageError(QStringLiteral("no search text given (-t TEXT or -s TEXT)"));
-    if (options.paths.isEmpty())
+        return usageError(QStringLiteral("no search text given (-t TEXT, -s TEXT or --sets-file FILE)"));
+    if (options.paths.isEmpty() && options.filesFrom.isEmpty())
         return usageError(QStringLiteral("no drawing given"));
+    if (options.nulSeparated && options.filesFrom.isEmpty())
+        return usageError(QStringLiteral("-0 needs --files-from"));
+    if (options.format == Format::Json && options.encoding == Encoding::Windows1252)
+        return usageError(QStringLiteral("--format json is always UTF-8; --encoding windows-1252 is for tsv"));
+    if (options.extensions.contains(QStringLiteral("*")))
+        options.extensions = {QStringLiteral("*")};
+    if (options.jobs == 0)
+        options.jobs = std::max(1, QThread::idealThreadCount());
     return parsed;
+}
+
+QStringList defaultExtensions()
+{
+    return {QStringLiteral("vsd"),  QStringLiteral("vss"),  QStringLiteral("vst"),  QStringLiteral("vsdx"),
+            QStringLiteral("vsdm"), QStringLiteral("vssx"), QStringLiteral("vssm"), QStringLiteral("vstx"),
+            QStringLiteral("vstm"), QStringLiteral("vdx"),  QStringLiteral("vsx"),  QStringLiteral("vtx")};
+}
+
+QString versionText()
+{
+    return QStringLiteral("velmora-search " VELMORA_VERSION "\n");
 }
 
 QString helpText()
 {
     return QStringLiteral(
-        "Usage: velmora-search [-c|--match-case] (-t TEXT | -s TEXT [-s TEXT]...) [--all-shapes] FILE...\n"
+        "Usage: velmora-search [OPTION]... (-t TEXT | -s TEXT... | --sets-file FILE) PATH...\n"
+        "       velmora-search [OPTION]... (-t TEXT | ...) --files-from LIST [PATH]...\n"
         "\n"
         "Searches the shape text of Visio drawings (.vsdx .vsdm .vssx .vssm .vstx .vstm,\n"
         ".vdx .vsx .vtx, and the binary .vsd family) without Visio, and prints one row per\n"
-        "occurrence, as the window's search run finds them.\n"
+        "occurrence, as the window's search run finds them. A PATH that is a folder is\n"
+        "walked like the window's folder scan: breadth-first, every folder below it, each\n"
+        "folder reached once even through symbolic links, hidden system folders and names\n"
+        "starting with '~' left out.\n"
         "\n"
+        "Search:\n"
         "  -t, --text TEXT     search for TEXT, exactly as given (spaces count); it may not\n"
         "                      be blank\n"
         "  -s, --set TEXT      search for each of several texts (repeat the option); the\n"
         "                      rows of one shape come text by text, in the order given\n"
+        "      --sets-file FILE  search for every search set of a list file: Windows-1252\n"
+        "                      text, one set per line, lines of only spaces skipped, every\n"
+        "                      other line taken exactly as written\n"
         "  -c, --match-case    compare letter case exactly (default: ignore case, by\n"
         "                      simple Unicode case folding: Σ, σ and ς match, ß and ss do not)\n"
         "      --all-shapes    also search the members of groups, depth first (the window\n"
         "                      searches top-level shapes only)\n"
+        "\n"
+        "Input:\n"
+        "      --files-from LIST  also search the paths listed in LIST, one per line (a CR\n"
+        "                      before the line break is dropped, empty lines skipped);\n"
+        "                      - reads the list from standard input; they come after the\n"
+        "                      PATHs of the command line\n"
+        "  -0                  the LIST is separated by NUL characters (find -print0)\n"
+        "      --ext EXT       in folders, keep the files ending in .EXT (letter case\n"
+        "                      aside; repeat for several; * for every file); default: vsd\n"
+        "                      vss vst vsdx vsdm vssx vssm vstx vstm vdx vsx vtx\n"
+        "  -j, --jobs N        read N drawings at a time on N threads (default: one per\n"
+        "                      core); the output is the same, byte for byte, for every N\n"
+        "\n"
+        "Output:\n"
+        "      --format tsv|json  tsv (default): the layout of a saved results text file;\n"
+        "                      json: one JSON object per row and line,\n"
+        "                      {\"file\":...,\"page\":...,\"text\":...}, UTF-8, no header\n"
+        "      --encoding utf-8|windows-1252  the bytes of the tsv output (default utf-8;\n"
+        "                      windows-1252 writes the results file's own code page, '?'\n"
+        "                      for what it cannot hold)\n"
+        "  -o, --output FILE   write to FILE instead of standard output; FILE is replaced\n"
+        "                      only when the run ends (an interrupted or failed run leaves\n"
+        "                      an existing FILE as it was)\n"
         "  -h, --help          show this text\n"
-        "  --                  what follows is a file, even if it starts with '-'\n"
+        "      --version       show the version\n"
+        "  --                  what follows is a path, even if it starts with '-'\n"
         "\n"
         "Every page is searched, background pages included, in the drawing's page order;\n"
         "on each page its top-level shapes in order. A shape's text is its own text or,\n"
         "when it has none, its master's; fields count as they are displayed.\n"
         "\n"
-        "Output (stdout, UTF-8), the layout of a saved results text file: a header line\n"
-        "naming the first row's non-empty fields (File, Page, Text), then one line per\n"
-        "occurrence in file, page, shape, text, position order. Every written field is\n"
-        "followed by a TAB, every line ends with CR LF, and empty fields are left out.\n"
-        "The Text field is an excerpt: up to 10 characters either side of the occurrence,\n"
-        "with \"...\" where the shape text goes on.\n"
+        "The tsv output: a header line naming the first row's non-empty fields (File,\n"
+        "Page, Text), then one line per occurrence in file, page, shape, text, position\n"
+        "order. Every written field is followed by a TAB, every line ends with CR LF, and\n"
+        "empty fields are left out. The Text field is an excerpt: up to 10 characters\n"
+        "either side of the occurrence, with \"...\" where the shape text goes on.\n"
         "\n"
-        "A drawing that cannot be read is reported on stderr as \"FILE: message\" and adds\n"
-        "no rows; the run goes on with the next file.\n"
+        "A drawing or folder that cannot be read is reported on stderr as\n"
+        "\"PATH: message\" and adds no rows; the run goes on with the next one. While\n"
+        "stderr is a terminal, a progress line shows there. Ctrl+C stops the run; what\n"
+        "was printed stays.\n"
         "\n"
-        "Exit status: 0 when a row was found, 1 when none was, 2 when a drawing could not\n"
-        "be read or the command line is wrong (2 wins).\n");
+        "Exit status: 0 when a row was found, 1 when none was, 2 when a drawing or folder\n"
+        "could not be read, the output could not be written or the command line is wrong\n"
+        "(2 wins), 130 when interrupted.\n");
 }
 
 }  // namespace velmora::cli

@@ -1,6 +1,16 @@
 #include "searchrun.h"
 
 #include "occurrence.h"
+#include "pathsource.h"
+#include "textsink.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 namespace velmora::cli {
 namespace {
@@ -25,6 +35,119 @@ std::size_t searchShape(const drawing::Shape &shape, const QString &path, const 
     return count;
 }
 
+// One drawing of the run and what it gave.
+struct Job {
+    SourceItem item;
+    QByteArray rows;                 // formatted, without the header
+    std::optional<ResultRow> first;  // the first row, for the header
+    std::size_t count = 0;
+    QString error;                   // not empty: it could not be read
+    bool done = false;
+};
+
+// Rows formatted into the job's buffer as they are found.
+class BufferSink : public RowSink {
+public:
+    BufferSink(const RowFormat &format, Job &job) : format_(format), job_(job) {}
+    void onRow(const ResultRow &row) override
+    {
+        if (!job_.first)
+            job_.first = row;
+        format_.appendRow(job_.rows, row);
+    }
+
+private:
+    const RowFormat &format_;
+    Job &job_;
+};
+
+void process(Job &job, const Options &options, const RowFormat &format)
+{
+    if (!job.item.error.isEmpty()) {
+        job.error = job.item.error;
+        return;
+    }
+    drawing::ReadResult read = drawing::readDrawingFile(job.item.path);
+    if (!read.ok()) {
+        job.error = read.message;
+        return;
+    }
+    BufferSink sink(format, job);
+    job.count = searchDrawing(job.item.path, read.drawing, options, sink);
+}
+
+// The worker threads and the queue of jobs they take from.
+class Workers {
+public:
+    Workers(int count, const Options &options, const RowFormat &format, const std::atomic<bool> &stop)
+        : options_(options), format_(format), stop_(stop)
+    {
+        for (int i = 0; i < count; ++i)
+            threads_.emplace_back([this] { work(); });
+    }
+
+    ~Workers()
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            closing_ = true;
+            pending_.clear();
+        }
+        workAvailable_.notify_all();
+        for (std::thread &thread : threads_)
+            thread.join();
+    }
+
+    void add(Job *job)
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            pending_.push_back(job);
+        }
+        workAvailable_.notify_one();
+    }
+
+    // Waits until job is done, for at most a tenth of a second.
+    bool waitFor(const Job &job)
+    {
+        std::unique_lock lock(mutex_);
+        return jobDone_.wait_for(lock, std::chrono::milliseconds(100), [&] { return job.done; });
+    }
+
+private:
+    void work()
+    {
+        for (;;) {
+            Job *job = nullptr;
+            {
+                std::unique_lock lock(mutex_);
+                workAvailable_.wait(lock, [&] { return closing_ || !pending_.empty(); });
+                if (closing_)
+                    return;
+                job = pending_.front();
+                pending_.pop_front();
+            }
+            if (!stop_.load())
+                process(*job, options_, format_);
+            {
+                const std::lock_guard lock(mutex_);
+                job->done = true;
+            }
+            jobDone_.notify_all();
+        }
+    }
+
+    const Options &options_;
+    const RowFormat &format_;
+    const std::atomic<bool> &stop_;
+    std::mutex mutex_;
+    std::condition_variable workAvailable_;
+    std::condition_variable jobDone_;
+    std::deque<Job *> pending_;
+    bool closing_ = false;
+    std::vector<std::thread> threads_;
+};
+
 }  // namespace
 
 std::size_t searchDrawing(const QString &path, const drawing::Drawing &drawing, const Options &options,
@@ -38,33 +161,73 @@ std::size_t searchDrawing(const QString &path, const drawing::Drawing &drawing, 
     return count;
 }
 
-DrawingOutcome searchFile(const QString &path, const Options &options, RowSink &rows)
-{
-    DrawingOutcome outcome;
-    const drawing::ReadResult read = drawing::readDrawingFile(path);
-    if (!read.ok()) {
-        outcome.readable = false;
-        outcome.error = read.message;
-        return outcome;
-    }
-    outcome.rows = searchDrawing(path, read.drawing, options, rows);
-    return outcome;
-}
-
-RunSummary runSearch(const Options &options, RowSink &rows, ErrorSink &errors)
+RunSummary runSearch(const Options &options, PathSource &source, const RowFormat &format, RunOutput &output,
+                     const std::atomic<bool> &stop)
 {
     RunSummary summary;
-    for (const QString &path : options.paths) {
-        const DrawingOutcome outcome = searchFile(path, options, rows);
-        if (!outcome.readable) {
-            summary.anyError = true;
-            rows.flush();
-            errors.onError(path, outcome.error);
+    // With one job everything runs here, one drawing at a time; with more,
+    // a few drawings per thread are kept in flight so no thread waits for
+    // the one ahead of it to be written.
+    const bool parallel = options.jobs > 1;
+    const std::size_t window = parallel ? std::size_t(options.jobs) * 4 : 1;
+    std::optional<Workers> workers;
+    if (parallel)
+        workers.emplace(options.jobs, options, format, stop);
+
+    std::deque<std::unique_ptr<Job>> inFlight;
+    bool allFound = false;
+    bool headerWritten = false;
+    std::size_t found = 0;
+    std::size_t done = 0;
+    while (!stop.load()) {
+        while (!allFound && inFlight.size() < window) {
+            auto job = std::make_unique<Job>();
+            if (!source.next(job->item)) {
+                allFound = true;
+                break;
+            }
+            ++found;
+            if (workers)
+                workers->add(job.get());
+            inFlight.push_back(std::move(job));
+        }
+        if (inFlight.empty())
+            break;
+        Job &head = *inFlight.front();
+        if (!workers) {
+            process(head, options, format);
+            head.done = true;
+        } else if (!workers->waitFor(head)) {
+            output.onProgress(done, found, allFound, QString());
             continue;
         }
-        summary.anyRow = summary.anyRow || outcome.rows > 0;
+        if (stop.load())
+            break;
+        if (!head.error.isEmpty()) {
+            summary.anyError = true;
+            output.onError(head.item.path, head.error);
+        } else if (head.count > 0) {
+            summary.anyRow = true;
+            if (!headerWritten) {
+                headerWritten = true;
+                const QByteArray header = format.header(*head.first);
+                if (!header.isEmpty() && !output.writeRows(header)) {
+                    summary.writeFailed = true;
+                    break;
+                }
+            }
+            if (!output.writeRows(head.rows)) {
+                summary.writeFailed = true;
+                break;
+            }
+        }
+        ++done;
+        output.onProgress(done, found, allFound, head.item.path);
+        inFlight.pop_front();
     }
-    rows.onFinish();
+    summary.interrupted = stop.load() && !summary.writeFailed;
+    // Workers still reading a drawing finish it; nothing more is written.
+    workers.reset();
     return summary;
 }
 

@@ -1,16 +1,19 @@
-// The command line's search: drawings in, rows out. Rows stream into a sink
-// as they are found, so a drawing full of matches costs no memory for its
-// rows; a parallel loop can later give each drawing a buffering sink and
-// emit the buffers in file order.
+// The command line's search: drawings in, rows out. Each drawing is read
+// and searched on its own (on a worker thread with -j N) into a buffer of
+// formatted rows; the buffers are written in the order the drawings came,
+// so the output is the same for every N. Only a window of drawings is in
+// flight at a time: memory does not grow with the number already written.
 #pragma once
 
 #include "options.h"
 
 #include "drawing/drawing.h"
 
+#include <QByteArray>
 #include <QString>
 
-#include <vector>
+#include <atomic>
+#include <optional>
 
 namespace velmora::cli {
 
@@ -20,29 +23,11 @@ struct ResultRow {
     QString text;
 };
 
-// Where rows go: the text printer now; JSON or a file later.
+// Where rows go as they are found.
 class RowSink {
 public:
     virtual ~RowSink() = default;
     virtual void onRow(const ResultRow &row) = 0;
-    // Writes out what is held, so a message that follows stays in order.
-    virtual void flush() {}
-    virtual void onFinish() { flush(); }
-};
-
-// Where unreadable drawings are reported.
-class ErrorSink {
-public:
-    virtual ~ErrorSink() = default;
-    virtual void onError(const QString &path, const QString &message) = 0;
-};
-
-// The outcome of one drawing: how many rows it gave, or why it could not be
-// read.
-struct DrawingOutcome {
-    bool readable = true;
-    QString error;
-    std::size_t rows = 0;
 };
 
 // Sends the rows of one drawing already read to `rows`: pages in order, each
@@ -52,16 +37,39 @@ struct DrawingOutcome {
 std::size_t searchDrawing(const QString &path, const drawing::Drawing &drawing, const Options &options,
                           RowSink &rows);
 
-// Reads and searches one drawing.
-DrawingOutcome searchFile(const QString &path, const Options &options, RowSink &rows);
+class RowFormat;
+class PathSource;
+
+// Where a run's results go, called on the run's own thread only, in the
+// order of the drawings.
+class RunOutput {
+public:
+    virtual ~RunOutput() = default;
+    // Bytes of rows; false when they could not be written (the run stops).
+    virtual bool writeRows(const QByteArray &bytes) = 0;
+    // A drawing or folder that could not be read.
+    virtual void onError(const QString &path, const QString &message) = 0;
+    // How far the run is: drawings done, drawings found so far, whether
+    // that is all of them, and the drawing just done. Called often; the
+    // output decides what to show.
+    virtual void onProgress(std::size_t done, std::size_t found, bool allFound, const QString &current)
+    {
+        (void)done, (void)found, (void)allFound, (void)current;
+    }
+};
 
 struct RunSummary {
     bool anyRow = false;
     bool anyError = false;
-    int exitCode() const { return anyError ? 2 : anyRow ? 0 : 1; }
+    bool writeFailed = false;
+    bool interrupted = false;
+    int exitCode() const { return interrupted ? 130 : (anyError || writeFailed) ? 2 : anyRow ? 0 : 1; }
 };
 
-// Every drawing of the options in order; rows to `rows`, failures to `errors`.
-RunSummary runSearch(const Options &options, RowSink &rows, ErrorSink &errors);
+// Every drawing of `source`, options.jobs at a time. The run ends early,
+// with what was written kept, when `stop` becomes true (checked at least
+// ten times a second) or when the output refuses bytes.
+RunSummary runSearch(const Options &options, PathSource &source, const RowFormat &format, RunOutput &output,
+                     const std::atomic<bool> &stop);
 
 }  // namespace velmora::cli

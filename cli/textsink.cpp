@@ -1,70 +1,87 @@
 #include "textsink.h"
 
+#include "codepage.h"
+
 namespace velmora::cli {
 namespace {
 
-constexpr qsizetype flushThreshold = 64 * 1024;
-
-void appendField(QByteArray &line, const QString &field, const char *value)
+void appendField(QByteArray &line, const QString &field, Encoding encoding)
 {
-    if (!field.isEmpty()) {
-        line += value;
-        line += '\t';
-    }
-}
-
-void appendField(QByteArray &line, const QString &field)
-{
-    if (!field.isEmpty()) {
-        line += field.toUtf8();
-        line += '\t';
-    }
+    if (field.isEmpty())
+        return;
+    line += encoding == Encoding::Utf8 ? field.toUtf8() : codepage::encodeWindows1252(field);
+    line += '\t';
 }
 
 }  // namespace
 
-QByteArray headerLine(const ResultRow &firstRow)
+QByteArray TsvFormat::header(const ResultRow &firstRow) const
 {
     QByteArray line;
-    appendField(line, firstRow.file, "File");
-    appendField(line, firstRow.page, "Page");
-    appendField(line, firstRow.text, "Text");
+    if (!firstRow.file.isEmpty())
+        line += "File\t";
+    if (!firstRow.page.isEmpty())
+        line += "Page\t";
+    if (!firstRow.text.isEmpty())
+        line += "Text\t";
     return line + "\r\n";
 }
 
-QByteArray rowLine(const ResultRow &row)
+void TsvFormat::appendRow(QByteArray &out, const ResultRow &row) const
 {
-    QByteArray line;
-    appendField(line, row.file);
-    appendField(line, row.page);
-    appendField(line, row.text);
-    return line + "\r\n";
+    appendField(out, row.file, encoding_);
+    appendField(out, row.page, encoding_);
+    appendField(out, row.text, encoding_);
+    out += "\r\n";
 }
 
-void TextSink::onRow(const ResultRow &row)
+QByteArray jsonString(const QString &text)
 {
-    if (!headerWritten_) {
-        pending_ += headerLine(row);
-        headerWritten_ = true;
+    static const char hex[] = "0123456789abcdef";
+    const QByteArray utf8 = text.toUtf8();
+    QByteArray out;
+    out.reserve(utf8.size() + 2);
+    out += '"';
+    for (const char c : utf8) {
+        const auto u = static_cast<unsigned char>(c);
+        switch (u) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        case '\b': out += "\\b"; break;
+        case '\f': out += "\\f"; break;
+        default:
+            if (u < 0x20 || u == 0x7f) {
+                out += "\\u00";
+                out += hex[u >> 4];
+                out += hex[u & 15];
+            } else {
+                out += c;
+            }
+        }
     }
-    pending_ += rowLine(row);
-    if (pending_.size() >= flushThreshold)
-        flush();
+    out += '"';
+    return out;
 }
 
-void TextSink::flush()
+void JsonFormat::appendRow(QByteArray &out, const ResultRow &row) const
 {
-    if (!pending_.isEmpty())
-        std::fwrite(pending_.constData(), 1, std::size_t(pending_.size()), out_);
-    pending_.clear();
-    std::fflush(out_);
+    out += "{\"file\":";
+    out += jsonString(row.file);
+    out += ",\"page\":";
+    out += jsonString(row.page);
+    out += ",\"text\":";
+    out += jsonString(row.text);
+    out += "}\n";
 }
 
-void StreamErrorSink::onError(const QString &path, const QString &message)
+std::unique_ptr<RowFormat> makeFormat(const Options &options)
 {
-    const QByteArray line = (path + QStringLiteral(": ") + message).toUtf8() + '\n';
-    std::fwrite(line.constData(), 1, std::size_t(line.size()), out_);
-    std::fflush(out_);
+    if (options.format == Format::Json)
+        return std::make_unique<JsonFormat>();
+    return std::make_unique<TsvFormat>(options.encoding);
 }
 
 }  // namespace velmora::cli
