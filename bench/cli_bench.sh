@@ -9,9 +9,9 @@
 #   3. a shell loop of vsd2text piped into grep over the same real drawings
 #      (skipped with a note when vsd2text is not installed: Debian's
 #      libvisio-tools has it);
-#   4. for the .vsdx packages alone: velmora-search -j2 next to the least any
-#      reader must spend, inflating their page and master parts on as many
-#      threads (bench/inflate_only.cpp);
+#   4. for the .vsdx packages alone (the real ones, then the generated ones):
+#      velmora-search -j2 next to the least any reader must spend, inflating
+#      their page and master parts on as many threads (bench/inflate_only.cpp);
 #   5. peak memory of velmora-search -j2 over 1,000 and over 10,000 drawings.
 #
 # Each figure is the median wall time of RUNS runs (default 3) and its ratio
@@ -68,7 +68,8 @@ make_set() {
 }
 make_set "$work/corpus" "$count"
 find "$work/corpus" -type f -name 'r*' | sort > "$work/real.list"
-find "$work/corpus" -type f -iname '*.vsdx' | sort > "$work/vsdx.list"
+find "$work/corpus" -type f -name 'r*' \( -iname '*.vsdx' -o -iname '*.vsdm' \) | sort > "$work/vsdx.list"
+find "$work/corpus" -type f -name 'g*.vsdx' | sort > "$work/gen.list"
 
 # measure NAME COMMAND...: RUNS runs, median wall time and the largest peak
 # memory kept as NAME's figures.
@@ -112,8 +113,12 @@ LOOP
         measure vsd2text bash "$work/loop.sh" "$text" "$work/real.list"
     fi
 fi
-measure vsdx_j2 "$search" -j2 --files-from "$work/vsdx.list" -t "$text"
-measure inflate bash -c '"$0" -j 2 < "$1"' "$bin/inflate_only" "$work/vsdx.list"
+if [ -s "$work/vsdx.list" ]; then
+    measure vsdx_j2 "$search" -j2 --files-from "$work/vsdx.list" -t "$text"
+    measure inflate bash -c '"$0" -j 2 < "$1"' "$bin/inflate_only" "$work/vsdx.list"
+fi
+measure gen_j2 "$search" -j2 --files-from "$work/gen.list" -t "$text"
+measure gen_inflate bash -c '"$0" -j 2 < "$1"' "$bin/inflate_only" "$work/gen.list"
 
 # Memory against the number of drawings: the same mix, ten times as many.
 make_set "$work/big" $((count * 10))
@@ -128,6 +133,7 @@ mb() { awk -v k="$1" 'BEGIN { printf "%.1f", k / 1024 }'; }
 
 nreal=$(wc -l < "$work/real.list")
 nvsdx=$(wc -l < "$work/vsdx.list")
+ngen=$(wc -l < "$work/gen.list")
 echo
 row "" drawings "median s" "x -j2" "peak MB"
 row "velmora-search -j1 (folder walked)" "$count" "${wall[j1]}" "$(ratio "${wall[j1]}" "${wall[j2]}")" "$(mb "${peak[j1]}")"
@@ -142,9 +148,14 @@ if [ -n "${wall[real_j2]:-}" ]; then
         echo "  (vsd2text is not installed: Debian's libvisio-tools provides it)"
     fi
 fi
-row "velmora-search -j2, .vsdx only" "$nvsdx" "${wall[vsdx_j2]}" "1.00" "$(mb "${peak[vsdx_j2]}")"
-row "inflate page+master parts only, 2 threads" "$nvsdx" "${wall[inflate]}" \
-    "$(ratio "${wall[inflate]}" "${wall[vsdx_j2]}")" "$(mb "${peak[inflate]}")"
+if [ -n "${wall[vsdx_j2]:-}" ]; then
+    row "velmora-search -j2, real .vsdx" "$nvsdx" "${wall[vsdx_j2]}" "1.00" "$(mb "${peak[vsdx_j2]}")"
+    row "inflate page+master parts, real .vsdx" "$nvsdx" "${wall[inflate]}" \
+        "$(ratio "${wall[inflate]}" "${wall[vsdx_j2]}")" "$(mb "${peak[inflate]}")"
+fi
+row "velmora-search -j2, generated .vsdx" "$ngen" "${wall[gen_j2]}" "1.00" "$(mb "${peak[gen_j2]}")"
+row "inflate page+master parts, generated .vsdx" "$ngen" "${wall[gen_inflate]}" \
+    "$(ratio "${wall[gen_inflate]}" "${wall[gen_j2]}")" "$(mb "${peak[gen_inflate]}")"
 row "velmora-search -j2, memory at N" "$count" "${wall[mem_small]}" "-" "$(mb "${peak[mem_small]}")"
 row "velmora-search -j2, memory at 10 N" "$((count * 10))" "${wall[mem_big]}" "-" "$(mb "${peak[mem_big]}")"
 echo
