@@ -50,14 +50,22 @@ public:
         if (left_)
             return false;
         try {
-            const StepDepth depth;
-            std::forward<Body>(body)();
-            return true;
+            {
+                const StepDepth depth;
+                std::forward<Body>(body)();
+            }
+            if (!deferred_)
+                return true;
+            const AppError error = *std::exchange(deferred_, std::nullopt);
+            handle(line, error);
         } catch (const AppError &error) {
+            deferred_.reset();
             handle(line, error);
         } catch (const std::exception &error) {
+            deferred_.reset();
             handle(line, AppError(errors::AutomationError, QString::fromLocal8Bit(error.what())));
         } catch (...) {
+            deferred_.reset();
             handle(line, AppError(errors::AutomationError, QStringLiteral("Unknown error")));
         }
         return false;
@@ -87,14 +95,29 @@ public:
     static bool inStep() { return stepDepth_ > 0; }
     class OutsideSteps {
     public:
-        OutsideSteps() : saved_(stepDepth_) { stepDepth_ = 0; }
-        ~OutsideSteps() { stepDepth_ = saved_; }
+        OutsideSteps() : saved_(stepDepth_), savedError_(std::exchange(deferred_, std::nullopt)) { stepDepth_ = 0; }
+        ~OutsideSteps()
+        {
+            stepDepth_ = saved_;
+            deferred_ = std::move(savedError_);
+        }
         OutsideSteps(const OutsideSteps &) = delete;
         OutsideSteps &operator=(const OutsideSteps &) = delete;
 
     private:
         int saved_;
+        std::optional<AppError> savedError_;
     };
+
+    // For a handler without a trap that Qt calls through a signal while a
+    // step runs: nothing may be thrown through Qt's own code, so the error
+    // is kept and the step reports it as its own once its code returns. The
+    // first error kept wins.
+    static void deferToStep(const AppError &error)
+    {
+        if (!deferred_)
+            deferred_ = error;
+    }
 
 private:
     struct StepDepth {
@@ -102,6 +125,7 @@ private:
         ~StepDepth() { --stepDepth_; }
     };
     static inline int stepDepth_ = 0;
+    static inline std::optional<AppError> deferred_;
 
     void handle(int line, const AppError &error);
 

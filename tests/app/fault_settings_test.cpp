@@ -3,10 +3,12 @@
 // the user's own typing and clicks report theirs without ending the
 // program; and the file on disk, with everything saved in it, stays as it
 // was.
+#include "apperror.h"
 #include "fakeserver.h"
 #include "fault_mount.h"
 #include "load_fixture.h"
 #include "settings.h"
+#include "tempsettings.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -127,6 +129,48 @@ TEST_F(SettingsFault, AStoreThatCannotBeWrittenKeepsWhatItHolds)
     EXPECT_EQ(dialogs.errorBoxes(QStringLiteral("PushButton15_Click")).size(), 1);
 
     EXPECT_EQ(fileBytes(store), kSaved) << "nothing saved before is lost";
+}
+
+// The store itself, without a window: what one failing access leaves for
+// the next ones.
+class SettingsStoreFault : public ::testing::Test {
+protected:
+    testing::TempSettings settings;  // points the store back when done
+    QTemporaryDir folder;
+    const QString store = folder.filePath(QStringLiteral("Mirrowen.ini"));
+};
+
+TEST_F(SettingsStoreFault, DamageIsReportedAtEveryReadUntilTheFileIsMended)
+{
+    const QByteArray damaged = kSaved + "[Velm\n";
+    writeBytes(store, damaged);
+    setSettingsFile(store);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_THROW(ReadSetting(QStringLiteral("Text1"), QString()), AppError) << "read " << i + 1;
+    EXPECT_THROW(WriteSetting(QStringLiteral("Text1"), QStringLiteral("new")), AppError);
+    EXPECT_EQ(fileBytes(store), damaged);
+
+    writeBytes(store, kSaved + "Extension=vsdx\n");
+    EXPECT_EQ(ReadSetting(QStringLiteral("Extension"), QString()), "vsdx");
+    WriteSetting(QStringLiteral("Text1"), QStringLiteral("new"));
+    EXPECT_EQ(ReadSetting(QStringLiteral("Text1"), QString()), "new");
+}
+
+TEST_F(SettingsStoreFault, AWriteThatFailsLeavesTheStoredValuesReadable)
+{
+    testing::TmpfsMount disk(64);
+    if (!disk.mounted())
+        GTEST_SKIP() << "this machine does not let the test mount a file system";
+    const QString readOnly = disk.filePath(QStringLiteral("Mirrowen.ini"));
+    writeBytes(readOnly, kSaved);
+    ASSERT_TRUE(disk.makeReadOnly());
+    setSettingsFile(readOnly);
+
+    EXPECT_THROW(WriteSetting(QStringLiteral("Text1"), QStringLiteral("unsaved")), AppError);
+    EXPECT_THROW(WriteSetting(QStringLiteral("Snapshot"), QStringLiteral("unsaved")), AppError);
+    EXPECT_EQ(ReadSetting(QStringLiteral("Text1"), QString()), "pump") << "neither an error nor the unsaved text";
+    EXPECT_EQ(ReadSetting(QStringLiteral("Snapshot"), QStringLiteral("none")), "none");
+    EXPECT_EQ(fileBytes(readOnly), kSaved);
 }
 
 }  // namespace

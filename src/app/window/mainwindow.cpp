@@ -495,12 +495,14 @@ void MainWindow::option3Click() { untrapped(QStringLiteral("Option3_Click"), [th
 void MainWindow::option4Click() { untrapped(QStringLiteral("Option4_Click"), [this] { storeModeOptions(); }); }
 
 // Called from a step of a wrapped handler (start-up's restore, a handler
-// that selects an option), an error goes on to that step's box. Raised by
+// that selects an option), an error goes on to that step's box: thrown on
+// when the step called the handler itself, kept for the step when Qt called
+// it (calledByQt), as nothing may be thrown through Qt's own code. Raised by
 // the user's own typing or click it is shown here, in the application error
-// box with no line number, since nothing may leave a Qt event handler.
-void MainWindow::untrapped(const QString &procedure, const std::function<void()> &body)
+// box with no line number.
+void MainWindow::untrapped(const QString &procedure, const std::function<void()> &body, bool calledByQt)
 {
-    if (ErrorTrap::inStep()) {
+    if (ErrorTrap::inStep() && !calledByQt) {
         body();
         return;
     }
@@ -509,8 +511,16 @@ void MainWindow::untrapped(const QString &procedure, const std::function<void()>
         body();
         return;
     } catch (const AppError &error) {
+        if (ErrorTrap::inStep()) {
+            ErrorTrap::deferToStep(error);
+            return;
+        }
         description = error.description();
     } catch (const std::exception &error) {
+        if (ErrorTrap::inStep()) {
+            ErrorTrap::deferToStep(AppError(errors::AutomationError, QString::fromLocal8Bit(error.what())));
+            return;
+        }
         description = QString::fromLocal8Bit(error.what());
     }
     dialogs_.message(description + QStringLiteral("\r\n") + formLocation(procedure)
@@ -532,10 +542,14 @@ void MainWindow::selectOption(int number)
 
 void MainWindow::text1Change()
 {
-    untrapped(QStringLiteral("Text1_Change"), [this] {
-        WriteSetting(QStringLiteral("Text1"), text1_->text());
-        selectOption(3);
-    });
+    // Only ever called by the text box's change signal.
+    untrapped(
+        QStringLiteral("Text1_Change"),
+        [this] {
+            WriteSetting(QStringLiteral("Text1"), text1_->text());
+            selectOption(3);
+        },
+        true);
 }
 
 void MainWindow::combo1GotFocus()

@@ -154,7 +154,7 @@ private:
     int selectedFileEntry() const;
     void storeCaseOptions();
     void storeModeOptions();
-    void untrapped(const QString &procedure, const std::function<void()> &body);
+    void untrapped(const QString &procedure, const std::function<void()> &body, bool calledByQt = false);
 
     Dialogs &dialogs_;
     search::AutomationServer &server_;
