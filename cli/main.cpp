@@ -17,6 +17,8 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <optional>
+#include <thread>
 
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -53,13 +55,65 @@ void complain(const QString &message)
     writeAll(stderr, "velmora-search: " + message.toUtf8() + '\n');
 }
 
+// For the progress line only: how many drawings the run will read,
+// counted on a thread of its own by a second walk over the same paths. A
+// list on standard input cannot be read twice; its drawings are counted as
+// the run reaches them.
+class DrawingCount {
+public:
+    explicit DrawingCount(const Options &options) : options_(options)
+    {
+        if (options_.filesFrom == u"-") {
+            options_.filesFrom.clear();
+            fromStandardInput_ = true;
+        }
+        thread_ = std::thread([this] { count(); });
+    }
+    ~DrawingCount()
+    {
+        stop_.store(true);
+        thread_.join();
+    }
+    // The total, or nothing while it is not known.
+    std::optional<std::size_t> total() const
+    {
+        if (fromStandardInput_ || !counted_.load())
+            return std::nullopt;
+        return total_.load();
+    }
+
+private:
+    void count()
+    {
+        std::FILE *list = nullptr;
+        if (!options_.filesFrom.isEmpty() && !(list = std::fopen(QFile::encodeName(options_.filesFrom).constData(), "rb")))
+            return;
+        PathSource source(options_, list);
+        SourceItem item;
+        while (!stop_.load() && !interrupted.load() && source.next(item))
+            total_.fetch_add(1);
+        if (list)
+            std::fclose(list);
+        counted_.store(!stop_.load());
+    }
+
+    Options options_;
+    bool fromStandardInput_ = false;
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> counted_{false};
+    std::atomic<std::size_t> total_{0};
+    std::thread thread_;
+};
+
 // Rows to standard output or to the -o file; messages and the progress line
 // to stderr. The progress line shows only while stderr is a terminal, at
 // most ten times a second, and is wiped before any message.
 class ConsoleOutput : public RunOutput {
 public:
-    explicit ConsoleOutput(QSaveFile *file) : file_(file), progress_(::isatty(STDERR_FILENO) == 1)
+    ConsoleOutput(QSaveFile *file, const Options &options) : file_(file)
     {
+        if (::isatty(STDERR_FILENO) == 1)
+            count_.emplace(options);
         started_.start();
     }
 
@@ -92,7 +146,7 @@ public:
 
     void onProgress(std::size_t done, std::size_t found, bool allFound, const QString &current) override
     {
-        if (!progress_)
+        if (!count_)
             return;
         if (!current.isEmpty())
             current_ = current;
@@ -100,10 +154,12 @@ public:
             return;
         shown_.start();
         const double seconds = std::max(0.001, started_.elapsed() / 1000.0);
-        QString line = QStringLiteral("%1/%2%3 drawings, %4/s  ")
+        std::optional<std::size_t> total = count_->total();
+        if (allFound)
+            total = found;
+        QString line = QStringLiteral("%1/%2 drawings, %3/s  ")
                            .arg(done)
-                           .arg(found)
-                           .arg(allFound ? QString() : QStringLiteral("+"))
+                           .arg(total ? QString::number(*total) : QStringLiteral("?"))
                            .arg(double(done) / seconds, 0, 'f', 1);
         line += current_;
         winsize size {};
@@ -128,7 +184,7 @@ private:
     }
 
     QSaveFile *file_;
-    bool progress_;
+    std::optional<DrawingCount> count_;
     bool lineShown_ = false;
     QString current_;
     QString failure_;
@@ -189,7 +245,7 @@ int main(int argc, char **argv)
     const std::unique_ptr<RowFormat> format = makeFormat(options);
     RunSummary summary;
     {
-        ConsoleOutput output(file ? &*file : nullptr);
+        ConsoleOutput output(file ? &*file : nullptr, options);
         summary = runSearch(options, source, *format, output, interrupted);
         if (summary.writeFailed)
             complain((file ? options.outputFile : QStringLiteral("standard output"))

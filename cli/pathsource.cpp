@@ -76,7 +76,12 @@ public:
 
 }  // namespace
 
-PathSource::PathSource(const Options &options, std::FILE *list) : options_(options), list_(list) {}
+class PathSource::Disk : public ReportingFileSystem {};
+
+PathSource::PathSource(const Options &options, std::FILE *list)
+    : options_(options), list_(list), disk_(std::make_unique<Disk>())
+{
+}
 
 PathSource::~PathSource()
 {
@@ -95,14 +100,15 @@ bool PathSource::keeps(const QString &name, const QStringList &extensions)
 void PathSource::walkFolder(const QString &folder)
 {
     ConsoleDialogs dialogs;
-    ReportingFileSystem disk;
-    filelist::FolderWalk walk(dialogs, QStringLiteral("velmora-search"), disk);
+    filelist::FolderWalk walk(dialogs, QStringLiteral("velmora-search"), *disk_);
     QStringList folders{folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/')};
+    disk_->failures.clear();
     walk.GetSubDirectories2016(folders, true);
     // The folders that could not be listed come first, in walking order;
     // their place among the drawings is unknown once they are dropped.
-    for (ReportingFileSystem::Failure &failure : disk.failures)
+    for (ReportingFileSystem::Failure &failure : disk_->failures)
         ready_.push_back({std::move(failure.folder), std::move(failure.message)});
+    disk_->failures.clear();
     folders_ = std::move(folders);
     nextFolder_ = 0;
 }
@@ -110,7 +116,7 @@ void PathSource::walkFolder(const QString &folder)
 void PathSource::listNextFolder()
 {
     const QString folder = folders_[nextFolder_++];
-    filelist::AddFolderFiles({folder}, QStringLiteral("*"), filelist::diskFileSystem(), [&](const QStringList &paths) {
+    filelist::AddFolderFiles({folder}, QStringLiteral("*"), *disk_, [&](const QStringList &paths) {
         for (const QString &path : paths) {
             if (keeps(path.mid(path.lastIndexOf(QLatin1Char('/')) + 1), options_.extensions))
                 ready_.push_back({path, {}});

@@ -40,8 +40,10 @@ private:
     bool readListEntry(QString &path);
     void take(const QString &path);
 
+    class Disk;
     const Options &options_;
     std::FILE *list_;
+    std::unique_ptr<Disk> disk_;  // one per source, so two sources may run at once
     qsizetype nextArgument_ = 0;
     QStringList folders_;        // walked, their files not yet listed
     qsizetype nextFolder_ = 0;
