@@ -58,6 +58,10 @@ fail() {
     echo "--- the program's output:"
     cat "$work/velmora.log"
   fi
+  if [ -s "$work/xvfb.log" ]; then
+    echo "--- the X server's output:"
+    tail -n 20 "$work/xvfb.log"
+  fi
   exit 1
 }
 
@@ -120,13 +124,20 @@ d=$work/drawings
 printf 'File\tPage\tText\t\r\n%s\tIntake\tPump 7 valve\t\r\n%s\tOutlet\tvalve V2\t\r\n%s\tMain\tK\xfchler valve\t\r\n' \
   "$d/alpha.vsdx" "$d/alpha.vsdx" "$d/beta.vsd" >"$work/expected.txt"
 
-# --- an X server on a free display
-
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+# --- an X server on a free display; -noreset, as otherwise it starts over
+# (refusing connections a moment) whenever its last client leaves
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
 xvfb_pid=$!
-display_known() { [ -s "$work/display" ]; }
-wait_for 30 "the X server" display_known
+# The number comes with a line end once the server has its socket; it may
+# take a moment more before it answers.
+display_known() { [ "$(tail -c1 "$work/display" 2>/dev/null | od -An -c | tr -d ' ')" = '\n' ]; }
+wait_for 30 "the X server's display number" display_known
 export DISPLAY=:$(head -n1 "$work/display")
+server_answers() {
+  kill -0 "$xvfb_pid" 2>/dev/null || fail "the X server ended"
+  xdotool getdisplaygeometry >/dev/null 2>&1
+}
+wait_for 30 "the X server to answer" server_answers
 
 # --- the program, with settings of its own
 
