@@ -196,6 +196,9 @@ private:
 
 int main(int argc, char **argv)
 {
+    // From the start, so an interrupt never ends the program halfway
+    // through the -o file's set-up; the run looks at the flag.
+    catchInterrupts();
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
@@ -240,7 +243,6 @@ int main(int argc, char **argv)
         }
     }
 
-    catchInterrupts();
     PathSource source(options, list);
     const std::unique_ptr<RowFormat> format = makeFormat(options);
     RunSummary summary;

@@ -12,7 +12,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QThread>
+#include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 
@@ -281,11 +281,14 @@ TEST_F(CliBatch, OutputFileIsReplacedOnlyByACompleteRun)
         process.start(QStringLiteral(VELMORA_SEARCH_EXE), arguments);
         ASSERT_TRUE(process.waitForStarted());
         process.write("a.vsdx\n");
-        if (!toFile) {
-            while (process.bytesAvailable() < 30 && process.waitForReadyRead(10000)) {
-            }
-        } else {
-            QThread::msleep(500);
+        // Stopped once the first rows are out, or once the -o file's
+        // temporary twin has appeared beside it.
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < 10000) {
+            if (toFile ? QDir(dir_.path()).entryList(QDir::Files).size() > 2 : process.bytesAvailable() >= 30)
+                break;
+            process.waitForReadyRead(20);
         }
         ::kill(pid_t(process.processId()), SIGINT);
         ASSERT_TRUE(process.waitForFinished(10000));
@@ -312,8 +315,11 @@ TEST_F(CliBatch, UnreadableFolderIsReportedAndSkipped)
     if (::geteuid() == 0) {
         // Permissions bind root only through another user.
         const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
-        if (setpriv.isEmpty())
-            GTEST_SKIP() << "running as root without setpriv";
+        if (setpriv.isEmpty()
+            || QProcess::execute(setpriv, {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                                           QStringLiteral("--clear-groups"), QStringLiteral("true")})
+                   != 0)
+            GTEST_SKIP() << "running as root, and no other user to run as";
         QFile::setPermissions(dir_.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
                                                | QFileDevice::ReadOther | QFileDevice::ExeOther);
         command = QStringList{setpriv, QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
