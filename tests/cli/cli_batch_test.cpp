@@ -280,20 +280,21 @@ TEST_F(CliBatch, OutputFileIsReplacedOnlyByACompleteRun)
             arguments << QStringLiteral("-o") << QStringLiteral("out.txt");
         process.start(QStringLiteral(VELMORA_SEARCH_EXE), arguments);
         ASSERT_TRUE(process.waitForStarted());
-        process.write("a.vsdx\n");
-        // Stopped once the first rows are out, or once the -o file's
-        // temporary twin has appeared beside it.
+        // Stopped once the first rows are out; with -o, once the message
+        // about a missing drawing ahead of them is.
+        process.write(toFile ? "gone.vsdx\na.vsdx\n" : "a.vsdx\n");
         QElapsedTimer waited;
         waited.start();
-        while (waited.elapsed() < 10000) {
-            if (toFile ? QDir(dir_.path()).entryList(QDir::Files).size() > 2 : process.bytesAvailable() >= 30)
-                break;
+        if (toFile)
+            process.setReadChannel(QProcess::StandardError);
+        while (waited.elapsed() < 10000 && process.bytesAvailable() < (toFile ? 10 : 30))
             process.waitForReadyRead(20);
-        }
+        process.setReadChannel(QProcess::StandardOutput);
         ::kill(pid_t(process.processId()), SIGINT);
         ASSERT_TRUE(process.waitForFinished(10000));
         EXPECT_EQ(process.exitCode(), 130);
-        EXPECT_EQ(process.readAllStandardError(), "velmora-search: interrupted\n");
+        EXPECT_EQ(process.readAllStandardError(), toFile ? "gone.vsdx: the file does not exist\nvelmora-search: interrupted\n"
+                                                         : "velmora-search: interrupted\n");
         if (!toFile) {
             EXPECT_EQ(process.readAllStandardOutput(), "File\tPage\tText\t\r\na.vsdx\tP\thit\t\r\n");
         }
