@@ -8,7 +8,7 @@ FUZZ_TARGETS ?=
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build run test test-asan fuzz bench install clean
+.PHONY: all deps configure build run test test-asan leak-check fuzz bench install clean
 
 all: build
 
@@ -34,6 +34,13 @@ test-asan: deps
 	cmake -S . -B $(ASAN_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=ON -DVELMORA_BUILD_BENCH=OFF
 	cmake --build $(ASAN_BUILD_DIR) -j $(JOBS)
 	cd $(ASAN_BUILD_DIR) && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j $(JOBS)
+
+# velmora-search from that sanitizer build over every file of
+# ../shared/corpus with --all-shapes: no leak, no sanitizer report.
+leak-check: deps
+	cmake -S . -B $(ASAN_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=ON -DVELMORA_BUILD_BENCH=OFF
+	cmake --build $(ASAN_BUILD_DIR) -j $(JOBS) --target velmora-search
+	bash scripts/leak-check.sh $(ASAN_BUILD_DIR)
 
 # Every reader under libFuzzer (clang, ASan, UBSan) in its own build folder,
 # each target for FUZZ_SECONDS, one after the other; see fuzz/run.sh.
