@@ -46,8 +46,8 @@ public:
 std::unique_ptr<RowFormat> makeFormat(const Options &options);
 
 // A JSON string literal of text, quotes included: '"', '\' and every
-// control character escaped; characters beyond ASCII as UTF-8; a lone
-// surrogate becomes U+FFFD.
+// control character escaped; characters beyond ASCII as UTF-8 (a lone
+// surrogate, which UTF-8 cannot hold, replaced as QString::toUtf8 does).
 QByteArray jsonString(const QString &text);
 
 }  // namespace velmora::cli
