@@ -3,24 +3,12 @@
 #include "apperror.h"
 #include "codepage.h"
 #include "dialogs.h"
+#include "searchsets.h"
 
 #include <QFile>
 #include <QFileInfo>
 
 namespace velmora::search {
-namespace {
-
-bool isSpaces(const QString &line)
-{
-    for (QChar c : line) {
-        if (c != QLatin1Char(' '))
-            return false;
-    }
-    return true;
-}
-
-}  // namespace
-
 QStringList ReadTextLines(const QString &path)
 {
     QFile file(path);
@@ -61,7 +49,7 @@ QStringList listFileEntries(const QStringList &lines)
 {
     QStringList entries;
     for (const QString &line : lines) {
-        if (!isSpaces(line))
+        if (!isBlank(line))
             entries << line;
     }
     return entries;

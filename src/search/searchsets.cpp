@@ -10,6 +10,15 @@ QString joinFindSets(const QStringList &entries)
     return stored;
 }
 
+bool isBlank(const QString &text)
+{
+    for (QChar c : text) {
+        if (c != QLatin1Char(' '))
+            return false;
+    }
+    return true;
+}
+
 QStringList splitFindSets(const QString &stored)
 {
     QStringList entries;

@@ -17,6 +17,7 @@
 #include "mainwindow.h"
 #include "occurrence.h"
 #include "resultsmodel.h"
+#include "searchsets.h"
 #include "visioprobes.h"
 #include "yield.h"
 
@@ -55,16 +56,6 @@ const T &need(const std::optional<T> &value)
     return *value;
 }
 
-// Trimming as the input check does it: spaces only.
-bool isBlank(const QString &text)
-{
-    for (QChar c : text) {
-        if (c != QLatin1Char(' '))
-            return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 void MainWindow::pushButton7Click()
@@ -95,7 +86,7 @@ void MainWindow::pushButton7Click()
         return;
     }
     bool noText = true;
-    trap.step(124, [&] { noText = option(3)->isChecked() && isBlank(text1_->text()); });
+    trap.step(124, [&] { noText = option(3)->isChecked() && search::isBlank(text1_->text()); });
     if (noText) {
         trap.step(124, [&] { dialogs_.message(QStringLiteral("You forgot to input search text"), applicationTitle_); });
         finish();
