@@ -23,14 +23,15 @@ private:
 
 class EngineShape : public AutomationShape {
 public:
-    explicit EngineShape(std::shared_ptr<const drawing::Shape> shape) : shape_(std::move(shape)) {}
-    std::shared_ptr<AutomationCharacters> characters() const override
+    explicit EngineShape(std::shared_ptr<const drawing::Shape> shape)
+        : characters_(std::make_shared<EngineCharacters>(std::move(shape)))
     {
-        return std::make_shared<EngineCharacters>(shape_);
     }
+    // The search run asks for a shape's characters more than once.
+    std::shared_ptr<AutomationCharacters> characters() const override { return characters_; }
 
 private:
-    std::shared_ptr<const drawing::Shape> shape_;
+    std::shared_ptr<AutomationCharacters> characters_;
 };
 
 class EngineShapes : public AutomationShapes {
