@@ -14,6 +14,8 @@
 #include <QTemporaryDir>
 #include <QElapsedTimer>
 
+#include "runsearch.h"
+
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -26,12 +28,6 @@ namespace {
 using testing::DrawingSpec;
 using testing::PageSpec;
 using testing::ShapeSpec;
-
-struct Outcome {
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
 
 DrawingSpec drawingWith(const QString &pageName, const QStringList &texts)
 {
@@ -66,17 +62,7 @@ protected:
     Outcome run(const QStringList &arguments, const QByteArray &input = QByteArray(),
                 QProcess::ProcessChannelMode channels = QProcess::SeparateChannels)
     {
-        QProcess process;
-        process.setProcessChannelMode(channels);
-        process.setWorkingDirectory(dir_.path());
-        process.start(QStringLiteral(VELMORA_SEARCH_EXE), arguments);
-        EXPECT_TRUE(process.waitForStarted());
-        process.write(input);
-        process.closeWriteChannel();
-        EXPECT_TRUE(process.waitForFinished(60000));
-        const QByteArray err = channels == QProcess::MergedChannels ? QByteArray() : process.readAllStandardError();
-        return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1, process.readAllStandardOutput(),
-                err};
+        return runSearch(dir_.path(), arguments, input, channels);
     }
 
     // The rows of a tsv output, header left out.

@@ -8,6 +8,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "runsearch.h"
+
 #include <gtest/gtest.h>
 
 namespace velmora::cli {
@@ -17,12 +19,6 @@ using testing::DrawingSpec;
 using testing::MasterSpec;
 using testing::PageSpec;
 using testing::ShapeSpec;
-
-struct Outcome {
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
 
 class CliSearch : public ::testing::Test {
 protected:
@@ -36,13 +32,7 @@ protected:
 
     Outcome run(const QStringList &arguments, QProcess::ProcessChannelMode channels = QProcess::SeparateChannels)
     {
-        QProcess process;
-        process.setProcessChannelMode(channels);
-        process.setWorkingDirectory(dir_.path());
-        process.start(QStringLiteral(VELMORA_SEARCH_EXE), arguments);
-        EXPECT_TRUE(process.waitForFinished(60000));
-        return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1, process.readAllStandardOutput(),
-                process.readAllStandardError()};
+        return runSearch(dir_.path(), arguments, QByteArray(), channels);
     }
 
     QTemporaryDir dir_;
