@@ -15,6 +15,11 @@
 namespace velmora::cli {
 namespace {
 
+// How far the workers may run ahead of the drawing being written: in
+// drawings per thread, and in bytes of rows found but not yet written.
+constexpr std::size_t kJobsPerThread = 32;
+constexpr std::size_t kBufferedBytes = std::size_t(64) << 20;
+
 std::size_t searchShape(const drawing::Shape &shape, const QString &path, const QString &pageName,
                         const Options &options, RowSink &rows)
 {
@@ -107,11 +112,18 @@ public:
         workAvailable_.notify_one();
     }
 
+    // Bytes of rows held by jobs done but not yet written.
+    std::size_t buffered() const { return buffered_.load(); }
+    void written(const Job &job) { buffered_ -= std::size_t(job.rows.size()); }
+
     // Waits until job is done, for at most a tenth of a second.
     bool waitFor(const Job &job)
     {
         std::unique_lock lock(mutex_);
-        return jobDone_.wait_for(lock, std::chrono::milliseconds(100), [&] { return job.done; });
+        awaited_ = &job;
+        const bool done = jobDone_.wait_for(lock, std::chrono::milliseconds(100), [&] { return job.done; });
+        awaited_ = nullptr;
+        return done;
     }
 
 private:
@@ -129,11 +141,16 @@ private:
             }
             if (!stop_.load())
                 process(*job, options_, format_);
+            buffered_ += std::size_t(job->rows.size());
+            bool awaited = false;
             {
                 const std::lock_guard lock(mutex_);
                 job->done = true;
+                awaited = job == awaited_;
             }
-            jobDone_.notify_all();
+            // Only the drawing the run waits for is worth waking it for.
+            if (awaited)
+                jobDone_.notify_one();
         }
     }
 
@@ -144,6 +161,8 @@ private:
     std::condition_variable workAvailable_;
     std::condition_variable jobDone_;
     std::deque<Job *> pending_;
+    const Job *awaited_ = nullptr;
+    std::atomic<std::size_t> buffered_ = 0;
     bool closing_ = false;
     std::vector<std::thread> threads_;
 };
@@ -165,11 +184,13 @@ RunSummary runSearch(const Options &options, PathSource &source, const RowFormat
                      const std::atomic<bool> &stop)
 {
     RunSummary summary;
-    // With one job everything runs here, one drawing at a time; with more,
-    // a few drawings per thread are kept in flight so no thread waits for
-    // the one ahead of it to be written.
+    // With one job everything runs here, one drawing at a time. With more,
+    // many drawings per thread are kept in flight: one slow drawing at the
+    // head must not leave the other threads idle while it is read. The
+    // rows waiting behind it are bounded too, so a batch of drawings with
+    // many rows each keeps to a fixed amount of memory.
     const bool parallel = options.jobs > 1;
-    const std::size_t window = parallel ? std::size_t(options.jobs) * 4 : 1;
+    const std::size_t window = parallel ? std::size_t(options.jobs) * kJobsPerThread : 1;
     std::optional<Workers> workers;
     if (parallel)
         workers.emplace(options.jobs, options, format, stop);
@@ -179,8 +200,13 @@ RunSummary runSearch(const Options &options, PathSource &source, const RowFormat
     bool headerWritten = false;
     std::size_t found = 0;
     std::size_t done = 0;
+    // An empty window always takes the next drawing, whatever the counts say.
+    const auto roomForMore = [&] {
+        return inFlight.empty()
+            || (inFlight.size() < window && (!workers || workers->buffered() < kBufferedBytes));
+    };
     while (!stop.load()) {
-        while (!allFound && inFlight.size() < window) {
+        while (!allFound && roomForMore()) {
             auto job = std::make_unique<Job>();
             if (!source.next(job->item)) {
                 allFound = true;
@@ -221,6 +247,8 @@ RunSummary runSearch(const Options &options, PathSource &source, const RowFormat
                 break;
             }
         }
+        if (workers)
+            workers->written(head);
         ++done;
         output.onProgress(done, found, allFound, head.item.path);
         inFlight.pop_front();
