@@ -11,6 +11,8 @@
 #include <xlsxwriter.h>
 
 #include <algorithm>
+#include <chrono>
+#include <future>
 
 namespace velmora::results {
 namespace {
@@ -140,6 +142,19 @@ Workbook &SpreadsheetApplication::activeWorkbook()
     return *workbooks_.back();
 }
 
+void SpreadsheetApplication::save(const Workbook &book, const QString &path) const
+{
+    if (!whileWriting_) {
+        book.save(path);
+        return;
+    }
+    // The book is not touched by anyone else until this returns.
+    std::future<void> writing = std::async(std::launch::async, [&book, &path] { book.save(path); });
+    while (writing.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready)
+        whileWriting_();
+    writing.get();
+}
+
 void SpreadsheetApplication::setVisible(bool visible)
 {
     visible_ = visible;
@@ -147,7 +162,7 @@ void SpreadsheetApplication::setVisible(bool visible)
         const Workbook &book = *workbooks_[shown_++];
         const QString path = ReserveWorkbookFile(folder_);
         try {
-            book.save(path);
+            save(book, path);
         } catch (...) {
             QFile::remove(path);
             throw;

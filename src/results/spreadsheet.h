@@ -68,6 +68,11 @@ public:
     // Workbooks are written into folder (the user's temporary folder).
     SpreadsheetApplication(QString folder, Opener open);
 
+    // Called over and over, on this thread, while a workbook is written on
+    // another one (a large workbook takes a second or more): the window
+    // handles its events there. Without it the writing is simply waited for.
+    void setWhileWriting(std::function<void()> whileWriting) { whileWriting_ = std::move(whileWriting); }
+
     // A new, empty workbook; it becomes the active one.
     Workbook &addWorkbook();
     // The workbook added last. Throws AppError when there is none.
@@ -83,8 +88,11 @@ public:
     const QStringList &writtenFiles() const { return written_; }
 
 private:
+    void save(const Workbook &book, const QString &path) const;
+
     QString folder_;
     Opener open_;
+    std::function<void()> whileWriting_;
     std::vector<std::unique_ptr<Workbook>> workbooks_;
     std::size_t shown_ = 0;
     bool visible_ = false;

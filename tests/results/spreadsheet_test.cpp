@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace velmora::results {
 namespace {
 
@@ -118,6 +120,33 @@ TEST_F(Spreadsheet, AFolderThatCannotBeWrittenLeavesNothing)
     EXPECT_THROW(SpreadsheetApplication(dir.path(), {}).activeWorkbook(), AppError);
 }
 
+
+// A large workbook is written on another thread while the caller goes on
+// handling its events; the file is the same as one written in place.
+TEST_F(Spreadsheet, WritingALargeWorkbookLeavesTheCallerFreeAndLosesNothing)
+{
+    auto app = start();
+    Worksheet &sheet = app->addWorkbook().activeSheet();
+    for (int row = 1; row <= 30000; ++row) {
+        sheet.setCell(row, 1, QStringLiteral("/drawings/plan %1.vsdx").arg(row));
+        sheet.setCell(row, 3, QStringLiteral("pump P-%1 \u00e9").arg(row));
+    }
+    const std::thread::id caller = std::this_thread::get_id();
+    int calls = 0;
+    bool elsewhere = false;
+    app->setWhileWriting([&] {
+        ++calls;
+        elsewhere = elsewhere || std::this_thread::get_id() != caller;
+    });
+    app->setVisible(true);
+
+    EXPECT_GT(calls, 0);
+    EXPECT_FALSE(elsewhere);
+    ASSERT_EQ(handedOver.size(), 1);
+    const testing::XlsxSheet read = testing::readXlsx(handedOver[0]);
+    ASSERT_TRUE(read.readable);
+    EXPECT_EQ(read.cells, sheet.cells());
+}
 // The workbook opens in LibreOffice Calc with the cells expected.
 TEST_F(Spreadsheet, LibreOfficeReadsTheCells)
 {

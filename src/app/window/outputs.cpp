@@ -179,9 +179,13 @@ bool Outputs::SaveResultsAsExcelFileIsExcelInstalled()
 
 std::unique_ptr<results::SpreadsheetApplication> Outputs::startSpreadsheet()
 {
-    return std::make_unique<results::SpreadsheetApplication>(workbookFolder_, [this](const QString &path) {
-        return window_.dialogs().openWithDesktop(QUrl::fromLocalFile(path));
-    });
+    auto spreadsheet = std::make_unique<results::SpreadsheetApplication>(
+        workbookFolder_,
+        [this](const QString &path) { return window_.dialogs().openWithDesktop(QUrl::fromLocalFile(path)); });
+    // The window keeps repainting and answering while a large workbook is
+    // written, as it does while the cells are filled.
+    spreadsheet->setWhileWriting(yieldToEvents);
+    return spreadsheet;
 }
 
 void Outputs::pushButton13Click()
