@@ -8,8 +8,11 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <cstdlib>
-#include <sys/types.h>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <poll.h>
+#include <unistd.h>
 
 namespace velmora::cli {
 namespace {
@@ -83,10 +86,7 @@ PathSource::PathSource(const Options &options, std::FILE *list)
 {
 }
 
-PathSource::~PathSource()
-{
-    std::free(line_);
-}
+PathSource::~PathSource() = default;
 
 bool PathSource::keeps(const QString &name, const QStringList &extensions)
 {
@@ -132,24 +132,76 @@ void PathSource::take(const QString &path)
         ready_.push_back({path, {}});
 }
 
+bool PathSource::fillFromList()
+{
+    constexpr qsizetype chunk = 64 * 1024;
+    if (pendingStart_ > 0 && pendingStart_ >= pending_.size() / 2) {
+        pending_.remove(0, pendingStart_);
+        pendingStart_ = 0;
+    }
+    const qsizetype had = pending_.size();
+    pending_.resize(had + chunk);
+    ssize_t got = 0;
+    for (;;) {
+        got = ::read(::fileno(list_), pending_.data() + had, std::size_t(chunk));
+        if (got >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK))
+            break;
+        // Standard input may have been left non-blocking by whoever started us.
+        pollfd list{::fileno(list_), POLLIN, 0};
+        ::poll(&list, 1, -1);
+    }
+    const int error = errno;
+    pending_.resize(had + std::max<qsizetype>(got, 0));
+    if (got > 0)
+        return true;
+    listEnded_ = true;
+    // Interrupted means the run is being stopped: the list just ends. Any
+    // other failure is reported after the paths read so far; a path it cut
+    // short is dropped.
+    if (got < 0 && error != EINTR) {
+        pending_.clear();
+        pendingStart_ = 0;
+        const QString name = options_.filesFrom == u"-" ? QStringLiteral("standard input") : options_.filesFrom;
+        ready_.push_back({name, QStringLiteral("the list cannot be read to its end: ")
+                                    + QString::fromLocal8Bit(std::strerror(error))});
+    }
+    return false;
+}
+
 bool PathSource::readListEntry(QString &path)
 {
-    const int delimiter = options_.nulSeparated ? '\0' : '\n';
+    const char delimiter = options_.nulSeparated ? '\0' : '\n';
     for (;;) {
-        const ssize_t length = ::getdelim(&line_, &lineSize_, delimiter, list_);
-        if (length < 0)
+        qsizetype end = pending_.indexOf(delimiter, pendingStart_);
+        if (end < 0 && !listEnded_ && fillFromList())
+            continue;
+        if (end < 0)
+            end = pending_.size();  // the last entry may have no delimiter
+        if (end == pendingStart_ && listEnded_ && end == pending_.size())
             return false;
-        qsizetype size = qsizetype(length);
-        if (size > 0 && line_[size - 1] == char(delimiter))
-            --size;
+        qsizetype size = end - pendingStart_;
+        const char *line = pending_.constData() + pendingStart_;
+        pendingStart_ = std::min(end + 1, pending_.size());
         // A list written on Windows ends its lines with CR LF.
-        if (!options_.nulSeparated && size > 0 && line_[size - 1] == '\r')
+        if (!options_.nulSeparated && size > 0 && line[size - 1] == '\r')
             --size;
         if (size == 0)
             continue;
-        path = QFile::decodeName(QByteArray(line_, size));
+        path = QFile::decodeName(QByteArray(line, size));
         return true;
     }
+}
+
+bool PathSource::ready() const
+{
+    if (!ready_.empty() || nextFolder_ < folders_.size() || nextArgument_ < options_.paths.size() || !list_
+        || listEnded_)
+        return true;
+    const char delimiter = options_.nulSeparated ? '\0' : '\n';
+    if (pending_.indexOf(delimiter, pendingStart_) >= 0)
+        return true;
+    pollfd list{::fileno(list_), POLLIN, 0};
+    return ::poll(&list, 1, 0) != 0;  // something to read, the end, or an error
 }
 
 bool PathSource::next(SourceItem &item)
@@ -175,6 +227,8 @@ bool PathSource::next(SourceItem &item)
             take(path);
             continue;
         }
+        if (!ready_.empty())
+            continue;  // the list could not be read to its end
         return false;
     }
 }

@@ -25,11 +25,18 @@ struct SourceItem {
 class PathSource {
 public:
     // list: the open --files-from stream, or null; it stays the caller's.
+    // The list is read through its file descriptor, never through the
+    // stream's own buffer.
     PathSource(const Options &options, std::FILE *list);
     ~PathSource();
 
-    // The next item; false when there is none left.
+    // The next item; false when there is none left. Waits for the list
+    // when its next path has not come yet.
     bool next(SourceItem &item);
+
+    // Whether next() answers without waiting for a list that is still
+    // being written (a pipe): the run then writes what it has first.
+    bool ready() const;
 
     // Whether a file name is kept by the extensions of --ext.
     static bool keeps(const QString &name, const QStringList &extensions);
@@ -38,6 +45,7 @@ private:
     void walkFolder(const QString &folder);
     void listNextFolder();
     bool readListEntry(QString &path);
+    bool fillFromList();
     void take(const QString &path);
 
     class Disk;
@@ -48,8 +56,9 @@ private:
     QStringList folders_;        // walked, their files not yet listed
     qsizetype nextFolder_ = 0;
     std::deque<SourceItem> ready_;
-    char *line_ = nullptr;       // the buffer getdelim grows
-    std::size_t lineSize_ = 0;
+    QByteArray pending_;          // read from the list, not yet taken
+    qsizetype pendingStart_ = 0;
+    bool listEnded_ = false;
 };
 
 }  // namespace velmora::cli

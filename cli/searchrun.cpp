@@ -116,12 +116,12 @@ public:
     std::size_t buffered() const { return buffered_.load(); }
     void written(const Job &job) { buffered_ -= std::size_t(job.rows.size()); }
 
-    // Waits until job is done, for at most a tenth of a second.
-    bool waitFor(const Job &job)
+    // Waits until job is done, for at most the given time.
+    bool waitFor(const Job &job, std::chrono::milliseconds longest)
     {
         std::unique_lock lock(mutex_);
         awaited_ = &job;
-        const bool done = jobDone_.wait_for(lock, std::chrono::milliseconds(100), [&] { return job.done; });
+        const bool done = jobDone_.wait_for(lock, longest, [&] { return job.done; });
         awaited_ = nullptr;
         return done;
     }
@@ -200,10 +200,12 @@ RunSummary runSearch(const Options &options, PathSource &source, const RowFormat
     bool headerWritten = false;
     std::size_t found = 0;
     std::size_t done = 0;
-    // An empty window always takes the next drawing, whatever the counts say.
+    // An empty window always takes the next drawing, whatever the counts
+    // say. Otherwise drawings are taken only while their paths are at hand:
+    // rows already found are not held back while a list is slow to come.
     const auto roomForMore = [&] {
         return inFlight.empty()
-            || (inFlight.size() < window && (!workers || workers->buffered() < kBufferedBytes));
+            || (inFlight.size() < window && (!workers || workers->buffered() < kBufferedBytes) && source.ready());
     };
     while (!stop.load()) {
         while (!allFound && roomForMore()) {
@@ -223,7 +225,7 @@ RunSummary runSearch(const Options &options, PathSource &source, const RowFormat
         if (!workers) {
             process(head, options, format);
             head.done = true;
-        } else if (!workers->waitFor(head)) {
+        } else if (!workers->waitFor(head, allFound ? std::chrono::milliseconds(100) : std::chrono::milliseconds(10))) {
             output.onProgress(done, found, allFound, QString());
             continue;
         }

@@ -218,6 +218,17 @@ TEST_F(CliBatch, ListsOfPathsFromFilesAndStandardInput)
         EXPECT_EQ(outcome.out, expected) << c.arguments.join(u' ').toStdString();
     }
     (void)b;
+
+    // A list that fails while it is read (this one at its first byte) is
+    // reported in one line with status 2, not taken as a short list.
+    if (QFile::exists(QStringLiteral("/proc/self/mem"))) {
+        const Outcome failed = run({QStringLiteral("-t"), QStringLiteral("hit"), a, QStringLiteral("--files-from"),
+                                    QStringLiteral("/proc/self/mem")});
+        EXPECT_EQ(failed.exitCode, 2);
+        EXPECT_EQ(failed.out, "File\tPage\tText\t\r\na b.vsdx\tP\thit a\t\r\n");
+        EXPECT_TRUE(failed.err.startsWith("/proc/self/mem: the list cannot be read to its end: ")) << failed.err.toStdString();
+        EXPECT_EQ(failed.err.count('\n'), 1);
+    }
 }
 
 TEST_F(CliBatch, SearchSetsFromAListFileAndWindows1252Output)
@@ -255,12 +266,15 @@ TEST_F(CliBatch, OutputFileIsReplacedOnlyByACompleteRun)
 
     // Interrupted while the list is still coming: what was printed on
     // stdout stays; the -o file keeps its old content and no temporary file
-    // is left in its folder.
+    // is left in its folder. With worker threads too, the rows of the
+    // drawings listed so far come out while the list waits.
+    for (const char *jobs : {"-j1", "-j2"})
     for (const bool toFile : {false, true}) {
+        SCOPED_TRACE(std::string(jobs) + (toFile ? " -o" : ""));
         write(QStringLiteral("out.txt"), "old\n");
         QProcess process;
         process.setWorkingDirectory(dir_.path());
-        QStringList arguments{QStringLiteral("-j1"), QStringLiteral("--files-from"), QStringLiteral("-"),
+        QStringList arguments{QString::fromLatin1(jobs), QStringLiteral("--files-from"), QStringLiteral("-"),
                               QStringLiteral("-t"), QStringLiteral("hit")};
         if (toFile)
             arguments << QStringLiteral("-o") << QStringLiteral("out.txt");
