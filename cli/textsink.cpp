@@ -5,11 +5,48 @@
 namespace velmora::cli {
 namespace {
 
+// Appends text as UTF-8 straight into out, as QString::toUtf8 would write
+// it ('?' for a lone surrogate), without a buffer of its own: rows are many
+// and short, and most of a row is the path, the same for all of a drawing.
+void appendUtf8(QByteArray &out, QStringView text)
+{
+    const qsizetype start = out.size();
+    out.resize(start + text.size() * 3);  // the most one UTF-16 unit takes
+    auto *to = reinterpret_cast<unsigned char *>(out.data() + start);
+    const char16_t *from = text.utf16();
+    const char16_t *const end = from + text.size();
+    while (from != end) {
+        const char16_t c = *from++;
+        if (c < 0x80) {
+            *to++ = static_cast<unsigned char>(c);
+        } else if (c < 0x800) {
+            *to++ = static_cast<unsigned char>(0xc0 | (c >> 6));
+            *to++ = static_cast<unsigned char>(0x80 | (c & 0x3f));
+        } else if (!QChar::isSurrogate(c)) {
+            *to++ = static_cast<unsigned char>(0xe0 | (c >> 12));
+            *to++ = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3f));
+            *to++ = static_cast<unsigned char>(0x80 | (c & 0x3f));
+        } else if (QChar::isHighSurrogate(c) && from != end && QChar::isLowSurrogate(*from)) {
+            const char32_t u = QChar::surrogateToUcs4(c, *from++);
+            *to++ = static_cast<unsigned char>(0xf0 | (u >> 18));
+            *to++ = static_cast<unsigned char>(0x80 | ((u >> 12) & 0x3f));
+            *to++ = static_cast<unsigned char>(0x80 | ((u >> 6) & 0x3f));
+            *to++ = static_cast<unsigned char>(0x80 | (u & 0x3f));
+        } else {
+            *to++ = '?';
+        }
+    }
+    out.truncate(reinterpret_cast<char *>(to) - out.constData());
+}
+
 void appendField(QByteArray &line, const QString &field, Encoding encoding)
 {
     if (field.isEmpty())
         return;
-    line += encoding == Encoding::Utf8 ? field.toUtf8() : codepage::encodeWindows1252(field);
+    if (encoding == Encoding::Utf8)
+        appendUtf8(line, field);
+    else
+        line += codepage::encodeWindows1252(field);
     line += '\t';
 }
 

@@ -234,14 +234,14 @@ TEST_F(CliBatch, ListsOfPathsFromFilesAndStandardInput)
 TEST_F(CliBatch, SearchSetsFromAListFileAndWindows1252Output)
 {
     write(QStringLiteral("u.vsdx"), testing::writeVsdx(drawingWith(QStringLiteral("Übersicht"),
-                                                                   {QStringLiteral("Größe Ω pump"), QStringLiteral("a  b")})));
+                                                                   {QStringLiteral("Größe Ω pump 漢😀"), QStringLiteral("a  b")})));
     write(QStringLiteral("sets.txt"), "pump\r\n   \r\n\r\n a \r\n");  // " a " keeps its spaces
     const Outcome utf8 = run({QStringLiteral("--sets-file"), QStringLiteral("sets.txt"), QStringLiteral("u.vsdx")});
-    EXPECT_EQ(utf8.out, "File\tPage\tText\t\r\nu.vsdx\tÜbersicht\tGröße Ω pump\t\r\n");
+    EXPECT_EQ(utf8.out, "File\tPage\tText\t\r\nu.vsdx\tÜbersicht\tGröße Ω pump 漢😀\t\r\n");
 
     const Outcome cp = run({QStringLiteral("--encoding"), QStringLiteral("windows-1252"), QStringLiteral("-t"),
                             QStringLiteral("pump"), QStringLiteral("u.vsdx")});
-    EXPECT_EQ(cp.out, "File\tPage\tText\t\r\nu.vsdx\t\xdc" "bersicht\tGr\xf6\xdf" "e ? pump\t\r\n");
+    EXPECT_EQ(cp.out, "File\tPage\tText\t\r\nu.vsdx\t\xdc" "bersicht\tGr\xf6\xdf" "e ? pump ??\t\r\n") << cp.out.toHex(' ').toStdString();
 }
 
 TEST_F(CliBatch, OutputFileIsReplacedOnlyByACompleteRun)
