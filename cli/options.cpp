@@ -282,9 +282,9 @@ QString helpText()
         "stderr is a terminal, a progress line shows there. Ctrl+C stops the run; what\n"
         "was printed stays.\n"
         "\n"
-        "Exit status: 0 when a row was found, 1 when none was, 2 when a drawing or folder\n"
-        "could not be read, the output could not be written or the command line is wrong\n"
-        "(2 wins), 130 when interrupted.\n");
+        "Exit status: 0 when a row was found, 1 when none was, 2 when a drawing, folder or\n"
+        "list could not be read, the output could not be written or the command line is\n"
+        "wrong (2 wins), 130 when interrupted.\n");
 }
 
 }  // namespace velmora::cli
