@@ -19,6 +19,11 @@ namespace {
 // drawings per thread, and in bytes of rows found but not yet written.
 constexpr std::size_t kJobsPerThread = 32;
 constexpr std::size_t kBufferedBytes = std::size_t(64) << 20;
+// How long the run waits for the drawing it is to write next before it
+// looks again at the progress line and the stop flag, and, while paths are
+// still to come, at whether the next ones are there.
+constexpr std::chrono::milliseconds kWaitLong{100};
+constexpr std::chrono::milliseconds kWaitShort{10};
 
 std::size_t searchShape(const drawing::Shape &shape, const QString &path, const QString &pageName,
                         const Options &options, RowSink &rows)
@@ -225,7 +230,7 @@ RunSummary runSearch(const Options &options, PathSource &source, const RowFormat
         if (!workers) {
             process(head, options, format);
             head.done = true;
-        } else if (!workers->waitFor(head, allFound ? std::chrono::milliseconds(100) : std::chrono::milliseconds(10))) {
+        } else if (!workers->waitFor(head, allFound ? kWaitLong : kWaitShort)) {
             output.onProgress(done, found, allFound, QString());
             continue;
         }
