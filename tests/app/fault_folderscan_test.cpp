@@ -52,8 +52,9 @@ protected:
     {
         EXPECT_EQ(dialogs.messages(), boxes);
         for (const testing::DialogCall &call : dialogs.calls) {
-            if (call.kind == testing::DialogCall::Message)
+            if (call.kind == testing::DialogCall::Message) {
                 EXPECT_EQ(call.title, window->applicationTitle());
+            }
         }
         EXPECT_EQ(window->pointer(), Pointer::Default);
     }

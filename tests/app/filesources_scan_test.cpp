@@ -122,8 +122,9 @@ TEST_F(FolderScan, SettingsAreStoredOnlyAtTheirMoments)
         if (!c.browserShown)
             dialogs.folderResults.clear();
         EXPECT_EQ(settings.has("Extension"), c.storedExtension != nullptr) << c.name;
-        if (c.storedExtension)
+        if (c.storedExtension) {
             EXPECT_EQ(settings.raw("Extension"), c.storedExtension) << c.name;
+        }
         EXPECT_EQ(settings.raw("LastFolder"), "/old/place") << c.name;
         EXPECT_EQ(!callsOf(DialogCall::BrowseFolder).empty(), c.browserShown) << c.name;
         EXPECT_TRUE(entries().isEmpty()) << c.name;
