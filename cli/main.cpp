@@ -20,6 +20,9 @@
 #include <optional>
 #include <thread>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -199,6 +202,13 @@ int main(int argc, char **argv)
     // From the start, so an interrupt never ends the program halfway
     // through the -o file's set-up; the run looks at the flag.
     catchInterrupts();
+#ifdef __GLIBC__
+    // A fixed threshold for handing large blocks (inflated parts of big
+    // drawings) straight back to the system. Left to itself, glibc raises
+    // it after each such block and keeps the next ones in its heaps, whose
+    // peak then creeps up over tens of thousands of drawings.
+    mallopt(M_MMAP_THRESHOLD, 4 * 1024 * 1024);
+#endif
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
