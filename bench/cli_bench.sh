@@ -4,8 +4,8 @@
 #   1. a corpus of N drawings: the real drawings of ../shared/corpus/real
 #      replicated (hard links, folders of 100) plus generated large .vsdx
 #      drawings (a tenth of N, 5 pages x 200 shapes);
-#   2. velmora-search -j1 and -j2 over the corpus folder (walked), checked
-#      byte for byte against each other;
+#   2. velmora-search -j1 and -j2 over the corpus folder (walked), run in turn
+#      and checked byte for byte against each other;
 #   3. a shell loop of vsd2text piped into grep over the same real drawings
 #      (skipped with a note when vsd2text is not installed: Debian's
 #      libvisio-tools has it);
@@ -74,6 +74,7 @@ find "$work/corpus" -type f -name 'g*.vsdx' | sort > "$work/gen.list"
 # measure NAME COMMAND...: RUNS runs, median wall time and the largest peak
 # memory kept as NAME's figures.
 declare -A wall peak
+median() { printf '%s\n' "$@" | sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 measure() {
     local name=$1 r
     shift
@@ -84,16 +85,38 @@ measure() {
         times+=("$t")
         [ "$m" -gt "$kb" ] && kb=$m
     done
-    wall[$name]=$(printf '%s\n' "${times[@]}" | sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}')
+    wall[$name]=$(median "${times[@]}")
     peak[$name]=$kb
 }
 
 # A warm-up read, so every column starts with the files in the page cache.
 "$search" -j "$jobs" -t "$text" "$work/corpus" > /dev/null 2>&1 || true
 
+# -j1 and -j2 run in turn, run for run, so a machine that speeds up or
+# slows down during the measurement moves both alike; the speed-up is the
+# median of the pairs' ratios.
+measure_pair() {
+    local r t1 t2 m1 m2 kb1=0 kb2=0 times1=() times2=() ratios=()
+    for ((r = 0; r < runs; r++)); do
+        "$bin/peak_run" "$work/result" "$search" -j1 -t "$text" "$work/corpus" > /dev/null 2>> "$work/stderr" || true
+        read -r t1 m1 < "$work/result"
+        "$bin/peak_run" "$work/result" "$search" -j2 -t "$text" "$work/corpus" > /dev/null 2>> "$work/stderr" || true
+        read -r t2 m2 < "$work/result"
+        times1+=("$t1")
+        times2+=("$t2")
+        ratios+=("$(awk -v a="$t1" -v b="$t2" 'BEGIN { printf "%.4f", a / b }')")
+        [ "$m1" -gt "$kb1" ] && kb1=$m1
+        [ "$m2" -gt "$kb2" ] && kb2=$m2
+    done
+    wall[j1]=$(median "${times1[@]}")
+    wall[j2]=$(median "${times2[@]}")
+    peak[j1]=$kb1
+    peak[j2]=$kb2
+    speedup=$(median "${ratios[@]}")
+}
+
 echo "== measuring ($runs runs each; load: $(cut -d' ' -f1-3 /proc/loadavg))"
-measure j1 "$search" -j1 -t "$text" "$work/corpus"
-measure j2 "$search" -j2 -t "$text" "$work/corpus"
+measure_pair
 "$search" -j1 -t "$text" "$work/corpus" > "$work/out1" 2> "$work/err1" || true
 "$search" -j2 -t "$text" "$work/corpus" > "$work/out2" 2> "$work/err2" || true
 if cmp -s "$work/out1" "$work/out2" && cmp -s "$work/err1" "$work/err2"; then
@@ -159,6 +182,6 @@ row "inflate page+master parts, generated .vsdx" "$ngen" "${wall[gen_inflate]}" 
 row "velmora-search -j2, memory at N" "$count" "${wall[mem_small]}" "-" "$(mb "${peak[mem_small]}")"
 row "velmora-search -j2, memory at 10 N" "$((count * 10))" "${wall[mem_big]}" "-" "$(mb "${peak[mem_big]}")"
 echo
-echo "-j2 over -j1 speed-up: $(ratio "${wall[j1]}" "${wall[j2]}")x on $(nproc) cores; -j1 and -j2 output identical: $identical"
+echo "-j2 over -j1 speed-up: $(printf '%.2f' "$speedup")x on $(nproc) cores (median of $runs paired runs); -j1 and -j2 output identical: $identical"
 echo "peak memory at 10 N over N: $(ratio "${peak[mem_big]}" "${peak[mem_small]}")"
 echo "load after the run: $(cut -d' ' -f1-3 /proc/loadavg)"
