@@ -13,11 +13,12 @@ QString formLocation(const QString &procedure)
     return locationString(QStringLiteral("Brindlemoor"), QStringLiteral("Form1"), procedure);
 }
 
-QString errorBoxText(const QString &description, const QString &location, int line)
+QString errorBoxText(const QString &description, const QString &location, std::optional<int> line)
 {
-    return description + QStringLiteral("\r\n") + location + QStringLiteral("at line ") + QString::number(line)
-           + QStringLiteral("\r\r") + QStringLiteral("Please email screenshot of this message to ")
-           + QLatin1String(kSupportAddress);
+    QString text = description + QStringLiteral("\r\n") + location;
+    if (line)
+        text += QStringLiteral("at line ") + QString::number(*line);
+    return text + QStringLiteral("\r\rPlease email screenshot of this message to ") + QLatin1String(kSupportAddress);
 }
 
 ErrorTrap::ErrorTrap(Dialogs &dialogs, QString location, QString title)

@@ -25,8 +25,9 @@ QString locationString(const QString &project, const QString &module, const QStr
 // The location of a handler of the main window.
 QString formLocation(const QString &procedure);
 
-// The text of the application error box.
-QString errorBoxText(const QString &description, const QString &location, int line);
+// The text of the application error box; without a line number for an
+// error raised outside every step.
+QString errorBoxText(const QString &description, const QString &location, std::optional<int> line);
 
 class ErrorTrap {
 public:

@@ -523,9 +523,7 @@ void MainWindow::untrapped(const QString &procedure, const std::function<void()>
         }
         description = QString::fromLocal8Bit(error.what());
     }
-    dialogs_.message(description + QStringLiteral("\r\n") + formLocation(procedure)
-                         + QStringLiteral("\r\rPlease email screenshot of this message to ")
-                         + QLatin1String(kSupportAddress),
+    dialogs_.message(errorBoxText(description, formLocation(procedure), std::nullopt),
                      QStringLiteral("Application Error"), MessageIcon::Exclamation);
 }
 
