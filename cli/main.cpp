@@ -66,21 +66,19 @@ class DrawingCount {
 public:
     explicit DrawingCount(const Options &options) : options_(options)
     {
-        if (options_.filesFrom == u"-") {
-            options_.filesFrom.clear();
-            fromStandardInput_ = true;
-        }
-        thread_ = std::thread([this] { count(); });
+        if (options_.filesFrom != u"-")
+            thread_ = std::thread([this] { count(); });
     }
     ~DrawingCount()
     {
         stop_.store(true);
-        thread_.join();
+        if (thread_.joinable())
+            thread_.join();
     }
     // The total, or nothing while it is not known.
     std::optional<std::size_t> total() const
     {
-        if (fromStandardInput_ || !counted_.load())
+        if (!counted_.load())
             return std::nullopt;
         return total_.load();
     }
@@ -101,7 +99,6 @@ private:
     }
 
     Options options_;
-    bool fromStandardInput_ = false;
     std::atomic<bool> stop_{false};
     std::atomic<bool> counted_{false};
     std::atomic<std::size_t> total_{0};
