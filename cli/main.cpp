@@ -2,14 +2,15 @@
 // arguments to options, options to a path source, a format and an output,
 // and the run between them.
 #include "options.h"
+#include "outputfile.h"
 #include "pathsource.h"
 #include "searchrun.h"
+#include "terminaltext.h"
 #include "textsink.h"
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringList>
 
 #include <atomic>
@@ -24,6 +25,7 @@
 #include <malloc.h>
 #endif
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -59,14 +61,16 @@ void complain(const QString &message)
 }
 
 // For the progress line only: how many drawings the run will read,
-// counted on a thread of its own by a second walk over the same paths. A
-// list on standard input cannot be read twice; its drawings are counted as
-// the run reaches them.
+// counted on a thread of its own by a second walk over the same paths. Only
+// what can be read twice without taking anything from the run is counted
+// ahead: the paths of the command line and a list in a regular file. A list
+// coming through a pipe, a FIFO or a terminal has one reader, the run; its
+// drawings are counted as the run reaches them.
 class DrawingCount {
 public:
     explicit DrawingCount(const Options &options) : options_(options)
     {
-        if (options_.filesFrom != u"-")
+        if (canReadTwice(options_.filesFrom))
             thread_ = std::thread([this] { count(); });
     }
     ~DrawingCount()
@@ -84,6 +88,14 @@ public:
     }
 
 private:
+    static bool canReadTwice(const QString &list)
+    {
+        if (list.isEmpty())
+            return true;
+        struct stat info {};
+        return list != u"-" && ::stat(QFile::encodeName(list).constData(), &info) == 0 && S_ISREG(info.st_mode);
+    }
+
     void count()
     {
         std::FILE *list = nullptr;
@@ -110,7 +122,7 @@ private:
 // most ten times a second, and is wiped before any message.
 class ConsoleOutput : public RunOutput {
 public:
-    ConsoleOutput(QSaveFile *file, const Options &options) : file_(file)
+    ConsoleOutput(OutputFile *file, const Options &options) : file_(file)
     {
         if (::isatty(STDERR_FILENO) == 1)
             count_.emplace(options);
@@ -122,9 +134,9 @@ public:
     bool writeRows(const QByteArray &bytes) override
     {
         if (file_) {
-            if (file_->write(bytes) == bytes.size())
+            if (file_->write(bytes))
                 return true;
-            failure_ = file_->errorString();
+            failure_ = file_->error();
             return false;
         }
         // Written at once, so rows and messages keep their order when both
@@ -140,7 +152,7 @@ public:
     {
         wipeProgress();
         std::fflush(stdout);
-        writeAll(stderr, (path + QStringLiteral(": ") + message).toUtf8() + '\n');
+        writeAll(stderr, (quotePath(path) + QStringLiteral(": ") + message).toUtf8() + '\n');
         std::fflush(stderr);
     }
 
@@ -161,7 +173,7 @@ public:
                            .arg(done)
                            .arg(total ? QString::number(*total) : QStringLiteral("?"))
                            .arg(double(done) / seconds, 0, 'f', 1);
-        line += current_;
+        line += escapeControls(current_);
         winsize size {};
         const int width = ::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 10 ? size.ws_col : 80;
         if (line.size() >= width)
@@ -183,7 +195,7 @@ private:
         lineShown_ = false;
     }
 
-    QSaveFile *file_;
+    OutputFile *file_;
     std::optional<DrawingCount> count_;
     bool lineShown_ = false;
     QString current_;
@@ -196,9 +208,6 @@ private:
 
 int main(int argc, char **argv)
 {
-    // From the start, so an interrupt never ends the program halfway
-    // through the -o file's set-up; the run looks at the flag.
-    catchInterrupts();
 #ifdef __GLIBC__
     // A fixed threshold for handing large blocks (inflated parts of big
     // drawings) straight back to the system. Left to itself, glibc raises
@@ -210,6 +219,8 @@ int main(int argc, char **argv)
     for (int i = 1; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
 
+    // Until the arguments are read (a --sets-file may come slowly through a
+    // pipe) an interrupt ends the program at once: nothing is set up yet.
     const ParsedArguments parsed = parseArguments(arguments);
     switch (parsed.action) {
     case ParsedArguments::Action::Help:
@@ -219,12 +230,15 @@ int main(int argc, char **argv)
         writeAll(stdout, versionText().toUtf8());
         return 0;
     case ParsedArguments::Action::UsageError:
-        writeAll(stderr, ("velmora-search: " + parsed.error + "\nTry 'velmora-search --help'.\n").toUtf8());
+        writeAll(stderr, ("velmora-search: " + escapeControls(parsed.error) + "\nTry 'velmora-search --help'.\n").toUtf8());
         return 2;
     case ParsedArguments::Action::Run:
         break;
     }
     const Options &options = parsed.options;
+    // From here on, so an interrupt never ends the program halfway through
+    // the -o file's set-up; the run looks at the flag.
+    catchInterrupts();
 
     std::FILE *list = nullptr;
     if (options.filesFrom == u"-") {
@@ -232,42 +246,42 @@ int main(int argc, char **argv)
     } else if (!options.filesFrom.isEmpty()) {
         list = std::fopen(QFile::encodeName(options.filesFrom).constData(), "rb");
         if (!list || QFileInfo(options.filesFrom).isDir()) {
-            complain(options.filesFrom + QStringLiteral(": the list cannot be read (")
+            complain(quotePath(options.filesFrom) + QStringLiteral(": the list cannot be read (")
                      + (list ? QStringLiteral("it is a folder") : QString::fromLocal8Bit(std::strerror(errno)))
                      + QStringLiteral(")"));
             return 2;
         }
     }
 
-    // The -o file is written beside its final place and renamed over it
-    // only when the run has ended well; otherwise the old file stays.
-    std::optional<QSaveFile> file;
+    std::optional<OutputFile> file;
     if (!options.outputFile.isEmpty()) {
-        file.emplace(options.outputFile);
-        if (!file->open(QIODevice::WriteOnly)) {
-            complain(options.outputFile + QStringLiteral(": cannot write the output: ") + file->errorString());
+        file.emplace();
+        if (!file->open(options.outputFile)) {
+            complain(quotePath(options.outputFile) + QStringLiteral(": cannot write the output: ") + file->error());
             return 2;
         }
     }
+    // Text from drawings is shown escaped on a terminal, written as it is
+    // anywhere else.
+    const bool toTerminal = ::isatty(file ? file->descriptor() : STDOUT_FILENO) == 1;
 
     PathSource source(options, list);
-    const std::unique_ptr<RowFormat> format = makeFormat(options);
+    const std::unique_ptr<RowFormat> format = makeFormat(options, toTerminal);
     RunSummary summary;
     {
         ConsoleOutput output(file ? &*file : nullptr, options);
         summary = runSearch(options, source, *format, output, interrupted);
         if (summary.writeFailed)
-            complain((file ? options.outputFile : QStringLiteral("standard output"))
+            complain((file ? quotePath(options.outputFile) : QStringLiteral("standard output"))
                      + QStringLiteral(": cannot write the output: ") + output.failure());
     }
     if (list && list != stdin)
         std::fclose(list);
     if (file) {
         if (summary.writeFailed || summary.interrupted) {
-            file->cancelWriting();
-            file.reset();
+            file->discard();
         } else if (!file->commit()) {
-            complain(options.outputFile + QStringLiteral(": cannot write the output: ") + file->errorString());
+            complain(quotePath(options.outputFile) + QStringLiteral(": cannot write the output: ") + file->error());
             return 2;
         }
     }

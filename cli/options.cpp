@@ -2,6 +2,7 @@
 
 #include "apperror.h"
 #include "listfile.h"
+#include "searchsets.h"
 
 #include <QFileInfo>
 #include <QThread>
@@ -170,8 +171,8 @@ ParsedArguments parseArguments(const QStringList &arguments)
                 return usageError(QStringLiteral("%1 needs a search text").arg(name));
             if (singleText)
                 return usageError(QStringLiteral("only one -t TEXT may be given; use -s for several texts"));
-            if (text.trimmed().isEmpty())
-                return usageError(QStringLiteral("the search text is empty"));
+            if (search::isBlank(text))
+                return usageError(QStringLiteral("the search text is blank (empty or spaces only)"));
             singleText = true;
             options.terms = {text};
         } else if (name == u"-s" || name == u"--set") {

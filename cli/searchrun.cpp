@@ -2,91 +2,100 @@
 
 #include "occurrence.h"
 #include "pathsource.h"
-#include "textsink.h"
 
 #include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <new>
+#include <optional>
 #include <thread>
 #include <vector>
 
 namespace velmora::cli {
 namespace {
 
-// How far the workers may run ahead of the drawing being written: in
-// drawings per thread, and in bytes of rows found but not yet written.
+// How many drawings per thread may be in flight ahead of the one being
+// written.
 constexpr std::size_t kJobsPerThread = 32;
-constexpr std::size_t kBufferedBytes = std::size_t(64) << 20;
-// How long the run waits for the drawing it is to write next before it
-// looks again at the progress line and the stop flag, and, while paths are
-// still to come, at whether the next ones are there.
+// How long the run waits for the drawing it writes before it looks again at
+// the progress line and the stop flag, and, while paths are still to come,
+// at whether the next ones are there. Workers held back by the bounds look
+// at the stop flag as often.
 constexpr std::chrono::milliseconds kWaitLong{100};
 constexpr std::chrono::milliseconds kWaitShort{10};
 
-std::size_t searchShape(const drawing::Shape &shape, const QString &path, const QString &pageName,
-                        const Options &options, RowSink &rows)
+bool searchShape(const drawing::Shape &shape, const QString &path, const QString &pageName, const Options &options,
+                 const std::function<bool(const ResultRow &)> &onRow, std::size_t &count)
 {
-    std::size_t count = 0;
     if (!shape.text.isEmpty()) {
         for (const QString &term : options.terms) {
+            bool going = true;
             search::forEachOccurrence(shape.text, term, options.caseMode, [&](int, const QString &excerpt) {
-                rows.onRow({path, pageName, excerpt});
                 ++count;
-                return true;
+                going = onRow(ResultRow{path, pageName, excerpt});
+                return going;
             });
+            if (!going)
+                return false;
         }
     }
     if (options.allShapes) {
-        for (const drawing::Shape &member : shape.members)
-            count += searchShape(member, path, pageName, options, rows);
+        for (const drawing::Shape &member : shape.members) {
+            if (!searchShape(member, path, pageName, options, onRow, count))
+                return false;
+        }
     }
-    return count;
+    return true;
 }
 
 // One drawing of the run and what it gave.
 struct Job {
     SourceItem item;
-    QByteArray rows;                 // formatted, without the header
-    std::optional<ResultRow> first;  // the first row, for the header
-    std::size_t count = 0;
-    QString error;                   // not empty: it could not be read
+    std::deque<QByteArray> pieces;  // formatted rows handed on, not yet written
+    qsizetype pieceBytes = 0;
+    bool hasRows = false;
+    QByteArray header;              // the output's header, from the first row
+    QString error;                  // not empty: it could not be read
     bool done = false;
 };
 
-// Rows formatted into the job's buffer as they are found.
-class BufferSink : public RowSink {
-public:
-    BufferSink(const RowFormat &format, Job &job) : format_(format), job_(job) {}
-    void onRow(const ResultRow &row) override
-    {
-        if (!job_.first)
-            job_.first = row;
-        format_.appendRow(job_.rows, row);
-    }
-
-private:
-    const RowFormat &format_;
-    Job &job_;
-};
-
-void process(Job &job, const Options &options, const RowFormat &format)
+// Reads and searches one drawing, handing its rows on in pieces.
+void process(Job &job, const Options &options, const RowFormat &format,
+             const std::function<bool(QByteArray &)> &handOn)
 {
     if (!job.item.error.isEmpty()) {
         job.error = job.item.error;
         return;
     }
-    drawing::ReadResult read = drawing::readDrawingFile(job.item.path);
-    if (!read.ok()) {
-        job.error = read.message;
-        return;
+    try {
+        drawing::ReadResult read = drawing::readDrawingFile(job.item.path);
+        if (!read.ok()) {
+            job.error = read.message;
+            return;
+        }
+        RowBytes bytes(handOn);
+        searchDrawing(job.item.path, read.drawing, options, [&](const ResultRow &row) {
+            if (!job.hasRows) {
+                job.hasRows = true;
+                job.header = format.header(row);
+            }
+            format.appendRow(bytes, row);
+            return bytes.ok();
+        });
+        bytes.flush();
+    } catch (const std::bad_alloc &) {
+        job.error = QStringLiteral("not enough memory to search the drawing");
     }
-    BufferSink sink(format, job);
-    job.count = searchDrawing(job.item.path, read.drawing, options, sink);
 }
 
-// The worker threads and the queue of jobs they take from.
+// The worker threads, the queue of jobs they take from, and the pieces of
+// rows they hand to the run's thread. The drawing being written (the head)
+// streams: its worker waits only while a megabyte of its rows is not yet
+// written. A drawing further back keeps its rows until it is the head, up to
+// kBufferedPerDrawing of them and while all drawings together hold less than
+// kBufferedInAll; past that its worker waits.
 class Workers {
 public:
     Workers(int count, const Options &options, const RowFormat &format, const std::atomic<bool> &stop)
@@ -104,6 +113,7 @@ public:
             pending_.clear();
         }
         workAvailable_.notify_all();
+        drained_.notify_all();
         for (std::thread &thread : threads_)
             thread.join();
     }
@@ -117,21 +127,67 @@ public:
         workAvailable_.notify_one();
     }
 
-    // Bytes of rows held by jobs done but not yet written.
-    std::size_t buffered() const { return buffered_.load(); }
-    void written(const Job &job) { buffered_ -= std::size_t(job.rows.size()); }
+    // Bytes of rows handed on and not yet written, by all drawings.
+    qsizetype buffered() const { return buffered_.load(); }
 
-    // Waits until job is done, for at most the given time.
-    bool waitFor(const Job &job, std::chrono::milliseconds longest)
+    // What the head has handed on so far, waiting for it at most `longest`
+    // when there is nothing yet; `done` tells whether that was all of it.
+    std::deque<QByteArray> take(Job &head, std::chrono::milliseconds longest, bool &done)
     {
         std::unique_lock lock(mutex_);
-        awaited_ = &job;
-        const bool done = jobDone_.wait_for(lock, longest, [&] { return job.done; });
-        awaited_ = nullptr;
-        return done;
+        if (head_ != &head) {
+            head_ = &head;
+            drained_.notify_all();  // its worker may stream now
+        }
+        changed_.wait_for(lock, longest, [&] { return head.done || !head.pieces.empty(); });
+        done = head.done;
+        std::deque<QByteArray> pieces;
+        pieces.swap(head.pieces);
+        return pieces;
+    }
+
+    // The pieces taken from a drawing are written (or dropped): its worker
+    // and the others may go on.
+    void written(Job &job, qsizetype bytes)
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            job.pieceBytes -= bytes;
+            buffered_ -= bytes;
+        }
+        drained_.notify_all();
+    }
+
+    // The run stops writing: workers held back stop their drawings.
+    void abandon()
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            abandoned_ = true;
+        }
+        drained_.notify_all();
     }
 
 private:
+    bool handOn(Job &job, QByteArray &bytes)
+    {
+        std::unique_lock lock(mutex_);
+        const qsizetype size = bytes.size();
+        job.pieces.push_back(std::move(bytes));
+        bytes = QByteArray();
+        job.pieceBytes += size;
+        buffered_ += size;
+        if (&job == head_)
+            changed_.notify_one();
+        for (;;) {
+            if (closing_ || abandoned_ || stop_.load())
+                return false;
+            if (job.pieceBytes < kBufferedPerDrawing && (&job == head_ || buffered_.load() < kBufferedInAll))
+                return true;
+            drained_.wait_for(lock, kWaitLong);
+        }
+    }
+
     void work()
     {
         for (;;) {
@@ -145,17 +201,16 @@ private:
                 pending_.pop_front();
             }
             if (!stop_.load())
-                process(*job, options_, format_);
-            buffered_ += std::size_t(job->rows.size());
+                process(*job, options_, format_, [&](QByteArray &bytes) { return handOn(*job, bytes); });
             bool awaited = false;
             {
                 const std::lock_guard lock(mutex_);
                 job->done = true;
-                awaited = job == awaited_;
+                awaited = job == head_;
             }
             // Only the drawing the run waits for is worth waking it for.
             if (awaited)
-                jobDone_.notify_one();
+                changed_.notify_one();
         }
     }
 
@@ -164,23 +219,48 @@ private:
     const std::atomic<bool> &stop_;
     std::mutex mutex_;
     std::condition_variable workAvailable_;
-    std::condition_variable jobDone_;
+    std::condition_variable changed_;  // the head handed on rows or is done
+    std::condition_variable drained_;  // rows were written, or the head moved on
     std::deque<Job *> pending_;
-    const Job *awaited_ = nullptr;
-    std::atomic<std::size_t> buffered_ = 0;
+    const Job *head_ = nullptr;
+    std::atomic<qsizetype> buffered_ = 0;
     bool closing_ = false;
+    bool abandoned_ = false;
     std::vector<std::thread> threads_;
+};
+
+// Writes the rows of the drawings in their order, the output's header
+// before the first of them.
+class RowWriter {
+public:
+    explicit RowWriter(RunOutput &output) : output_(output) {}
+
+    bool write(const Job &job, const QByteArray &bytes)
+    {
+        if (!headerWritten_) {
+            headerWritten_ = true;
+            if (!job.header.isEmpty() && !output_.writeRows(job.header))
+                return false;
+        }
+        return output_.writeRows(bytes);
+    }
+
+private:
+    RunOutput &output_;
+    bool headerWritten_ = false;
 };
 
 }  // namespace
 
 std::size_t searchDrawing(const QString &path, const drawing::Drawing &drawing, const Options &options,
-                          RowSink &rows)
+                          const std::function<bool(const ResultRow &)> &onRow)
 {
     std::size_t count = 0;
     for (const drawing::Page &page : drawing.pages) {
-        for (const drawing::Shape &shape : page.shapes)
-            count += searchShape(shape, path, page.name, options, rows);
+        for (const drawing::Shape &shape : page.shapes) {
+            if (!searchShape(shape, path, page.name, options, onRow, count))
+                return count;
+        }
     }
     return count;
 }
@@ -189,11 +269,11 @@ RunSummary runSearch(const Options &options, PathSource &source, const RowFormat
                      const std::atomic<bool> &stop)
 {
     RunSummary summary;
-    // With one job everything runs here, one drawing at a time. With more,
-    // many drawings per thread are kept in flight: one slow drawing at the
-    // head must not leave the other threads idle while it is read. The
-    // rows waiting behind it are bounded too, so a batch of drawings with
-    // many rows each keeps to a fixed amount of memory.
+    RowWriter writer(output);
+    // With one job everything runs here, one drawing at a time, its rows
+    // written as they are found. With more, many drawings per thread are
+    // kept in flight: one slow drawing at the head must not leave the other
+    // threads idle while it is read.
     const bool parallel = options.jobs > 1;
     const std::size_t window = parallel ? std::size_t(options.jobs) * kJobsPerThread : 1;
     std::optional<Workers> workers;
@@ -202,7 +282,6 @@ RunSummary runSearch(const Options &options, PathSource &source, const RowFormat
 
     std::deque<std::unique_ptr<Job>> inFlight;
     bool allFound = false;
-    bool headerWritten = false;
     std::size_t found = 0;
     std::size_t done = 0;
     // An empty window always takes the next drawing, whatever the counts
@@ -210,9 +289,9 @@ RunSummary runSearch(const Options &options, PathSource &source, const RowFormat
     // rows already found are not held back while a list is slow to come.
     const auto roomForMore = [&] {
         return inFlight.empty()
-            || (inFlight.size() < window && (!workers || workers->buffered() < kBufferedBytes) && source.ready());
+            || (inFlight.size() < window && (!workers || workers->buffered() < kBufferedInAll) && source.ready());
     };
-    while (!stop.load()) {
+    while (!stop.load() && !summary.writeFailed) {
         while (!allFound && roomForMore()) {
             auto job = std::make_unique<Job>();
             if (!source.next(job->item)) {
@@ -228,40 +307,43 @@ RunSummary runSearch(const Options &options, PathSource &source, const RowFormat
             break;
         Job &head = *inFlight.front();
         if (!workers) {
-            process(head, options, format);
+            process(head, options, format, [&](QByteArray &bytes) {
+                if (stop.load())
+                    return false;
+                summary.writeFailed = !writer.write(head, bytes);
+                return !summary.writeFailed;
+            });
             head.done = true;
-        } else if (!workers->waitFor(head, allFound ? kWaitLong : kWaitShort)) {
-            output.onProgress(done, found, allFound, QString());
-            continue;
+        } else {
+            bool headDone = false;
+            const std::deque<QByteArray> pieces = workers->take(head, allFound ? kWaitLong : kWaitShort, headDone);
+            qsizetype bytes = 0;
+            for (const QByteArray &piece : pieces) {
+                bytes += piece.size();
+                if (!summary.writeFailed && !stop.load())
+                    summary.writeFailed = !writer.write(head, piece);
+            }
+            workers->written(head, bytes);
+            if (!headDone) {
+                output.onProgress(done, found, allFound, QString());
+                continue;
+            }
         }
-        if (stop.load())
+        if (stop.load() || summary.writeFailed)
             break;
         if (!head.error.isEmpty()) {
             summary.anyError = true;
             output.onError(head.item.path, head.error);
-        } else if (head.count > 0) {
-            summary.anyRow = true;
-            if (!headerWritten) {
-                headerWritten = true;
-                const QByteArray header = format.header(*head.first);
-                if (!header.isEmpty() && !output.writeRows(header)) {
-                    summary.writeFailed = true;
-                    break;
-                }
-            }
-            if (!output.writeRows(head.rows)) {
-                summary.writeFailed = true;
-                break;
-            }
         }
-        if (workers)
-            workers->written(head);
+        summary.anyRow = summary.anyRow || head.hasRows;
         ++done;
         output.onProgress(done, found, allFound, head.item.path);
         inFlight.pop_front();
     }
     summary.interrupted = stop.load() && !summary.writeFailed;
     // Workers still reading a drawing finish it; nothing more is written.
+    if (workers)
+        workers->abandon();
     workers.reset();
     return summary;
 }

@@ -1,11 +1,14 @@
 // The command line's search: drawings in, rows out. Each drawing is read
-// and searched on its own (on a worker thread with -j N) into a buffer of
-// formatted rows; the buffers are written in the order the drawings came,
-// so the output is the same for every N. Only a window of drawings is in
-// flight at a time: memory does not grow with the number already written.
+// and searched on its own (on a worker thread with -j N); its rows are
+// written in the order the drawings came, so the output is the same for
+// every N. Rows are formatted and written in pieces as they are found: the
+// drawing being written streams straight out, and the drawings ahead of it
+// keep at most a bounded number of bytes each and all together, so memory
+// stays flat however many rows a drawing holds or however long they are.
 #pragma once
 
 #include "options.h"
+#include "textsink.h"
 
 #include "drawing/drawing.h"
 
@@ -13,31 +16,23 @@
 #include <QString>
 
 #include <atomic>
-#include <optional>
+#include <functional>
 
 namespace velmora::cli {
 
-struct ResultRow {
-    QString file;
-    QString page;
-    QString text;
-};
+// The most bytes of formatted rows the drawings waiting behind the one being
+// written may hold: each of them, and all of them together.
+inline constexpr qsizetype kBufferedPerDrawing = 1 << 20;
+inline constexpr qsizetype kBufferedInAll = qsizetype(64) << 20;
 
-// Where rows go as they are found.
-class RowSink {
-public:
-    virtual ~RowSink() = default;
-    virtual void onRow(const ResultRow &row) = 0;
-};
-
-// Sends the rows of one drawing already read to `rows`: pages in order, each
-// page's shapes in order (with --all-shapes each followed by its members,
-// depth first), each shape's text searched for every term in turn,
-// occurrences left to right. Returns how many there were.
+// Sends the rows of one drawing already read to `onRow`: pages in order,
+// each page's shapes in order (with --all-shapes each followed by its
+// members, depth first), each shape's text searched for every term in turn,
+// occurrences left to right. onRow returns false to stop. Returns how many
+// rows were sent.
 std::size_t searchDrawing(const QString &path, const drawing::Drawing &drawing, const Options &options,
-                          RowSink &rows);
+                          const std::function<bool(const ResultRow &)> &onRow);
 
-class RowFormat;
 class PathSource;
 
 // Where a run's results go, called on the run's own thread only, in the

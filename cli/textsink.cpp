@@ -1,13 +1,76 @@
 #include "textsink.h"
 
 #include "codepage.h"
+#include "terminaltext.h"
 
 namespace velmora::cli {
 namespace {
 
-// Appends text as UTF-8 straight into out, as QString::toUtf8 would write
-// it ('?' for a lone surrogate), without a buffer of its own: rows are many
-// and short, and most of a row is the path, the same for all of a drawing.
+// Characters per slice of a long field: small enough that its bytes stay a
+// fraction of a piece, large enough that ordinary fields are one slice.
+constexpr qsizetype kSlice = 8 * 1024;
+
+void appendWindows1252(QByteArray &out, QStringView text)
+{
+    codepage::appendWindows1252(out, text);
+}
+
+void appendUtf8Escaped(QByteArray &out, QStringView text)
+{
+    appendUtf8(out, escapeControls(text));
+}
+
+void appendWindows1252Escaped(QByteArray &out, QStringView text)
+{
+    codepage::appendWindows1252(out, escapeControls(text));
+}
+
+// The inside of a JSON string literal: '"', '\' and every control character
+// escaped.
+void appendJsonEscaped(QByteArray &out, QStringView text)
+{
+    static const char hex[] = "0123456789abcdef";
+    const qsizetype start = out.size();
+    appendUtf8(out, text);
+    // Most text needs no escape at all: look before copying.
+    qsizetype first = start;
+    while (first < out.size()) {
+        const auto u = static_cast<unsigned char>(out[first]);
+        if (u < 0x20 || u == 0x7f || u == '"' || u == '\\')
+            break;
+        ++first;
+    }
+    if (first == out.size())
+        return;
+    const QByteArray tail = out.mid(first);
+    out.truncate(first);
+    for (const char c : tail) {
+        const auto u = static_cast<unsigned char>(c);
+        switch (u) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        case '\b': out += "\\b"; break;
+        case '\f': out += "\\f"; break;
+        default:
+            if (u < 0x20 || u == 0x7f) {
+                out += "\\u00";
+                out += hex[u >> 4];
+                out += hex[u & 15];
+            } else {
+                out += c;
+            }
+        }
+    }
+}
+
+}  // namespace
+
+// Appends text as UTF-8 straight into out, without a buffer of its own: rows
+// are many and short, and most of a row is the path, the same for all of a
+// drawing.
 void appendUtf8(QByteArray &out, QStringView text)
 {
     const qsizetype start = out.size();
@@ -39,18 +102,26 @@ void appendUtf8(QByteArray &out, QStringView text)
     out.truncate(reinterpret_cast<char *>(to) - out.constData());
 }
 
-void appendField(QByteArray &line, const QString &field, Encoding encoding)
+void RowBytes::appendText(QStringView text, void (*encode)(QByteArray &, QStringView))
 {
-    if (field.isEmpty())
-        return;
-    if (encoding == Encoding::Utf8)
-        appendUtf8(line, field);
-    else
-        line += codepage::encodeWindows1252(field);
-    line += '\t';
+    while (ok_ && !text.isEmpty()) {
+        qsizetype size = std::min(text.size(), kSlice);
+        if (size < text.size() && QChar::isHighSurrogate(text[size - 1].unicode()))
+            --size;
+        encode(bytes_, text.first(size));
+        text = text.sliced(size);
+        spill();
+    }
 }
 
-}  // namespace
+bool RowBytes::flush()
+{
+    if (ok_ && !bytes_.isEmpty()) {
+        ok_ = handOn_(bytes_);
+        bytes_.clear();
+    }
+    return ok_;
+}
 
 QByteArray TsvFormat::header(const ResultRow &firstRow) const
 {
@@ -64,61 +135,53 @@ QByteArray TsvFormat::header(const ResultRow &firstRow) const
     return line + "\r\n";
 }
 
-void TsvFormat::appendRow(QByteArray &out, const ResultRow &row) const
+void TsvFormat::appendField(RowBytes &out, const QString &field) const
 {
-    appendField(out, row.file, encoding_);
-    appendField(out, row.page, encoding_);
-    appendField(out, row.text, encoding_);
-    out += "\r\n";
+    if (field.isEmpty())
+        return;
+    if (encoding_ == Encoding::Utf8)
+        out.appendText(field, terminal_ ? appendUtf8Escaped : appendUtf8);
+    else
+        out.appendText(field, terminal_ ? appendWindows1252Escaped : appendWindows1252);
+    out.append('\t');
+}
+
+void TsvFormat::appendRow(RowBytes &out, const ResultRow &row) const
+{
+    appendField(out, row.file);
+    appendField(out, row.page);
+    appendField(out, row.text);
+    out.append("\r\n");
+    out.spill();
 }
 
 QByteArray jsonString(const QString &text)
 {
-    static const char hex[] = "0123456789abcdef";
-    const QByteArray utf8 = text.toUtf8();
     QByteArray out;
-    out.reserve(utf8.size() + 2);
+    out.reserve(text.size() + 2);
     out += '"';
-    for (const char c : utf8) {
-        const auto u = static_cast<unsigned char>(c);
-        switch (u) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        default:
-            if (u < 0x20 || u == 0x7f) {
-                out += "\\u00";
-                out += hex[u >> 4];
-                out += hex[u & 15];
-            } else {
-                out += c;
-            }
-        }
-    }
+    appendJsonEscaped(out, text);
     out += '"';
     return out;
 }
 
-void JsonFormat::appendRow(QByteArray &out, const ResultRow &row) const
+void JsonFormat::appendRow(RowBytes &out, const ResultRow &row) const
 {
-    out += "{\"file\":";
-    out += jsonString(row.file);
-    out += ",\"page\":";
-    out += jsonString(row.page);
-    out += ",\"text\":";
-    out += jsonString(row.text);
-    out += "}\n";
+    out.append("{\"file\":\"");
+    out.appendText(row.file, appendJsonEscaped);
+    out.append("\",\"page\":\"");
+    out.appendText(row.page, appendJsonEscaped);
+    out.append("\",\"text\":\"");
+    out.appendText(row.text, appendJsonEscaped);
+    out.append("\"}\n");
+    out.spill();
 }
 
-std::unique_ptr<RowFormat> makeFormat(const Options &options)
+std::unique_ptr<RowFormat> makeFormat(const Options &options, bool forTerminal)
 {
     if (options.format == Format::Json)
         return std::make_unique<JsonFormat>();
-    return std::make_unique<TsvFormat>(options.encoding);
+    return std::make_unique<TsvFormat>(options.encoding, forTerminal);
 }
 
 }  // namespace velmora::cli

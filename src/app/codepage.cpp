@@ -34,18 +34,23 @@ std::optional<unsigned char> toWindows1252(char16_t ch)
     return std::nullopt;
 }
 
-QByteArray encodeWindows1252(const QString &text)
+void appendWindows1252(QByteArray &out, QStringView text)
 {
-    QByteArray bytes;
-    bytes.reserve(text.size());
+    out.reserve(out.size() + text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t ch = text[i].unicode();
         // A surrogate pair is one character, written as one replacement.
         if (QChar::isHighSurrogate(ch) && i + 1 < text.size() && text[i + 1].isLowSurrogate())
             ++i;
         const auto code = toWindows1252(ch);
-        bytes.append(code ? char(*code) : '?');
+        out.append(code ? char(*code) : '?');
     }
+}
+
+QByteArray encodeWindows1252(QStringView text)
+{
+    QByteArray bytes;
+    appendWindows1252(bytes, text);
     return bytes;
 }
 

@@ -17,7 +17,10 @@ std::optional<unsigned char> toWindows1252(char16_t ch);
 char16_t fromWindows1252(unsigned char code);
 
 // Encodes text; characters the code page cannot hold become '?'.
-QByteArray encodeWindows1252(const QString &text);
+QByteArray encodeWindows1252(QStringView text);
+
+// The same, appended to out.
+void appendWindows1252(QByteArray &out, QStringView text);
 
 QString decodeWindows1252(const QByteArray &bytes);
 

@@ -8,7 +8,41 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace velmora::search {
+namespace {
+
+// The whole content of an open list file, read in pieces. A list is lines of
+// text: one line longer than kMaxListLine (a device that never ends a line,
+// such as /dev/zero, or a file that is no list) ends the reading with an
+// error instead of filling memory.
+QByteArray readListBytes(QFile &file)
+{
+    QByteArray bytes;
+    qsizetype lineStart = 0;
+    for (;;) {
+        const qsizetype had = bytes.size();
+        bytes.resize(had + 64 * 1024);
+        const qint64 got = file.read(bytes.data() + had, 64 * 1024);
+        bytes.resize(had + std::max<qint64>(got, 0));
+        if (got < 0)
+            throw AppError(errors::PermissionDenied, file.errorString());
+        if (got == 0)
+            return bytes;
+        for (qsizetype i = had; i < bytes.size(); ++i) {
+            if (bytes[i] == '\n' || bytes[i] == '\r')
+                lineStart = i + 1;
+        }
+        if (bytes.size() - lineStart > kMaxListLine)
+            throw AppError(errors::InvalidArgument,
+                           QStringLiteral("A line of the list is longer than %1 bytes: it is no list file.")
+                               .arg(kMaxListLine));
+    }
+}
+
+}  // namespace
+
 QStringList ReadTextLines(const QString &path)
 {
     QFile file(path);
@@ -17,9 +51,7 @@ QStringList ReadTextLines(const QString &path)
             throw errors::permissionDenied();
         throw errors::fileNotFound();
     }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw AppError(errors::PermissionDenied, file.errorString());
+    const QByteArray bytes = readListBytes(file);
 
     const QString text = codepage::decodeWindows1252(bytes);
     QStringList lines;

@@ -10,10 +10,13 @@ class Dialogs;
 
 namespace velmora::search {
 
+// The longest line a list file may hold, in bytes.
+inline constexpr qsizetype kMaxListLine = 1024 * 1024;
+
 // The lines of the file at path, decoded from Windows-1252. A line ends at
 // CR LF, a lone LF or a lone CR; a break at the very end adds no empty last
 // line, and an empty file gives one empty line. Throws AppError when the file
-// cannot be read.
+// cannot be read or a line is longer than kMaxListLine.
 QStringList ReadTextLines(const QString &path);
 
 // The search sets the lines hold: every line that is more than spaces,

@@ -40,29 +40,11 @@ DrawingSpec drawingWith(const QString &pageName, const QStringList &texts)
     return spec;
 }
 
-class CliBatch : public ::testing::Test {
+class CliBatch : public CliFolder {
 protected:
-    QString path(const QString &name) const { return dir_.filePath(name); }
-
-    // Writes bytes at name (folders made as needed) and returns name.
-    QString write(const QString &name, const QByteArray &bytes)
-    {
-        QDir(dir_.path()).mkpath(QFileInfo(path(name)).path());
-        QFile file(path(name));
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-        return name;
-    }
-
     QString drawing(const QString &name, const QString &text)
     {
         return write(name, testing::writeVsdx(drawingWith(QStringLiteral("P"), {text})));
-    }
-
-    Outcome run(const QStringList &arguments, const QByteArray &input = QByteArray(),
-                QProcess::ProcessChannelMode channels = QProcess::SeparateChannels)
-    {
-        return runSearch(dir_.path(), arguments, input, channels);
     }
 
     // The rows of a tsv output, header left out.
@@ -74,8 +56,6 @@ protected:
             lines.removeFirst();
         return lines;
     }
-
-    QTemporaryDir dir_;
 };
 
 TEST_F(CliBatch, FolderIsWalkedBreadthFirstKeepingDrawingTypes)

@@ -2,9 +2,13 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -32,5 +36,29 @@ inline Outcome runSearch(const QString &workDir, const QStringList &arguments, c
     return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1, process.readAllStandardOutput(),
             err};
 }
+
+// A fixture with a folder of its own for the files of a run.
+class CliFolder : public ::testing::Test {
+protected:
+    QString path(const QString &name) const { return dir_.filePath(name); }
+
+    // Writes bytes at name (folders made as needed) and returns name.
+    QString write(const QString &name, const QByteArray &bytes)
+    {
+        QDir(dir_.path()).mkpath(QFileInfo(path(name)).path());
+        QFile file(path(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return name;
+    }
+
+    Outcome run(const QStringList &arguments, const QByteArray &input = QByteArray(),
+                QProcess::ProcessChannelMode channels = QProcess::SeparateChannels)
+    {
+        return runSearch(dir_.path(), arguments, input, channels);
+    }
+
+    QTemporaryDir dir_;
+};
 
 }  // namespace velmora::cli

@@ -1,0 +1,38 @@
+// Text from drawings and file names on its way to a terminal or into a
+// one-line message. A terminal takes control characters as commands (ESC
+// starts sequences that can move the cursor, rewrite the title or the
+// screen), so text a drawing holds is shown there in a visible form instead.
+#pragma once
+
+#include <QString>
+#include <QStringView>
+
+namespace velmora::cli {
+
+// Whether c is a control character: U+0000 to U+001F, U+007F to U+009F.
+inline bool isControl(char16_t c)
+{
+    return c < 0x20 || (c >= 0x7f && c <= 0x9f);
+}
+
+// Whether c stands for a byte of a file name that is not valid UTF-8 (held
+// as U+DC80 plus the byte, as the path sources decode such names).
+inline bool isEscapedByte(char16_t c)
+{
+    return c >= 0xdc80 && c <= 0xdcff;
+}
+
+// Text with every control character written as a C escape, as `ls -b`
+// shows names: \t, \n and \r by name, other codes below 0x80 as three octal
+// digits (ESC as \033), codes 0x80 to 0x9f as \u0080 to \u009f. Everything
+// else, backslashes too, is kept as it is.
+QString escapeControls(QStringView text);
+
+// A path as one-line messages show it: as it is when it holds no control
+// character and no escaped byte; otherwise quoted for a shell, the plain
+// runs in single quotes and each such character as $'\ooo' (its bytes in
+// UTF-8, or the byte it stands for), as GNU tools quote names. A quote in
+// such a path becomes '\''.
+QString quotePath(const QString &path);
+
+}  // namespace velmora::cli
