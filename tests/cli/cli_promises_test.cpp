@@ -239,21 +239,18 @@ TEST_F(CliPromises, OutputFileKeepsItsKindModeAndLinks)
     EXPECT_EQ(readFile(path(QStringLiteral("target.txt"))), rows);
 
     // A FIFO: a reader on the other end gets the rows as a redirection would
-    // give them.
+    // give them. The reader is open before the run, so the run's open does
+    // not wait, and the rows stay in the FIFO until read here.
     const QByteArray fifo = QFile::encodeName(path(QStringLiteral("fifo")));
     ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
-    QByteArray fromFifo;
-    std::thread reader([&] {
-        const int fd = ::open(fifo.constData(), O_RDONLY);
-        char buffer[4096];
-        ssize_t got = 0;
-        while (fd >= 0 && (got = ::read(fd, buffer, sizeof buffer)) > 0)
-            fromFifo.append(buffer, got);
-        if (fd >= 0)
-            ::close(fd);
-    });
+    const int reader = ::open(fifo.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
     EXPECT_EQ(run(QStringList{QStringLiteral("-o"), QStringLiteral("fifo")} + search).exitCode, 0);
-    reader.join();
+    QByteArray fromFifo;
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(reader, buffer, sizeof buffer)) > 0;)
+        fromFifo.append(buffer, got);
+    ::close(reader);
     EXPECT_EQ(fromFifo, rows);
     ASSERT_EQ(::stat(fifo.constData(), &info), 0);
     EXPECT_TRUE(S_ISFIFO(info.st_mode));
