@@ -13,11 +13,12 @@ namespace velmora::filelist {
 namespace {
 
 // The file system types of the kernel's own views of processes, devices and
-// its state. None of them holds user files.
+// its state. None of them holds user files. autofs is not among them: its
+// mount points lead to the shares that users keep their drawings on.
 constexpr const char *kKernelTypes[] = {
     "proc",      "sysfs",     "devtmpfs", "devpts",    "cgroup",     "cgroup2", "debugfs",
     "tracefs",   "securityfs", "pstore",  "bpf",       "configfs",   "mqueue",  "fusectl",
-    "binfmt_misc", "efivarfs", "selinuxfs", "hugetlbfs", "autofs",   "rpc_pipefs", "nsfs",
+    "binfmt_misc", "efivarfs", "selinuxfs", "hugetlbfs", "rpc_pipefs", "nsfs",
 };
 
 // Where the mount table cannot be read (no /proc in a container, say), the
@@ -32,7 +33,7 @@ constexpr Magic kKernelMagics[] = {
     {0x63677270, "cgroup2"},   {0x64626720, "debugfs"}, {0x74726163, "tracefs"}, {0x73636673, "securityfs"},
     {0x6165676c, "pstore"},    {0xcafe4a11, "bpf"},     {0x62656570, "configfs"}, {0x19800202, "mqueue"},
     {0x65735543, "fusectl"},   {0x42494e4d, "binfmt_misc"}, {0xde5e81e4, "efivarfs"}, {0xf97cff8c, "selinuxfs"},
-    {0x958458f6, "hugetlbfs"}, {0x0187, "autofs"},      {0x6e736673, "nsfs"},
+    {0x958458f6, "hugetlbfs"}, {0x6e736673, "nsfs"},
 };
 
 // "\040" and the like in a mount table field, as the kernel escapes them.
