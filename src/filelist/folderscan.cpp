@@ -67,6 +67,17 @@ void FolderWalk::yield()
     sinceYield_.start();
 }
 
+FolderWalk::Look FolderWalk::lookAt(const QString &folder)
+{
+    try {
+        return excluded(folder) ? Look::Excluded : Look::Walk;
+    } catch (const AppError &error) {
+        if (!vanished(error))
+            throw;
+        return Look::Gone;
+    }
+}
+
 bool FolderWalk::onKernelFileSystem(const QString &folder, std::uint64_t device)
 {
     if (device == 0)
@@ -130,21 +141,16 @@ void FolderWalk::GetSubDirectories2016(QStringList &folders, bool recurse)
         }
         trap.step(104, [&] { yield(); });
 
-        // When the attributes cannot be read the listing is tried anyway;
-        // it then tells whether the folder is still there.
-        bool listIt = true;
+        // A folder gone since it was listed is dropped; when its attributes
+        // cannot be read for another reason the listing is tried anyway.
+        Look look = Look::Walk;
+        trap.step(106, [&] { look = lookAt(folder); });
         bool dropped = false;
-        trap.step(106, [&] {
-            try {
-                listIt = !excluded(folder);
-            } catch (const AppError &error) {
-                if (!vanished(error))
-                    throw;
-                folders.removeAt(folders.indexOf(folder));
-                dropped = true;
-            }
-        });
-        if (listIt && !dropped) {
+        if (look == Look::Gone) {
+            folders.removeAt(folders.indexOf(folder));
+            dropped = true;
+        }
+        if (look == Look::Walk) {
             std::vector<SubFolder> subFolders;
             try {
                 subFolders = fileSystem_.subFolders(folder);
@@ -200,17 +206,9 @@ void FolderWalk::GetSubDirectories2016(QStringList &folders, bool recurse)
 
     for (const QString &folder : found) {
         trap.step(118, [&] { yield(); });
-        bool keep = true;
-        trap.step(120, [&] {
-            try {
-                keep = !excluded(folder);
-            } catch (const AppError &error) {
-                if (!vanished(error))
-                    throw;
-                keep = false;
-            }
-        });
-        if (keep)
+        Look look = Look::Walk;
+        trap.step(120, [&] { look = lookAt(folder); });
+        if (look == Look::Walk)
             folders << folder;
     }
 }

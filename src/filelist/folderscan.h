@@ -49,16 +49,20 @@ public:
     // and folders on the kernel's pseudo file systems (an entry of folders
     // itself included); drops from folders, without a box, any entry whose
     // subfolders cannot be listed for lack of permission or that vanished
-    // since it was listed. Yields to the message
-    // loop once per folder, once per subfolder and once per merged folder,
-    // passing over a yield that would come less than a millisecond after
-    // the last one (a large tree brings tens of thousands a second).
+    // since it was listed. Yields to the message loop once per folder, once
+    // per subfolder and once per merged folder, passing over a yield that
+    // would come less than a millisecond after the last one (a large tree
+    // brings tens of thousands a second).
     void GetSubDirectories2016(QStringList &folders, bool recurse);
 
 private:
     void yield();
 
     bool excluded(const QString &folder);
+    // What excluded() says, or that the folder is gone since it was listed
+    // (a process folder that ended, say: nothing the user could act on).
+    enum class Look { Walk, Excluded, Gone };
+    Look lookAt(const QString &folder);
     bool firstVisit(const SubFolder &identity);
     bool onKernelFileSystem(const QString &folder, std::uint64_t device);
 

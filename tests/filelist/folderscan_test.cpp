@@ -300,7 +300,7 @@ TEST_F(FolderWalkTest, KernelFileSystemsAreNotEnteredWhicheverWayTheyAreReached)
     EXPECT_EQ(added(tree, "*"), (QStringList{"C/c.vsd", "C/A/a.vsd"}));
 
     // Chosen itself: nothing of it is listed, not even its own files.
-    for (const QString top : {QStringLiteral("/proc/"), QStringLiteral("/proc/self/")}) {
+    for (const QString &top : {QStringLiteral("/proc/"), QStringLiteral("/proc/self/")}) {
         QStringList folders{top};
         FolderWalk(dialogs, QStringLiteral("Velmora"), diskFileSystem()).GetSubDirectories2016(folders, true);
         EXPECT_TRUE(folders.isEmpty()) << top.toStdString() << ": " << folders.join(' ').left(200).toStdString();
