@@ -3,10 +3,8 @@
 // could act on), adds the files of the folders that are still there and
 // ends with the default pointer. The kernel's own file systems, whose
 // process folders come and go all the time, are not entered at all.
-#include "errortrap.h"
 #include "filesources_fixture.h"
 #include "folderaccess.h"
-#include "folderscan.h"
 
 #include <QDir>
 #include <QFileInfo>
