@@ -1,6 +1,7 @@
 #include "folderaccess.h"
 
 #include "apperror.h"
+#include "pseudofs.h"
 
 #include <QFile>
 
@@ -207,6 +208,11 @@ bool FileSystem::folderIdentity(const QString &folder, SubFolder &identity)
     identity.device = std::uint64_t(info.st_dev);
     identity.inode = std::uint64_t(info.st_ino);
     return true;
+}
+
+bool FileSystem::inKernelFileSystem(const QString &folder, std::uint64_t device)
+{
+    return !kernelFileSystemType(dev_t(device), QFile::encodeName(folder)).isEmpty();
 }
 
 std::vector<SubFolder> FileSystem::subFolders(const QString &folder)

@@ -98,6 +98,11 @@ public:
     // The identity of a folder, links followed; false when it cannot be read.
     virtual bool folderIdentity(const QString &folder, SubFolder &identity);
 
+    // Whether folder, which lies on the device with the given number (as
+    // its identity says), is on one of the kernel's pseudo file systems
+    // (proc, sysfs, ...; see pseudofs.h), told by the file system's type.
+    virtual bool inKernelFileSystem(const QString &folder, std::uint64_t device);
+
     // For the life of a scan: the other entries a folder's listing of
     // subfolders came across are kept, and the later listing of that
     // folder's files takes them instead of reading the folder again, so a

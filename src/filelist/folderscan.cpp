@@ -1,7 +1,6 @@
 #include "folderscan.h"
 
 #include "apperror.h"
-#include "codepage.h"
 #include "errortrap.h"
 #include "pathhelpers.h"
 #include "yield.h"
@@ -14,13 +13,26 @@ bool canNotBeListed(const AppError &error)
     return error.number() == errors::PermissionDenied || error.number() == errors::PathNotFound;
 }
 
+// A folder that was listed a moment ago and is gone now (a process folder
+// that ended, say): nothing the user could act on.
+bool vanished(const AppError &error)
+{
+    return error.number() == errors::FileNotFound || error.number() == errors::PathNotFound;
+}
+
 }  // namespace
 
 bool HasUnsafeCharacters(const QString &name)
 {
-    for (const char code : codepage::encodeWindows1252(name)) {
-        const auto c = static_cast<unsigned char>(code);
-        if (c < 32 || (c >= 127 && c <= 159) || c == '?')
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const char16_t c = name[i].unicode();
+        if (c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == u'?' || c == QChar::ReplacementCharacter)
+            return true;
+        if (QChar::isHighSurrogate(c) && i + 1 < name.size() && name[i + 1].isLowSurrogate()) {
+            ++i;
+            continue;
+        }
+        if (QChar::isSurrogate(c))
             return true;
     }
     return false;
@@ -55,6 +67,27 @@ void FolderWalk::yield()
     sinceYield_.start();
 }
 
+FolderWalk::Look FolderWalk::lookAt(const QString &folder)
+{
+    try {
+        return excluded(folder) ? Look::Excluded : Look::Walk;
+    } catch (const AppError &error) {
+        if (!vanished(error))
+            throw;
+        return Look::Gone;
+    }
+}
+
+bool FolderWalk::onKernelFileSystem(const QString &folder, std::uint64_t device)
+{
+    if (device == 0)
+        return false;
+    const auto known = kernelDevices_.find(device);
+    if (known != kernelDevices_.end())
+        return known->second;
+    return kernelDevices_[device] = fileSystem_.inKernelFileSystem(folder, device);
+}
+
 bool FolderWalk::firstVisit(const SubFolder &identity)
 {
     // Without an identity a folder cannot be recognised again; walk it.
@@ -71,10 +104,20 @@ void FolderWalk::GetSubDirectories2016(QStringList &folders, bool recurse)
     if (depth_ == 0) {
         visited_.clear();
         attributes_.clear();
-        for (const QString &folder : folders) {
+        devices_.clear();
+        kernelDevices_.clear();
+        for (qsizetype i = 0; i < folders.size();) {
             SubFolder identity;
-            if (fileSystem_.folderIdentity(folder, identity))
+            if (fileSystem_.folderIdentity(folders[i], identity)) {
+                // Not even the files of a kernel folder are listed.
+                if (onKernelFileSystem(folders[i], identity.device)) {
+                    folders.removeAt(i);
+                    continue;
+                }
                 firstVisit(identity);
+                devices_.insert(folders[i], identity.device);
+            }
+            ++i;
         }
     }
     ++depth_;
@@ -98,12 +141,16 @@ void FolderWalk::GetSubDirectories2016(QStringList &folders, bool recurse)
         }
         trap.step(104, [&] { yield(); });
 
-        // When the attributes cannot be read the listing is tried anyway;
-        // it then tells whether the folder is still there.
-        bool listIt = true;
-        trap.step(106, [&] { listIt = !excluded(folder); });
+        // A folder gone since it was listed is dropped; when its attributes
+        // cannot be read for another reason the listing is tried anyway.
+        Look look = Look::Walk;
+        trap.step(106, [&] { look = lookAt(folder); });
         bool dropped = false;
-        if (listIt) {
+        if (look == Look::Gone) {
+            folders.removeAt(folders.indexOf(folder));
+            dropped = true;
+        }
+        if (look == Look::Walk) {
             std::vector<SubFolder> subFolders;
             try {
                 subFolders = fileSystem_.subFolders(folder);
@@ -116,6 +163,7 @@ void FolderWalk::GetSubDirectories2016(QStringList &folders, bool recurse)
                     trap.step(108, [&] { throw error; });
                 }
             }
+            const std::uint64_t device = devices_.value(folder);
             for (const SubFolder &sub : subFolders) {
                 trap.step(110, [&] { yield(); });
                 trap.step(112, [&] {
@@ -123,7 +171,11 @@ void FolderWalk::GetSubDirectories2016(QStringList &folders, bool recurse)
                         || sub.name.contains(QLatin1Char('?')) || sub.name == QLatin1String(".")
                         || sub.name == QLatin1String(".."))
                         return;
-                    candidates.push_back({folder + sub.name + QLatin1Char('/'), sub});
+                    const QString path = folder + sub.name + QLatin1Char('/');
+                    // A mount point, or a link onto another file system.
+                    if (sub.device != device && onKernelFileSystem(path, sub.device))
+                        return;
+                    candidates.push_back({path, sub});
                 });
             }
         }
@@ -143,8 +195,10 @@ void FolderWalk::GetSubDirectories2016(QStringList &folders, bool recurse)
     }
     QStringList found;
     for (std::size_t c = 0; c < candidates.size(); ++c) {
-        if (chosen[c])
+        if (chosen[c]) {
             found << candidates[c].path;
+            devices_.insert(candidates[c].path, candidates[c].identity.device);
+        }
     }
 
     if (recurse && !found.isEmpty())
@@ -152,9 +206,9 @@ void FolderWalk::GetSubDirectories2016(QStringList &folders, bool recurse)
 
     for (const QString &folder : found) {
         trap.step(118, [&] { yield(); });
-        bool keep = true;
-        trap.step(120, [&] { keep = !excluded(folder); });
-        if (keep)
+        Look look = Look::Walk;
+        trap.step(120, [&] { look = lookAt(folder); });
+        if (look == Look::Walk)
             folders << folder;
     }
 }

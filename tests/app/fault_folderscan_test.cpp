@@ -1,13 +1,13 @@
 // Folders that vanish while "Add All Visio File(s) In Folder" walks them:
-// the scan leaves them out with everything below, adds the files of the
-// folders that are still there and ends with the default pointer. A folder
-// whose attributes can no longer be read costs the walk's own error box.
-#include "errortrap.h"
+// the scan leaves them out with everything below, quietly (nothing the user
+// could act on), adds the files of the folders that are still there and
+// ends with the default pointer. The kernel's own file systems, whose
+// process folders come and go all the time, are not entered at all.
 #include "filesources_fixture.h"
 #include "folderaccess.h"
-#include "folderscan.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 namespace velmora {
 namespace {
@@ -62,14 +62,13 @@ protected:
 
 TEST_F(FolderVanishes, ASubfolderGoneBeforeItIsListed)
 {
-    // The walk is at C/A when C/B, listed a moment ago, goes: its attributes
-    // cannot be read (the walk's box), its listing finds no folder (silent),
-    // and it is dropped.
+    // The walk is at C/A when C/B, listed a moment ago, goes: its
+    // attributes cannot be read, and it is dropped without a box.
     disk.removeOnListing = tree.path(QStringLiteral("C/A/"));
     disk.victim = tree.path(QStringLiteral("C/B"));
     window->fileSources().setFileSystem(disk);
     scan();
-    expectEnd({errorBoxText(QStringLiteral("File not found"), filelist::folderWalkLocation(), 106)});
+    expectEnd();
     EXPECT_EQ(tree.relative(entries()), (QStringList{"C/c.vsd", "C/A/a.vsd", "C/D/d.vsd", "C/A/A1/a1.vsd"}));
 }
 
@@ -103,6 +102,28 @@ TEST_F(FolderVanishes, ASubtreeRemovedInTheScansYield)
     scan();
     expectEnd();
     EXPECT_EQ(tree.relative(entries()), (QStringList{"C/c.vsd", "C/A/a.vsd", "C/D/d.vsd", "C/A/A1/a1.vsd"}));
+}
+
+TEST_F(FolderVanishes, KernelFileSystemsInTheTreeOrChosenAreNotEntered)
+{
+    if (!QFileInfo(QStringLiteral("/proc/self")).exists())
+        GTEST_SKIP() << "no /proc on this machine";
+    tree.link(QStringLiteral("C/A/proc"), QStringLiteral("/proc"));
+    if (QFileInfo(QStringLiteral("/sys/kernel")).isDir())
+        tree.link(QStringLiteral("C/sys"), QStringLiteral("/sys"));
+    dialogs.inputs.push_back(QStringLiteral("*"));
+    dialogs.folderResults.push_back(tree.path(QStringLiteral("C")));
+    click(6);
+    expectEnd();
+    EXPECT_EQ(tree.relative(entries()),
+              (QStringList{"C/c.vsd", "C/A/a.vsd", "C/B/b.vsd", "C/D/d.vsd", "C/A/A1/a1.vsd", "C/B/B1/b1.vsd"}));
+
+    // /proc chosen itself adds nothing, not even its own files.
+    dialogs.inputs.push_back(QStringLiteral("*"));
+    dialogs.folderResults.push_back(QStringLiteral("/proc"));
+    click(6);
+    expectEnd();
+    EXPECT_EQ(entries().size(), 6);
 }
 
 }  // namespace

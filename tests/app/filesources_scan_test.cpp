@@ -148,6 +148,21 @@ TEST_F(FolderScan, AFolderEndingInItsSeparatorGivesSingleSeparators)
     EXPECT_EQ(entries(), (QStringList{tree.path("C/c.vsd"), tree.path("C/A/a.vsd")}));
 }
 
+TEST_F(FolderScan, FoldersNamedInAnyScriptAreScanned)
+{
+    // Linux names files in UTF-8: whatever it can hold is walked; a control
+    // character still keeps a folder out.
+    FileTree tree({QString::fromUtf8("C/Чертежи/Схема/a.vsd"), QString::fromUtf8("C/Σχέδια/b.vsd"),
+                   QString::fromUtf8("C/図面/c.vsd"), QString::fromUtf8("C/📐 plans/d.vsd"),
+                   QString::fromUtf8("C/€ 2024/e.vsd"), QStringLiteral("C/bell\a/f.vsd")});
+    scan("vsd", tree.path("C"));
+    EXPECT_EQ(tree.relative(entries()),
+              (QStringList{QString::fromUtf8("C/Σχέδια/b.vsd"), QString::fromUtf8("C/€ 2024/e.vsd"),
+                           QString::fromUtf8("C/図面/c.vsd"), QString::fromUtf8("C/📐 plans/d.vsd"),
+                           QString::fromUtf8("C/Чертежи/Схема/a.vsd")}));
+    EXPECT_TRUE(dialogs.messages().isEmpty());
+}
+
 TEST_F(FolderScan, SkippedAndRefusedFoldersLeaveTheirSiblingsScanned)
 {
     FileTree tree(kTree);

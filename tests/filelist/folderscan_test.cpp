@@ -6,9 +6,13 @@
 #include "scripteddialogs.h"
 
 #include <map>
+#include <set>
 #include <optional>
 
+#include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace velmora::filelist {
 namespace {
@@ -215,17 +219,22 @@ TEST_F(FolderWalkTest, ARealFolderWinsOverALinkToIt)
     EXPECT_EQ(added(tree, "*.vsd"), QStringList{"C/B/b.vsd"});
 }
 
-TEST_F(FolderWalkTest, FoldersWithUnsafeNamesAreLeftOutWithTheirContents)
+TEST_F(FolderWalkTest, FolderNamesTheSystemCanHoldAreWalkedUnsafeOnesLeftOut)
 {
+    // File names are UTF-8 here, which holds every character: only control
+    // characters, "?" and what cannot be held are left out.
     const struct {
         QString name;
         bool walked;
     } cases[] = {
         {QStringLiteral("Straße"), true},           {QStringLiteral("café déjà"), true},
-        {QStringLiteral("ctl\x01"), false},          {QStringLiteral("del\x7f"), false},
-        {QStringLiteral("q?x"), false},              {QString::fromUtf8("Дмитрий"), false},
-        {QString::fromUtf8("€uro"), false},          {QString::fromUtf8("wait…"), false},
-        {QString::fromUtf8("ÿ"), true},
+        {QString::fromUtf8("Дмитрий"), true},        {QString::fromUtf8("Ελληνικά"), true},
+        {QString::fromUtf8("図面"), true},           {QString::fromUtf8("plan 📐"), true},
+        {QString::fromUtf8("€uro"), true},           {QString::fromUtf8("wait…"), true},
+        {QString::fromUtf8("ÿ nbsp"), true},
+        {QStringLiteral("ctl"), false},          {QStringLiteral("tab	"), false},
+        {QStringLiteral("del"), false},          {QString::fromUtf8("c1"), false},
+        {QString::fromUtf8("c1"), false},      {QStringLiteral("q?x"), false},
     };
     for (const auto &c : cases) {
         FileTree tree({"C/" + c.name + "/inner/x.vsd"});
@@ -233,6 +242,111 @@ TEST_F(FolderWalkTest, FoldersWithUnsafeNamesAreLeftOutWithTheirContents)
         EXPECT_EQ(added(tree, "*.vsd"), expected) << c.name.toStdString();
         EXPECT_EQ(HasUnsafeCharacters(c.name), !c.walked) << c.name.toStdString();
     }
+    // Text that names no file: a lone surrogate, or the replacement for
+    // bytes that were no valid UTF-8.
+    EXPECT_TRUE(HasUnsafeCharacters(QString(QChar(0xD800)) + QStringLiteral("x")));
+    EXPECT_TRUE(HasUnsafeCharacters(QStringLiteral("x") + QChar(0xDC00)));
+    EXPECT_TRUE(HasUnsafeCharacters(QString(QChar::ReplacementCharacter)));
+
+    // A folder whose name's bytes are no valid UTF-8, with a sibling that is.
+    FileTree tree({"C/ok/x.vsd"});
+    const QByteArray bad = QFile::encodeName(tree.path("C")) + "/bad\xff\xfe";
+    ASSERT_EQ(::mkdir(bad.constData(), 0755), 0);
+    ASSERT_EQ(::mkdir((bad + "/inner").constData(), 0755), 0);
+    const int file = ::open((bad + "/inner/y.vsd").constData(), O_CREAT | O_WRONLY, 0644);
+    ASSERT_GE(file, 0);
+    ::close(file);
+    EXPECT_EQ(added(tree, "*.vsd"), QStringList{"C/ok/x.vsd"});
+    // Qt cannot name these to remove them with the tree.
+    ::unlink((bad + "/inner/y.vsd").constData());
+    ::rmdir((bad + "/inner").constData());
+    ::rmdir(bad.constData());
+    EXPECT_TRUE(dialogs.calls.empty());
+}
+
+// A file system of the given type mounted over a folder for the life of
+// the object; mounting needs root, so mounted() says whether it happened.
+class Mount {
+public:
+    Mount(const QString &folder, const char *type) : folder_(QFile::encodeName(folder))
+    {
+        mounted_ = ::mount(type, folder_.constData(), type, 0, nullptr) == 0;
+    }
+    ~Mount()
+    {
+        if (mounted_)
+            ::umount2(folder_.constData(), MNT_DETACH);
+    }
+    Mount(const Mount &) = delete;
+    Mount &operator=(const Mount &) = delete;
+    bool mounted() const { return mounted_; }
+
+private:
+    QByteArray folder_;
+    bool mounted_ = false;
+};
+
+TEST_F(FolderWalkTest, KernelFileSystemsAreNotEnteredWhicheverWayTheyAreReached)
+{
+    if (!QFileInfo(QStringLiteral("/proc/self")).exists())
+        GTEST_SKIP() << "no /proc on this machine";
+    // Links into /proc and /sys inside the tree: followed like any link,
+    // they lead onto the kernel's file systems, which are left out.
+    FileTree tree({"C/c.vsd", "C/A/a.vsd"});
+    tree.link("C/proc", "/proc");
+    if (QFileInfo(QStringLiteral("/sys/kernel")).isDir())
+        tree.link("C/sys", "/sys");
+    EXPECT_EQ(walk(tree), (QStringList{"C/", "C/A/"}));
+    EXPECT_EQ(added(tree, "*"), (QStringList{"C/c.vsd", "C/A/a.vsd"}));
+
+    // Chosen itself: nothing of it is listed, not even its own files.
+    for (const QString &top : {QStringLiteral("/proc/"), QStringLiteral("/proc/self/")}) {
+        QStringList folders{top};
+        FolderWalk(dialogs, QStringLiteral("Velmora"), diskFileSystem()).GetSubDirectories2016(folders, true);
+        EXPECT_TRUE(folders.isEmpty()) << top.toStdString() << ": " << folders.join(' ').left(200).toStdString();
+        QStringList files;
+        AddFolderFiles(folders, "*.*", diskFileSystem(), [&](const QStringList &paths) { files << paths; });
+        EXPECT_TRUE(files.isEmpty());
+    }
+    EXPECT_TRUE(dialogs.calls.empty());
+}
+
+TEST_F(FolderWalkTest, TheFileSystemTypeDecidesNotTheFoldersPath)
+{
+    // A kernel file system mounted under an ordinary name is left out; an
+    // ordinary one mounted where the kernel's usually are is walked.
+    FileTree tree({"C/c.vsd", "C/drawings/", "C/sys/", "C/share/"});
+    Mount kernel(tree.path("C/drawings"), "proc");
+    Mount share(tree.path("C/sys"), "tmpfs");
+    if (!kernel.mounted() || !share.mounted())
+        GTEST_SKIP() << "mounting needs root";
+    tree.add("C/sys/s.vsd");
+    tree.add("C/share/x.vsd");
+    EXPECT_EQ(walk(tree), (QStringList{"C/", "C/share/", "C/sys/"}));
+    EXPECT_EQ(added(tree, "*.vsd"), (QStringList{"C/c.vsd", "C/share/x.vsd", "C/sys/s.vsd"}));
+    EXPECT_TRUE(dialogs.calls.empty());
+}
+
+TEST_F(FolderWalkTest, AFolderGoneBeforeItsAttributesAreReadIsLeftOutQuietly)
+{
+    // Process folders come and go between a listing and the next look at
+    // them: nothing the user can act on, so no box.
+    class GoneDisk : public FakeDisk {
+    public:
+        using FakeDisk::FakeDisk;
+        std::set<QString> gone;
+        int attributes(const QString &path) override
+        {
+            if (gone.count(QDir(path).dirName()))
+                throw errors::fileNotFound();
+            return FakeDisk::attributes(path);
+        }
+    };
+    FileTree tree(kTree);
+    GoneDisk disk(tree);
+    disk.gone = {"B", "A1"};
+    EXPECT_EQ(walk(tree, disk), (QStringList{"C/", "C/A/", "C/A/A2/"}));
+    EXPECT_TRUE(dialogs.calls.empty());
 }
 
 TEST_F(FolderWalkTest, LongFolderPathsAreNotWalkedIntoButKeepTheirFiles)

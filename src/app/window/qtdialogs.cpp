@@ -1,11 +1,119 @@
 #include "qtdialogs.h"
 
+#include <QAbstractFileIconProvider>
+#include <QApplication>
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QStyle>
 
 namespace velmora {
+namespace {
+
+// Icons and type names by kind alone: folder or file. Qt's own provider
+// and the desktops' native dialogs ask the MIME database, which reads a
+// file's first bytes to tell its type; reading a FIFO or a kernel file
+// such as /proc/kmsg blocks until data comes, perhaps for ever, and the
+// dialog with it. Only names and stat facts are looked at here.
+class KindIconProvider : public QAbstractFileIconProvider {
+public:
+    // Made on the user-interface thread; the dialog's model asks from its
+    // own reading thread and gets shared copies.
+    KindIconProvider()
+    {
+        QStyle *style = QApplication::style();
+        folder_ = style->standardIcon(QStyle::SP_DirIcon);
+        file_ = style->standardIcon(QStyle::SP_FileIcon);
+        drive_ = style->standardIcon(QStyle::SP_DriveHDIcon);
+        computer_ = style->standardIcon(QStyle::SP_ComputerIcon);
+        desktop_ = style->standardIcon(QStyle::SP_DesktopIcon);
+        trash_ = style->standardIcon(QStyle::SP_TrashIcon);
+        network_ = style->standardIcon(QStyle::SP_DriveNetIcon);
+    }
+
+    QIcon icon(IconType type) const override
+    {
+        switch (type) {
+        case Computer: return computer_;
+        case Desktop: return desktop_;
+        case Trashcan: return trash_;
+        case Network: return network_;
+        case Drive: return drive_;
+        case Folder: return folder_;
+        case File: break;
+        }
+        return file_;
+    }
+
+    QIcon icon(const QFileInfo &info) const override
+    {
+        if (info.isRoot())
+            return drive_;
+        return info.isDir() ? folder_ : file_;
+    }
+
+    QString type(const QFileInfo &info) const override
+    {
+        if (info.isDir())
+            return QCoreApplication::translate("QAbstractFileIconProvider", "Folder", "All other platforms");
+        return QCoreApplication::translate("QAbstractFileIconProvider", "File");
+    }
+
+private:
+    QIcon folder_, file_, drive_, computer_, desktop_, trash_, network_;
+};
+
+// The program's file dialogs, taking the arguments of QFileDialog's static
+// functions: Qt's own dialog with the icons above, links shown as they are
+// rather than replaced by their targets.
+QStringList runFileDialog(QWidget *parent, const QString &caption, const QString &where, const QString &filter,
+                          QFileDialog::FileMode mode, QFileDialog::AcceptMode accept, QFileDialog::Options options)
+{
+    KindIconProvider icons;  // outlives the dialog and its model
+    QFileDialog dialog(parent, caption, where, filter);
+    dialog.setOptions(options | QFileDialog::DontUseNativeDialog | QFileDialog::DontResolveSymlinks
+                      | QFileDialog::DontUseCustomDirectoryIcons);
+    dialog.setIconProvider(&icons);
+    dialog.setFileMode(mode);
+    dialog.setAcceptMode(accept);
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return dialog.selectedFiles();
+}
+
+namespace filedialogs {
+
+QStringList getOpenFileNames(QWidget *parent, const QString &caption, const QString &dir, const QString &filter,
+                             QString *, QFileDialog::Options options)
+{
+    return runFileDialog(parent, caption, dir, filter, QFileDialog::ExistingFiles, QFileDialog::AcceptOpen, options);
+}
+
+QString getOpenFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter, QString *,
+                        QFileDialog::Options options)
+{
+    return runFileDialog(parent, caption, dir, filter, QFileDialog::ExistingFile, QFileDialog::AcceptOpen, options)
+        .value(0);
+}
+
+QString getSaveFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter, QString *,
+                        QFileDialog::Options options)
+{
+    return runFileDialog(parent, caption, dir, filter, QFileDialog::AnyFile, QFileDialog::AcceptSave, options)
+        .value(0);
+}
+
+QString getExistingDirectory(QWidget *parent, const QString &caption, const QString &dir,
+                             QFileDialog::Options options = QFileDialog::ShowDirsOnly)
+{
+    return runFileDialog(parent, caption, dir, QString(), QFileDialog::Directory, QFileDialog::AcceptOpen, options)
+        .value(0);
+}
+
+}  // namespace filedialogs
+}  // namespace
 
 QString QtDialogs::displayText(const QString &text)
 {
@@ -90,9 +198,9 @@ QStringList QtDialogs::openFiles(const OpenFileRequest &request)
 {
     const auto options = QFileDialog::HideNameFilterDetails;
     if (request.multiple)
-        return QFileDialog::getOpenFileNames(parent_, request.title, request.initialFolder, qtFilter(request.filter),
+        return filedialogs::getOpenFileNames(parent_, request.title, request.initialFolder, qtFilter(request.filter),
                                              nullptr, options);
-    const QString path = QFileDialog::getOpenFileName(parent_, request.title, request.initialFolder,
+    const QString path = filedialogs::getOpenFileName(parent_, request.title, request.initialFolder,
                                                       qtFilter(request.filter), nullptr, options);
     return path.isEmpty() ? QStringList() : QStringList{path};
 }
@@ -100,7 +208,7 @@ QStringList QtDialogs::openFiles(const OpenFileRequest &request)
 std::optional<QString> QtDialogs::saveFile(const SaveFileRequest &request)
 {
     // No overwrite prompt and no default suffix: the name is used as chosen.
-    const QString path = QFileDialog::getSaveFileName(parent_, request.title, request.initialName,
+    const QString path = filedialogs::getSaveFileName(parent_, request.title, request.initialName,
                                                       qtFilter(request.filter), nullptr,
                                                       QFileDialog::DontConfirmOverwrite
                                                           | QFileDialog::HideNameFilterDetails);
@@ -111,7 +219,7 @@ std::optional<QString> QtDialogs::saveFile(const SaveFileRequest &request)
 
 std::optional<QString> QtDialogs::browseFolder(const QString &title, const QString &startFolder)
 {
-    const QString folder = QFileDialog::getExistingDirectory(parent_, title, startFolder);
+    const QString folder = filedialogs::getExistingDirectory(parent_, title, startFolder);
     if (folder.isEmpty())
         return std::nullopt;
     return folder;
