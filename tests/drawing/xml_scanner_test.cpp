@@ -2,6 +2,7 @@
 // characters that end tags, the quick path for plain tags against the
 // careful one, and the malformed documents it must refuse.
 #include "drawing/reader.h"
+#include "drawing/xmlencoding.h"
 #include "drawing/xmlscanner.h"
 #include "gtest_qt.h"
 
@@ -112,7 +113,8 @@ TEST(XmlScanner, ReadsUtf16AndByteOrderMarks)
     };
     for (const auto &c : cases) {
         std::string storage;
-        const std::string_view utf8 = asUtf8(std::string_view(c.bytes.constData(), std::size_t(c.bytes.size())), storage);
+        const std::string_view utf8 = asUtf8(std::string_view(c.bytes.constData(), std::size_t(c.bytes.size())), storage,
+                                             QStringLiteral("test"));
         XmlScanner scanner(utf8, QStringLiteral("test"));
         const XmlElement root = scanner.root();
         EXPECT_EQ(scanner.decode(root.attribute("a")), QStringLiteral("é")) << c.what;
