@@ -122,5 +122,29 @@ TEST(XmlScanner, ReadsUtf16AndByteOrderMarks)
     }
 }
 
+TEST(XmlScanner, ConversionStopsAtItsCap)
+{
+    // Each 0x80 becomes the three bytes of U+20AC: 400,000 of them pass a
+    // 1 MB cap once converted, 300,000 do not.
+    const auto document = [](int count) {
+        return "<?xml version='1.0' encoding='windows-1252'?><r>" + QByteArray(count, '\x80') + "</r>";
+    };
+    const std::size_t cap = 1 << 20;
+    std::string storage;
+    const QByteArray fits = document(300'000);
+    EXPECT_EQ(asUtf8(std::string_view(fits.constData(), std::size_t(fits.size())), storage, QStringLiteral("the part"), cap)
+                  .size(),
+              std::size_t(fits.size() - 300'000 + 900'000));
+    const QByteArray tooLarge = document(400'000);
+    try {
+        (void)asUtf8(std::string_view(tooLarge.constData(), std::size_t(tooLarge.size())), storage,
+                     QStringLiteral("the part"), cap);
+        ADD_FAILURE() << "a conversion past its cap must be refused";
+    } catch (const ReadError &error) {
+        EXPECT_EQ(error.status(), ReadStatus::TooLarge);
+        EXPECT_EQ(error.message(), QStringLiteral("the part is larger than 1 MB once converted to UTF-8"));
+    }
+}
+
 }  // namespace
 }  // namespace velmora::drawing
