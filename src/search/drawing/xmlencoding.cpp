@@ -5,6 +5,9 @@
 #include "windows1252.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <optional>
 
@@ -91,25 +94,63 @@ XmlEncoding namedEncoding(std::string_view name)
     return result;
 }
 
+// Eight bytes at `p`, the first in the lowest bits.
+std::uint64_t load8(const unsigned char *p)
+{
+    std::uint64_t word = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(&word, p, 8);
+    } else {
+        for (int i = 7; i >= 0; --i)
+            word = word << 8 | p[i];
+    }
+    return word;
+}
+
 // Calls `take(code)` for each character of `body` in `encoding` (one of the
-// converted ones). A UTF-16 surrogate without its partner becomes U+FFFD; an
-// odd last byte of UTF-16 is dropped.
-template <typename Take>
-void forEachCharacter(std::string_view body, TextEncoding encoding, Take take)
+// converted ones), or `takeAscii(packed, count)` for a run of `count` ASCII
+// characters packed into the low bytes of `packed`, the first lowest: most
+// of a drawing's markup is ASCII and goes eight or four characters at a
+// time. A UTF-16 surrogate without its partner becomes U+FFFD; an odd last
+// byte of UTF-16 is dropped.
+template <typename Take, typename TakeAscii>
+void forEachCharacter(std::string_view body, TextEncoding encoding, Take take, TakeAscii takeAscii)
 {
     const auto *bytes = reinterpret_cast<const unsigned char *>(body.data());
     const std::size_t size = body.size();
     if (encoding == TextEncoding::Windows1252) {
-        for (std::size_t i = 0; i < size; ++i)
-            take(char32_t(codepage::windows1252Character(bytes[i])));
+        for (std::size_t i = 0; i < size;) {
+            if (size - i >= 8) {
+                const std::uint64_t word = load8(bytes + i);
+                if ((word & 0x8080808080808080ull) == 0) {
+                    takeAscii(word, 8);
+                    i += 8;
+                    continue;
+                }
+            }
+            take(char32_t(codepage::windows1252Character(bytes[i++])));
+        }
         return;
     }
     const bool little = encoding == TextEncoding::Utf16LE;
     const auto unit = [&](std::size_t i) {
         return little ? char32_t(bytes[i] | bytes[i + 1] << 8) : char32_t(bytes[i] << 8 | bytes[i + 1]);
     };
+    // Four units are ASCII when their high bytes are zero and their low
+    // bytes below 0x80.
+    const std::uint64_t notAscii = little ? 0xff80ff80ff80ff80ull : 0x80ff80ff80ff80ffull;
+    const int lowShift = little ? 0 : 8;
     const std::size_t end = size & ~std::size_t(1);
     for (std::size_t i = 0; i < end; i += 2) {
+        if (end - i >= 8) {
+            const std::uint64_t word = load8(bytes + i);
+            if ((word & notAscii) == 0) {
+                const std::uint64_t low = word >> lowShift;
+                takeAscii((low & 0xff) | (low >> 8 & 0xff00) | (low >> 16 & 0xff0000) | (low >> 24 & 0xff000000), 4);
+                i += 6;
+                continue;
+            }
+        }
         const char32_t u = unit(i);
         if (u < 0xd800 || u > 0xdfff) {
             take(u);
@@ -128,14 +169,26 @@ std::string_view convert(std::string_view body, TextEncoding encoding, std::stri
 {
     storage.resize(size);
     char *out = storage.data();
-    forEachCharacter(body, encoding, [&](char32_t code) { out = putUtf8(out, code); });
+    forEachCharacter(
+        body, encoding, [&](char32_t code) { out = putUtf8(out, code); },
+        [&](std::uint64_t packed, int count) {
+            if constexpr (std::endian::native == std::endian::little) {
+                std::memcpy(out, &packed, std::size_t(count));
+                out += count;
+            } else {
+                for (int i = 0; i < count; ++i, packed >>= 8)
+                    *out++ = char(packed & 0xff);
+            }
+        });
     return storage;
 }
 
 std::size_t convertedSize(std::string_view body, TextEncoding encoding)
 {
     std::size_t size = 0;
-    forEachCharacter(body, encoding, [&](char32_t code) { size += utf8Length(code); });
+    forEachCharacter(
+        body, encoding, [&](char32_t code) { size += utf8Length(code); },
+        [&](std::uint64_t, int count) { size += std::size_t(count); });
     return size;
 }
 
