@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace velmora::drawing {
 namespace {
@@ -119,6 +120,26 @@ TEST(XmlScanner, ReadsUtf16AndByteOrderMarks)
         const XmlElement root = scanner.root();
         EXPECT_EQ(scanner.decode(root.attribute("a")), QStringLiteral("é")) << c.what;
         EXPECT_EQ(QString::fromStdString(scanner.text(root, 1 << 20)), QStringLiteral("Grüße 😀")) << c.what;
+    }
+}
+
+TEST(XmlScanner, Utf16SurrogatesWithoutTheirPartnersBecomeReplacementCharacters)
+{
+    // A pair, a high surrogate before an ASCII unit, a low one alone; the
+    // odd last byte is no character.
+    const std::vector<char16_t> units = {u'<', u'r', u'>', 0xd83d, 0xde00, 0xd83d, u'x', 0xde00, u'<', u'/', u'r', u'>'};
+    for (const bool little : {true, false}) {
+        QByteArray bytes;
+        for (const char16_t unit : units) {
+            bytes += char(little ? unit & 0xff : unit >> 8);
+            bytes += char(little ? unit >> 8 : unit & 0xff);
+        }
+        bytes += '\0';
+        std::string storage;
+        const std::string_view utf8 =
+            asUtf8(std::string_view(bytes.constData(), std::size_t(bytes.size())), storage, QStringLiteral("test"));
+        EXPECT_EQ(QString::fromUtf8(utf8.data(), qsizetype(utf8.size())), QStringLiteral("<r>😀\ufffdx\ufffd</r>"))
+            << (little ? "little-endian" : "big-endian");
     }
 }
 
