@@ -11,13 +11,7 @@ char16_t fromWindows1252(unsigned char code)
 
 std::optional<unsigned char> toWindows1252(char16_t ch)
 {
-    if (ch < 0x80 || (ch >= 0xA0 && ch <= 0xFF))
-        return static_cast<unsigned char>(ch);
-    for (std::size_t i = 0; i < windows1252High.size(); ++i) {
-        if (windows1252High[i] == ch)
-            return static_cast<unsigned char>(0x80 + i);
-    }
-    return std::nullopt;
+    return windows1252Code(ch);
 }
 
 void appendWindows1252(QByteArray &out, QStringView text)

@@ -1,9 +1,11 @@
 // The Windows-1252 code page as a table, header only: the engine (reading XML
-// declared in an 8-bit encoding) and the application shell (its 8-bit files)
-// share it without linking each other.
+// declared in an 8-bit encoding), the application shell (its 8-bit files)
+// and the drawing writer share it without linking each other.
 #pragma once
 
 #include <array>
+#include <cstddef>
+#include <optional>
 
 namespace velmora::codepage {
 
@@ -22,6 +24,18 @@ inline constexpr std::array<char16_t, 32> windows1252High = {
 constexpr char16_t windows1252Character(unsigned char code)
 {
     return code >= 0x80 && code <= 0x9F ? windows1252High[code - 0x80] : char16_t(code);
+}
+
+// The code of ch in Windows-1252, or nothing when the code page cannot hold it.
+constexpr std::optional<unsigned char> windows1252Code(char16_t ch)
+{
+    if (ch < 0x80 || (ch >= 0xA0 && ch <= 0xFF))
+        return static_cast<unsigned char>(ch);
+    for (std::size_t i = 0; i < windows1252High.size(); ++i) {
+        if (windows1252High[i] == ch)
+            return static_cast<unsigned char>(0x80 + i);
+    }
+    return std::nullopt;
 }
 
 }  // namespace velmora::codepage

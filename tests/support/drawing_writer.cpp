@@ -1,6 +1,6 @@
 #include "drawing_writer.h"
 
-#include "codepage.h"
+#include "windows1252.h"
 
 #include <zlib.h>
 
@@ -63,8 +63,12 @@ QByteArray encodeAs(const QString &text, const QString &encoding, bool byteOrder
         return bytes;
     }
     if (name == u"windows-1252" || name == u"cp1252" || name == u"iso-8859-1" || name == u"latin1"
-        || name == u"us-ascii")
-        return codepage::encodeWindows1252(text);
+        || name == u"us-ascii") {
+        QByteArray bytes;
+        for (const QChar c : text)
+            bytes += char(codepage::windows1252Code(c.unicode()).value_or(static_cast<unsigned char>('?')));
+        return bytes;
+    }
     return (byteOrderMark ? QByteArray("\xef\xbb\xbf") : QByteArray()) + text.toUtf8();
 }
 
