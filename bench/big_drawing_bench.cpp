@@ -4,9 +4,9 @@
 //   big_drawing_bench --huge [MEGABYTES]          (default 500)
 //
 // The first writes one generated drawing as a package (.vsdx) and as an XML
-// drawing (.vdx) into /tmp; for each, one child process reads it with the
-// engine alone and one runs velmora-search over it, each with its time and
-// its own peak resident size.
+// drawing (.vdx) in UTF-8, UTF-16 and Windows-1252 into /tmp; for each, one
+// child process reads it with the engine alone and one runs velmora-search
+// over it, each with its time and its own peak resident size.
 //
 // --huge streams a package of that many megabytes to /tmp (one stored page
 // part of repeated shapes; nothing of that size is held in memory) and reads
@@ -243,9 +243,18 @@ int main(int argc, char **argv)
     const int shapesPerPage = argc > 2 ? std::atoi(argv[2]) : 500;
     QTemporaryDir dir(QStringLiteral("/tmp/velmora-big-XXXXXX"));
     const testing::DrawingSpec spec = testing::largeDrawing(pages, shapesPerPage);
-    for (const char *name : {"big.vsdx", "big.vdx"}) {
+    const struct {
+        const char *name;
+        const char *encoding;  // of a .vdx; none for the package
+        bool byteOrderMark;
+    } files[] = {{"big.vsdx", nullptr, false},
+                 {"big.vdx", "utf-8", false},
+                 {"big-utf16.vdx", "UTF-16", true},
+                 {"big-1252.vdx", "windows-1252", false}};
+    for (const auto &[name, encoding, byteOrderMark] : files) {
         const QString path = dir.filePath(QString::fromLatin1(name));
-        if (!save(path, QByteArray(name).endsWith(".vdx") ? testing::writeVdx(spec) : testing::writeVsdx(spec)))
+        if (!save(path, encoding ? testing::writeVdx(spec, QString::fromLatin1(encoding), byteOrderMark)
+                                 : testing::writeVsdx(spec)))
             return 1;
         std::printf("%-26s %d pages x %d shapes, %lld KB\n", name, pages, shapesPerPage,
                     QFileInfo(path).size() / 1024);

@@ -2,12 +2,14 @@
 // characters that end tags, the quick path for plain tags against the
 // careful one, and the malformed documents it must refuse.
 #include "drawing/reader.h"
+#include "drawing/xmlencoding.h"
 #include "drawing/xmlscanner.h"
 #include "gtest_qt.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace velmora::drawing {
 namespace {
@@ -112,11 +114,56 @@ TEST(XmlScanner, ReadsUtf16AndByteOrderMarks)
     };
     for (const auto &c : cases) {
         std::string storage;
-        const std::string_view utf8 = asUtf8(std::string_view(c.bytes.constData(), std::size_t(c.bytes.size())), storage);
+        const std::string_view utf8 = asUtf8(std::string_view(c.bytes.constData(), std::size_t(c.bytes.size())), storage,
+                                             QStringLiteral("test"));
         XmlScanner scanner(utf8, QStringLiteral("test"));
         const XmlElement root = scanner.root();
         EXPECT_EQ(scanner.decode(root.attribute("a")), QStringLiteral("é")) << c.what;
         EXPECT_EQ(QString::fromStdString(scanner.text(root, 1 << 20)), QStringLiteral("Grüße 😀")) << c.what;
+    }
+}
+
+TEST(XmlScanner, Utf16SurrogatesWithoutTheirPartnersBecomeReplacementCharacters)
+{
+    // A pair, a high surrogate before an ASCII unit, a low one alone; the
+    // odd last byte is no character.
+    const std::vector<char16_t> units = {u'<', u'r', u'>', 0xd83d, 0xde00, 0xd83d, u'x', 0xde00, u'<', u'/', u'r', u'>'};
+    for (const bool little : {true, false}) {
+        QByteArray bytes;
+        for (const char16_t unit : units) {
+            bytes += char(little ? unit & 0xff : unit >> 8);
+            bytes += char(little ? unit >> 8 : unit & 0xff);
+        }
+        bytes += '\0';
+        std::string storage;
+        const std::string_view utf8 =
+            asUtf8(std::string_view(bytes.constData(), std::size_t(bytes.size())), storage, QStringLiteral("test"));
+        EXPECT_EQ(QString::fromUtf8(utf8.data(), qsizetype(utf8.size())), QStringLiteral("<r>😀\ufffdx\ufffd</r>"))
+            << (little ? "little-endian" : "big-endian");
+    }
+}
+
+TEST(XmlScanner, ConversionStopsAtItsCap)
+{
+    // Each 0x80 becomes the three bytes of U+20AC: 400,000 of them pass a
+    // 1 MB cap once converted, 300,000 do not.
+    const auto document = [](int count) {
+        return "<?xml version='1.0' encoding='windows-1252'?><r>" + QByteArray(count, '\x80') + "</r>";
+    };
+    const std::size_t cap = 1 << 20;
+    std::string storage;
+    const QByteArray fits = document(300'000);
+    EXPECT_EQ(asUtf8(std::string_view(fits.constData(), std::size_t(fits.size())), storage, QStringLiteral("the part"), cap)
+                  .size(),
+              std::size_t(fits.size() - 300'000 + 900'000));
+    const QByteArray tooLarge = document(400'000);
+    try {
+        (void)asUtf8(std::string_view(tooLarge.constData(), std::size_t(tooLarge.size())), storage,
+                     QStringLiteral("the part"), cap);
+        ADD_FAILURE() << "a conversion past its cap must be refused";
+    } catch (const ReadError &error) {
+        EXPECT_EQ(error.status(), ReadStatus::TooLarge);
+        EXPECT_EQ(error.message(), QStringLiteral("the part is larger than 1 MB once converted to UTF-8"));
     }
 }
 

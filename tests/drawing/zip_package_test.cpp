@@ -195,6 +195,21 @@ TEST(ZipPackage, AHugePartOfUnknownElementsIsSkippedInOnePass)
     EXPECT_EQ(result.drawing.pages.at(1).shapes.at(0).text, QStringLiteral("end"));
 }
 
+TEST(ZipPackage, APartIsReadInTheEncodingItDeclares)
+{
+    Parts parts = testing::vsdxParts(sampleDrawing());
+    part(parts, page2).content.replace("encoding='utf-8'", "encoding='windows-1252'").replace("hello", "Gr\xfc\xdf" "e \x80");
+    const ReadResult result = readDrawingData(testing::writeZip(parts));
+    ASSERT_TRUE(result.ok()) << result.message.toStdString();
+    EXPECT_EQ(result.drawing.pages.at(1).shapes.at(0).text, QStringLiteral("Grüße €"));
+
+    part(parts, page2).content.replace("encoding='windows-1252'", "encoding='koi8-r'");
+    const ReadResult unknown = readDrawingData(testing::writeZip(parts));
+    EXPECT_EQ(int(unknown.status), int(ReadStatus::NotADrawing));
+    EXPECT_TRUE(unknown.message.startsWith(QStringLiteral("the text encoding \"koi8-r\" of the page part")))
+        << unknown.message.toStdString();
+}
+
 TEST(ZipPackage, PartNamesAndTargetsAreResolvedLikeAPackage)
 {
     // Absolute and dotted targets, percent-encoding and part names that

@@ -1,5 +1,7 @@
 #include "drawing_writer.h"
 
+#include "windows1252.h"
+
 #include <zlib.h>
 
 #include <stdexcept>
@@ -41,6 +43,33 @@ QByteArray deflateRaw(const QByteArray &content)
         throw std::runtime_error("deflate failed");
     out.truncate(qsizetype(stream.total_out));
     return out;
+}
+
+// Text in the encoding named as an XML declaration names it (see writeVdx).
+QByteArray encodeAs(const QString &text, const QString &encoding, bool byteOrderMark)
+{
+    const QString name = encoding.toLower();
+    if (name == u"utf-16" || name == u"utf-16le" || name == u"utf-16be") {
+        const bool little = name != u"utf-16be";
+        QByteArray bytes;
+        const auto put = [&](char16_t unit) {
+            bytes += char(little ? unit & 0xff : unit >> 8);
+            bytes += char(little ? unit >> 8 : unit & 0xff);
+        };
+        if (byteOrderMark)
+            put(0xfeff);
+        for (const QChar c : text)
+            put(c.unicode());
+        return bytes;
+    }
+    if (name == u"windows-1252" || name == u"cp1252" || name == u"iso-8859-1" || name == u"latin1"
+        || name == u"us-ascii") {
+        QByteArray bytes;
+        for (const QChar c : text)
+            bytes += char(codepage::windows1252Code(c.unicode()).value_or(static_cast<unsigned char>('?')));
+        return bytes;
+    }
+    return (byteOrderMark ? QByteArray("\xef\xbb\xbf") : QByteArray()) + text.toUtf8();
 }
 
 QString attribute(const char *name, const QString &value)
@@ -327,9 +356,9 @@ QByteArray writeVsdx(const DrawingSpec &drawing, Compression compression)
     return writeZip(vsdxParts(drawing, compression));
 }
 
-QByteArray writeVdx(const DrawingSpec &drawing)
+QByteArray writeVdx(const DrawingSpec &drawing, const QString &encoding, bool byteOrderMark)
 {
-    QString xml = xmlDeclaration
+    QString xml = QStringLiteral("<?xml version='1.0' encoding='%1' ?>\n").arg(encoding)
                   + QStringLiteral("<VisioDocument xmlns='http://schemas.microsoft.com/visio/2003/core' "
                                    "xmlns:vx='http://schemas.microsoft.com/visio/2006/extension' xml:space='preserve'>"
                                    "<DocumentProperties><Creator>Velmora tests</Creator></DocumentProperties>");
@@ -349,7 +378,7 @@ QByteArray writeVdx(const DrawingSpec &drawing)
         xml += QStringLiteral("<Page") + pageAttributes(drawing.pages[i], int(i)) + QStringLiteral("><PageSheet/>")
                + shapesXml(drawing.pages[i].shapes, drawing.cellsPerShape, nextId) + QStringLiteral("</Page>");
     }
-    return (xml + QStringLiteral("</Pages></VisioDocument>")).toUtf8();
+    return encodeAs(xml + QStringLiteral("</Pages></VisioDocument>"), encoding, byteOrderMark);
 }
 
 }  // namespace velmora::testing

@@ -97,7 +97,13 @@ ZipPart repeatedPart(const QString &name, const DeflatedStream &stream);
 std::vector<ZipPart> vsdxParts(const DrawingSpec &drawing, Compression compression = Compression::Deflated);
 QByteArray writeVsdx(const DrawingSpec &drawing, Compression compression = Compression::Deflated);
 
-// A .vdx document for the drawing.
-QByteArray writeVdx(const DrawingSpec &drawing);
+// A .vdx document for the drawing, whose XML declaration names `encoding`
+// and whose bytes are in it: UTF-8; UTF-16, UTF-16LE or UTF-16BE (UTF-16 is
+// little-endian); Windows-1252 for windows-1252, cp1252, iso-8859-1, latin1
+// and us-ascii (characters it cannot hold become '?'). Any other name is
+// only declared, with the bytes in UTF-8. `byteOrderMark` starts the bytes
+// with the encoding's byte-order mark (UTF-8 and UTF-16 only).
+QByteArray writeVdx(const DrawingSpec &drawing, const QString &encoding = QStringLiteral("utf-8"),
+                    bool byteOrderMark = false);
 
 }  // namespace velmora::testing

@@ -1,7 +1,7 @@
 // Every cap the engine enforces on what it reads, in one place. A file that
 // exceeds one is refused with a clear message instead of costing unbounded
 // memory or time. Together they keep one drawing being read under 1 GB: the
-// file, one inflated part and the texts kept.
+// file, one inflated part, its conversion to UTF-8 and the texts kept.
 #pragma once
 
 #include <cstddef>
@@ -17,6 +17,10 @@ inline constexpr std::uint64_t maxInflatedPartSize = 128ull * 1024 * 1024;
 
 // The most bytes all inflated parts of one drawing may take together.
 inline constexpr std::uint64_t maxInflatedTotal = 512ull * 1024 * 1024;
+
+// The largest an XML document in another encoding than UTF-8 may grow to
+// once converted to UTF-8 for reading (a Windows-1252 byte can take three).
+inline constexpr std::uint64_t maxConvertedXmlSize = 256ull * 1024 * 1024;
 
 // How deep groups and references may nest.
 inline constexpr int maxNestingDepth = 256;

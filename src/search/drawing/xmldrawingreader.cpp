@@ -4,10 +4,13 @@
 #include "limits.h"
 #include "reader.h"
 #include "shapetext.h"
+#include "xmlencoding.h"
 
 #include <QString>
 
-#include <cstring>
+#include <algorithm>
+#include <string>
+#include <string_view>
 
 namespace velmora::drawing {
 namespace {
@@ -16,40 +19,26 @@ namespace {
 // declaration, comments and processing instructions.
 constexpr qsizetype sniffLength = 4096;
 
-bool isUtf16(QByteArrayView data)
-{
-    return data.size() >= 2
-           && ((uchar(data[0]) == 0xff && uchar(data[1]) == 0xfe) || (uchar(data[0]) == 0xfe && uchar(data[1]) == 0xff));
-}
-
 class XmlDrawingReader : public DrawingReader {
 public:
     const char *formatName() const override { return "Visio XML drawing"; }
 
     bool recognises(QByteArrayView data) const override
     {
-        const QByteArrayView head = data.first(std::min(data.size(), sniffLength));
-        QString text;
-        if (isUtf16(head)) {
-            const qsizetype units = (head.size() - 2) / 2;
-            const bool little = uchar(head[0]) == 0xff;
-            text.resize(units);
-            for (qsizetype i = 0; i < units; ++i) {
-                const uchar a = uchar(head[2 + 2 * i]);
-                const uchar b = uchar(head[3 + 2 * i]);
-                text[i] = QChar(little ? ushort(a | b << 8) : ushort(a << 8 | b));
-            }
-        } else {
-            text = QString::fromUtf8(head);
-        }
+        // Decoded by the same rule the reading follows; a document in an
+        // encoding the engine does not know is still recognised by its root
+        // element, for its reading to say why it cannot be read.
+        std::string storage;
+        const std::string_view text = headAsUtf8(
+            std::string_view(data.data(), std::size_t(std::min(data.size(), sniffLength))), storage);
         // The root element is the first '<' not followed by '?' or '!'.
-        qsizetype at = 0;
-        while ((at = text.indexOf(u'<', at)) >= 0) {
-            const QStringView rest = QStringView(text).mid(at + 1);
-            if (!rest.startsWith(u'?') && !rest.startsWith(u'!')) {
-                const qsizetype colon = rest.indexOf(u':');
-                const qsizetype nameStart = colon >= 0 && colon < rest.indexOf(u' ') ? colon + 1 : 0;
-                return rest.mid(nameStart).startsWith(u"VisioDocument");
+        std::size_t at = 0;
+        while ((at = text.find('<', at)) != std::string_view::npos) {
+            const std::string_view rest = text.substr(at + 1);
+            if (!rest.starts_with('?') && !rest.starts_with('!')) {
+                const std::string_view name = rest.substr(0, rest.find_first_of(" \t\r\n/>"));
+                const std::size_t colon = name.find(':');
+                return name.substr(colon == std::string_view::npos ? 0 : colon + 1) == "VisioDocument";
             }
             ++at;
         }

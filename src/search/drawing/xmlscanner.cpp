@@ -2,6 +2,7 @@
 
 #include "limits.h"
 #include "reader.h"
+#include "xmlencoding.h"
 
 #include <array>
 #if defined(__SSE2__)
@@ -50,21 +51,8 @@ const char *find(const char *from, const char *end, std::string_view needle)
 
 void appendUtf8(std::string &out, char32_t code)
 {
-    if (code < 0x80) {
-        out += char(code);
-    } else if (code < 0x800) {
-        out += char(0xc0 | (code >> 6));
-        out += char(0x80 | (code & 0x3f));
-    } else if (code < 0x10000) {
-        out += char(0xe0 | (code >> 12));
-        out += char(0x80 | ((code >> 6) & 0x3f));
-        out += char(0x80 | (code & 0x3f));
-    } else {
-        out += char(0xf0 | (code >> 18));
-        out += char(0x80 | ((code >> 12) & 0x3f));
-        out += char(0x80 | ((code >> 6) & 0x3f));
-        out += char(0x80 | (code & 0x3f));
-    }
+    char bytes[4];
+    out.append(bytes, std::size_t(putUtf8(bytes, code) - bytes));
 }
 
 // Which of single quotes, double quotes and '<' occur in [from, to), and
@@ -515,46 +503,18 @@ QString XmlScanner::decode(std::string_view raw) const
     return QString::fromUtf8(out.data(), qsizetype(out.size()));
 }
 
-std::string_view asUtf8(std::string_view bytes, std::string &storage)
-{
-    const auto byte = [&](std::size_t i) { return i < bytes.size() ? uchar(bytes[i]) : 0x100u; };
-    if (byte(0) == 0xef && byte(1) == 0xbb && byte(2) == 0xbf)
-        return bytes.substr(3);
-    bool utf16 = false;
-    bool little = true;
-    std::size_t skip = 0;
-    if ((byte(0) == 0xff && byte(1) == 0xfe) || (byte(0) == 0xfe && byte(1) == 0xff)) {
-        utf16 = true;
-        little = byte(0) == 0xff;
-        skip = 2;
-    } else if (byte(0) == '<' && byte(1) == 0) {
-        utf16 = true;
-    } else if (byte(0) == 0 && byte(1) == '<') {
-        utf16 = true;
-        little = false;
-    }
-    if (!utf16)
-        return bytes;
-    const std::size_t units = (bytes.size() - skip) / 2;
-    QString text(qsizetype(units), Qt::Uninitialized);
-    for (std::size_t i = 0; i < units; ++i) {
-        const uchar a = uchar(bytes[skip + 2 * i]);
-        const uchar b = uchar(bytes[skip + 2 * i + 1]);
-        text[qsizetype(i)] = QChar(char16_t(little ? (a | b << 8) : (a << 8 | b)));
-    }
-    storage = text.toStdString();
-    return storage;
-}
-
 }  // namespace velmora::drawing
 
 namespace velmora::drawing {
 
 XmlDocument::XmlDocument(QByteArray bytes, const QString &what)
     : bytes_(std::move(bytes)),
-      scanner_(asUtf8(std::string_view(bytes_.constData(), std::size_t(bytes_.size())), converted_), what),
+      scanner_(asUtf8(std::string_view(bytes_.constData(), std::size_t(bytes_.size())), converted_, what), what),
       root_(scanner_.root())
 {
+    // The scanner reads the conversion: the original bytes are not needed.
+    if (!converted_.empty())
+        bytes_ = QByteArray();
 }
 
 void XmlDocument::finish()

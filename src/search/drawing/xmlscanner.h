@@ -120,7 +120,8 @@ private:
 };
 
 // One XML part held in memory with a scanner over it, positioned just
-// after its root element's start tag.
+// after its root element's start tag. A part in another encoding than
+// UTF-8 is read from its conversion (see xmlencoding.h).
 class XmlDocument {
 public:
     XmlDocument(QByteArray bytes, const QString &what);
@@ -138,9 +139,5 @@ private:
     XmlScanner scanner_;
     XmlElement root_;
 };
-
-// The bytes of an XML part as UTF-8: a UTF-8 BOM is dropped, UTF-16 (with a
-// BOM) is converted into `storage`.
-std::string_view asUtf8(std::string_view bytes, std::string &storage);
 
 }  // namespace velmora::drawing
