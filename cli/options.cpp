@@ -258,9 +258,10 @@ QString helpText()
         "      --files-from LIST  also search the paths listed in LIST, one per line (a CR\n"
         "                      before the line break is dropped, empty lines skipped);\n"
         "                      - reads the list from standard input; they come after the\n"
-        "                      PATHs of the command line. An entry may be 4096 bytes long;\n"
-        "                      past 4096 bytes without a complete path (a longer entry, or\n"
-        "                      empty entries only) the list is reported and read no further\n"
+        "                      PATHs of the command line. An entry may be 4096 bytes\n"
+        "                      long; past 4096 bytes without a complete path (a longer\n"
+        "                      entry, or empty entries only) the list is reported and\n"
+        "                      read no further\n"
         "  -0                  the LIST is separated by NUL characters (find -print0)\n"
         "      --ext EXT       in folders, keep the files ending in .EXT (letter case\n"
         "                      aside; repeat for several; * for every file); default: vsd\n"
@@ -297,9 +298,10 @@ QString helpText()
         "stderr is a terminal, a progress line shows there. Ctrl+C stops the run; what\n"
         "was printed stays.\n"
         "\n"
-        "Exit status: 0 when a row was found, 1 when none was, 2 when a drawing, folder or\n"
-        "list could not be read (a PATH on a kernel file system too), the output could not\n"
-        "be written or the command line is wrong (2 wins), 130 when interrupted.\n");
+        "Exit status: 0 when a row was found, 1 when none was, 2 when a drawing, folder\n"
+        "or list could not be read (a PATH on a kernel file system too), the output\n"
+        "could not be written or the command line is wrong (2 wins), 130 when\n"
+        "interrupted.\n");
 }
 
 }  // namespace velmora::cli
