@@ -272,5 +272,25 @@ TEST_F(CliWalk, InterruptEndsTheWaitForAList)
     }
 }
 
+// An interrupt ends the walk of a large tree at once, not after it.
+TEST_F(CliWalk, InterruptEndsAWalk)
+{
+    QProcess process;
+    process.start(QStringLiteral(VELMORA_SEARCH_EXE), {QStringLiteral("-t"), QStringLiteral("no such text, anywhere"),
+                                                       QStringLiteral("/usr")});
+    ASSERT_TRUE(process.waitForStarted());
+    QThread::msleep(200);
+    ::kill(pid_t(process.processId()), SIGINT);
+    const bool ended = process.waitForFinished(5000);
+    EXPECT_TRUE(ended) << "the walk went on after the interrupt";
+    if (!ended) {
+        process.kill();
+        process.waitForFinished();
+        return;
+    }
+    // 1: the walk was over before the interrupt came.
+    EXPECT_TRUE(process.exitCode() == 130 || process.exitCode() == 1) << process.exitCode();
+}
+
 }  // namespace
 }  // namespace velmora::cli
