@@ -93,6 +93,33 @@ TEST_F(CliWalk, FoldersOfAnyNameAndDepthAreWalked)
     EXPECT_EQ(outcome.out.count('\n'), qsizetype(std::size(folders)));
 }
 
+// What the help promises a walk takes: hidden files and folders, links to
+// files and folders; and what it leaves out without a word: names starting
+// with "~", links that lead nowhere, pipes.
+TEST_F(CliWalk, HiddenFilesAndLinksAreTakenLockFilesAndPipesLeftOut)
+{
+    drawing(QStringLiteral("top/.hidden.vsdx"), QStringLiteral("hit hidden"));
+    drawing(QStringLiteral("top/.config/inner.vsdx"), QStringLiteral("hit inner"));
+    drawing(QStringLiteral("top/~$lock.vsdx"), QStringLiteral("hit lock"));
+    drawing(QStringLiteral("elsewhere/target.vsdx"), QStringLiteral("hit target"));
+    const auto link = [this](const char *target, const QString &name) {
+        return ::symlink(target, QFile::encodeName(path(name)).constData());
+    };
+    ASSERT_EQ(link("../elsewhere/target.vsdx", QStringLiteral("top/link.vsdx")), 0);
+    ASSERT_EQ(link("../elsewhere", QStringLiteral("top/linked")), 0);
+    ASSERT_EQ(link("nowhere.vsdx", QStringLiteral("top/dangling.vsdx")), 0);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path(QStringLiteral("top/pipe.vsdx"))).constData(), 0600), 0);
+
+    const Outcome outcome = run({QStringLiteral("-t"), QStringLiteral("hit"), QStringLiteral("top")});
+    EXPECT_EQ(outcome.exitCode, 0);
+    EXPECT_TRUE(outcome.err.isEmpty()) << outcome.err.toStdString();
+    EXPECT_EQ(outcome.out, "File\tPage\tText\t\r\n"
+                           "top/.hidden.vsdx\tP\thit hidden\t\r\n"
+                           "top/link.vsdx\tP\thit target\t\r\n"
+                           "top/.config/inner.vsdx\tP\thit inner\t\r\n"
+                           "top/linked/target.vsdx\tP\thit target\t\r\n");
+}
+
 // Names that are no valid UTF-8 are opened through their bytes: walked,
 // given on the command line or in a list, and shown escaped.
 TEST_F(CliWalk, NamesThatAreNoUtf8AreOpenedAndShownEscaped)
