@@ -1,6 +1,7 @@
 // velmora-search: the window's search run without a window. Glue only:
 // arguments to options, options to a path source, a format and an output,
 // and the run between them.
+#include "nativepath.h"
 #include "options.h"
 #include "outputfile.h"
 #include "pathsource.h"
@@ -10,7 +11,6 @@
 
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFileInfo>
 #include <QStringList>
 
 #include <atomic>
@@ -93,15 +93,15 @@ private:
         if (list.isEmpty())
             return true;
         struct stat info {};
-        return list != u"-" && ::stat(QFile::encodeName(list).constData(), &info) == 0 && S_ISREG(info.st_mode);
+        return list != u"-" && ::stat(nativePath(list).constData(), &info) == 0 && S_ISREG(info.st_mode);
     }
 
     void count()
     {
         std::FILE *list = nullptr;
-        if (!options_.filesFrom.isEmpty() && !(list = std::fopen(QFile::encodeName(options_.filesFrom).constData(), "rb")))
+        if (!options_.filesFrom.isEmpty() && !(list = std::fopen(nativePath(options_.filesFrom).constData(), "rb")))
             return;
-        PathSource source(options_, list);
+        PathSource source(options_, list, &stop_);
         SourceItem item;
         while (!stop_.load() && !interrupted.load() && source.next(item))
             total_.fetch_add(1);
@@ -173,7 +173,7 @@ public:
                            .arg(done)
                            .arg(total ? QString::number(*total) : QStringLiteral("?"))
                            .arg(double(done) / seconds, 0, 'f', 1);
-        line += escapeControls(current_);
+        line += escapeControls(escapeBytes(current_));
         winsize size {};
         const int width = ::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 10 ? size.ws_col : 80;
         if (line.size() >= width)
@@ -217,7 +217,7 @@ int main(int argc, char **argv)
 #endif
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
+        arguments << decodeNativePath(QByteArray(argv[i]));
 
     // Until the arguments are read (a --sets-file may come slowly through a
     // pipe) an interrupt ends the program at once: nothing is set up yet.
@@ -244,8 +244,14 @@ int main(int argc, char **argv)
     if (options.filesFrom == u"-") {
         list = stdin;
     } else if (!options.filesFrom.isEmpty()) {
-        list = std::fopen(QFile::encodeName(options.filesFrom).constData(), "rb");
-        if (!list || QFileInfo(options.filesFrom).isDir()) {
+        // Opening a FIFO waits for its writer; an interrupt ends that wait.
+        list = std::fopen(nativePath(options.filesFrom).constData(), "rb");
+        if (!list && errno == EINTR && interrupted.load()) {
+            complain(QStringLiteral("interrupted"));
+            return 130;
+        }
+        struct stat info {};
+        if (!list || (::fstat(::fileno(list), &info) == 0 && S_ISDIR(info.st_mode))) {
             complain(quotePath(options.filesFrom) + QStringLiteral(": the list cannot be read (")
                      + (list ? QStringLiteral("it is a folder") : QString::fromLocal8Bit(std::strerror(errno)))
                      + QStringLiteral(")"));
@@ -265,7 +271,7 @@ int main(int argc, char **argv)
     // anywhere else.
     const bool toTerminal = ::isatty(file ? file->descriptor() : STDOUT_FILENO) == 1;
 
-    PathSource source(options, list);
+    PathSource source(options, list, &interrupted);
     const std::unique_ptr<RowFormat> format = makeFormat(options, toTerminal);
     RunSummary summary;
     {

@@ -1,5 +1,7 @@
 #include "outputfile.h"
 
+#include "nativepath.h"
+
 #include <QFile>
 #include <QRandomGenerator>
 
@@ -64,7 +66,7 @@ bool OutputFile::fail(int error)
 
 bool OutputFile::open(const QString &name)
 {
-    const QByteArray path = QFile::encodeName(name);
+    const QByteArray path = nativePath(name);
     struct stat info {};
     if (::stat(path.constData(), &info) == 0) {
         if (S_ISDIR(info.st_mode))

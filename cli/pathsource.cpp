@@ -1,89 +1,33 @@
 #include "pathsource.h"
 
-#include "apperror.h"
-#include "dialogs.h"
-#include "folderaccess.h"
-#include "folderscan.h"
+#include "nativepath.h"
 
-#include <QFile>
-#include <QFileInfo>
+#include "folderaccess.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace velmora::cli {
-namespace {
 
-// The walk reports through message boxes only what it does not expect; on
-// the command line that is one line on stderr. No other dialog is ever
-// asked for.
-class ConsoleDialogs : public Dialogs {
-public:
-    void message(const QString &text, const QString &, MessageIcon) override
-    {
-        const QByteArray line = "velmora-search: " + text.section(QLatin1Char('\n'), 0, 0).trimmed().toUtf8() + '\n';
-        std::fwrite(line.constData(), 1, std::size_t(line.size()), stderr);
-    }
-    Answer question(const QString &, const QString &) override { return Answer::No; }
-    QString inputBox(const QString &, const QString &, const QString &) override { return {}; }
-    QStringList openFiles(const OpenFileRequest &) override { return {}; }
-    std::optional<QString> saveFile(const SaveFileRequest &) override { return std::nullopt; }
-    std::optional<QString> browseFolder(const QString &, const QString &) override { return std::nullopt; }
-    bool openWithDesktop(const QUrl &) override { return false; }
-};
-
-// The disk as the walk reads it, with every folder that cannot be listed
-// noted, so the run reports it in its place. Any such folder is skipped
-// with what lies below it.
-class ReportingFileSystem : public filelist::FileSystem {
-public:
-    struct Failure {
-        QString folder;
-        QString message;
-    };
-    std::vector<Failure> failures;
-
-    int attributes(const QString &path) override
-    {
-        try {
-            return FileSystem::attributes(path);
-        } catch (const AppError &) {
-            // The listing that follows tells what became of the folder.
-            return filelist::attribute::Directory;
-        }
-    }
-
-    std::vector<filelist::SubFolder> subFolders(const QString &folder) override
-    {
-        try {
-            return FileSystem::subFolders(folder);
-        } catch (const AppError &error) {
-            QString message;
-            if (error.number() == errors::PermissionDenied)
-                message = QStringLiteral("the folder cannot be read (permission denied)");
-            else if (error.number() == errors::PathNotFound)
-                message = QStringLiteral("the folder does not exist");
-            else
-                message = QStringLiteral("the folder cannot be read: ") + error.description();
-            QString shown = folder;
-            if (shown.size() > 1 && shown.endsWith(QLatin1Char('/')))
-                shown.chop(1);
-            failures.push_back({shown, message});
-            throw errors::permissionDenied();
-        }
-    }
-};
-
-}  // namespace
-
-class PathSource::Disk : public ReportingFileSystem {};
-
-PathSource::PathSource(const Options &options, std::FILE *list)
-    : options_(options), list_(list), disk_(std::make_unique<Disk>())
+PathSource::PathSource(const Options &options, std::FILE *list, const std::atomic<bool> *stop)
+    : options_(options), list_(list), stop_(stop)
 {
+    // Extensions of plain letters are compared on a name's bytes, without
+    // decoding it.
+    for (const QString &extension : options_.extensions) {
+        const bool plain = std::all_of(extension.cbegin(), extension.cend(), [](QChar c) {
+            return c.unicode() > 0x20 && c.unicode() < 0x7f && c != u'*' && c != u'?';
+        });
+        if (!plain) {
+            plainExtensions_.clear();
+            break;
+        }
+        plainExtensions_ << '.' + extension.toLatin1().toLower();
+    }
 }
 
 PathSource::~PathSource() = default;
@@ -97,39 +41,37 @@ bool PathSource::keeps(const QString &name, const QStringList &extensions)
     return false;
 }
 
-void PathSource::walkFolder(const QString &folder)
+bool PathSource::keeps(const char *name, qsizetype size) const
 {
-    ConsoleDialogs dialogs;
-    filelist::FolderWalk walk(dialogs, QStringLiteral("velmora-search"), *disk_);
-    QStringList folders{folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/')};
-    disk_->failures.clear();
-    walk.GetSubDirectories2016(folders, true);
-    // The folders that could not be listed come first, in walking order;
-    // their place among the drawings is unknown once they are dropped.
-    for (ReportingFileSystem::Failure &failure : disk_->failures)
-        ready_.push_back({std::move(failure.folder), std::move(failure.message)});
-    disk_->failures.clear();
-    folders_ = std::move(folders);
-    nextFolder_ = 0;
-}
-
-void PathSource::listNextFolder()
-{
-    const QString folder = folders_[nextFolder_++];
-    filelist::AddFolderFiles({folder}, QStringLiteral("*"), *disk_, [&](const QStringList &paths) {
-        for (const QString &path : paths) {
-            if (keeps(path.mid(path.lastIndexOf(QLatin1Char('/')) + 1), options_.extensions))
-                ready_.push_back({path, {}});
-        }
-    });
+    const bool ascii = std::all_of(name, name + size, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (!ascii || plainExtensions_.isEmpty())
+        return keeps(decodeNativePath(name, size), options_.extensions);
+    const QByteArrayView bytes(name, size);
+    for (const QByteArray &extension : plainExtensions_) {
+        if (size >= extension.size()
+            && bytes.last(extension.size()).compare(extension, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
 }
 
 void PathSource::take(const QString &path)
 {
-    if (QFileInfo(path).isDir())
-        walkFolder(path);
+    const QByteArray native = nativePath(path);
+    struct stat info {};
+    if (::stat(native.constData(), &info) == 0 && S_ISDIR(info.st_mode))
+        walk_.emplace(native, [this](const char *name, qsizetype size) { return keeps(name, size); }, stop_);
     else
         ready_.push_back({path, {}});
+}
+
+void PathSource::endList(const QString &message)
+{
+    listEnded_ = true;
+    pending_.clear();
+    pendingStart_ = 0;
+    const QString name = options_.filesFrom == u"-" ? QStringLiteral("standard input") : options_.filesFrom;
+    ready_.push_back({name, QStringLiteral("the list cannot be read to its end: ") + message});
 }
 
 bool PathSource::fillFromList()
@@ -143,59 +85,80 @@ bool PathSource::fillFromList()
     pending_.resize(had + chunk);
     ssize_t got = 0;
     for (;;) {
-        got = ::read(::fileno(list_), pending_.data() + had, std::size_t(chunk));
-        if (got >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK))
-            break;
-        // Standard input may have been left non-blocking by whoever started us.
+        // Waited for in short steps, so a stop is seen while a pipe or a
+        // FIFO keeps the list open without writing to it. Standard input
+        // may also have been left non-blocking by whoever started us.
         pollfd list{::fileno(list_), POLLIN, 0};
-        ::poll(&list, 1, -1);
+        while (!stopped() && ::poll(&list, 1, 100) == 0) {
+        }
+        if (stopped()) {
+            got = -1;
+            errno = EINTR;
+            break;
+        }
+        got = ::read(::fileno(list_), pending_.data() + had, std::size_t(chunk));
+        if (got >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
+            break;
     }
     const int error = errno;
     pending_.resize(had + std::max<qsizetype>(got, 0));
     if (got > 0)
         return true;
     listEnded_ = true;
-    // Interrupted means the run is being stopped: the list just ends. Any
+    // A stop means the run is being stopped: the list just ends. Any
     // other failure is reported after the paths read so far; a path it cut
     // short is dropped.
-    if (got < 0 && error != EINTR) {
-        pending_.clear();
-        pendingStart_ = 0;
-        const QString name = options_.filesFrom == u"-" ? QStringLiteral("standard input") : options_.filesFrom;
-        ready_.push_back({name, QStringLiteral("the list cannot be read to its end: ")
-                                    + QString::fromLocal8Bit(std::strerror(error))});
-    }
+    if (got < 0 && error != EINTR)
+        endList(QString::fromLocal8Bit(std::strerror(error)));
     return false;
 }
 
 bool PathSource::readListEntry(QString &path)
 {
     const char delimiter = options_.nulSeparated ? '\0' : '\n';
+    const QString tooLong = QStringLiteral("more than %1 bytes without a complete path").arg(kMaxListEntry);
     for (;;) {
         qsizetype end = pending_.indexOf(delimiter, pendingStart_);
+        // A list that never ends an entry (/dev/zero) is not read forever.
+        if ((end < 0 ? pending_.size() : end) - pendingStart_ > kMaxListEntry + 1) {
+            endList(tooLong);
+            return false;
+        }
         if (end < 0 && !listEnded_ && fillFromList())
             continue;
         if (end < 0)
             end = pending_.size();  // the last entry may have no delimiter
         if (end == pendingStart_ && listEnded_ && end == pending_.size())
             return false;
+        const qsizetype taken = std::min(end + 1, pending_.size()) - pendingStart_;  // the delimiter too
         qsizetype size = end - pendingStart_;
         const char *line = pending_.constData() + pendingStart_;
-        pendingStart_ = std::min(end + 1, pending_.size());
+        pendingStart_ += taken;
         // A list written on Windows ends its lines with CR LF.
         if (!options_.nulSeparated && size > 0 && line[size - 1] == '\r')
             --size;
-        if (size == 0)
+        if (size == 0) {
+            // Nor one that never holds a path (/dev/zero with -0).
+            emptyRun_ += taken;
+            if (emptyRun_ > kMaxListEntry) {
+                endList(tooLong);
+                return false;
+            }
             continue;
-        path = QFile::decodeName(QByteArray(line, size));
+        }
+        if (size > kMaxListEntry) {
+            endList(tooLong);
+            return false;
+        }
+        emptyRun_ = 0;
+        path = decodeNativePath(line, size);
         return true;
     }
 }
 
 bool PathSource::ready() const
 {
-    if (!ready_.empty() || nextFolder_ < folders_.size() || nextArgument_ < options_.paths.size() || !list_
-        || listEnded_)
+    if (!ready_.empty() || walk_ || nextArgument_ < options_.paths.size() || !list_ || listEnded_ || stopped())
         return true;
     const char delimiter = options_.nulSeparated ? '\0' : '\n';
     if (pending_.indexOf(delimiter, pendingStart_) >= 0)
@@ -207,17 +170,20 @@ bool PathSource::ready() const
 bool PathSource::next(SourceItem &item)
 {
     for (;;) {
+        if (stopped())
+            return false;
         if (!ready_.empty()) {
             item = std::move(ready_.front());
             ready_.pop_front();
             return true;
         }
-        if (nextFolder_ < folders_.size()) {
-            listNextFolder();
+        if (walk_) {
+            if (!walk_->step([this](QString path, QString error) {
+                    ready_.push_back({std::move(path), std::move(error)});
+                }))
+                walk_.reset();
             continue;
         }
-        folders_.clear();
-        nextFolder_ = 0;
         if (nextArgument_ < options_.paths.size()) {
             take(options_.paths[nextArgument_++]);
             continue;

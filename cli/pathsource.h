@@ -1,19 +1,26 @@
 // The drawings of a run, one at a time: the paths of the command line as
-// given, every folder among them walked as the window's folder scan walks
-// it, then the paths of a --files-from list. Nothing is collected ahead
-// beyond one folder's files, so a list of a million paths costs no memory.
+// given, every folder among them walked (see treewalk.h), then the paths of
+// a --files-from list. Nothing is collected ahead beyond one folder's
+// files, so a list of a million paths costs no memory. Paths are held as
+// decodeNativePath gives them.
 #pragma once
 
 #include "options.h"
+#include "treewalk.h"
 
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <cstdio>
 #include <deque>
-#include <memory>
+#include <optional>
 
 namespace velmora::cli {
+
+// The longest entry of a --files-from list, in bytes (PATH_MAX), and the
+// longest run of empty entries: past either the list is read no further.
+inline constexpr qsizetype kMaxListEntry = 4096;
 
 // One thing the run goes through in order: a drawing to read, or a folder
 // that could not be read (reported in its place among the drawings).
@@ -26,8 +33,10 @@ class PathSource {
 public:
     // list: the open --files-from stream, or null; it stays the caller's.
     // The list is read through its file descriptor, never through the
-    // stream's own buffer.
-    PathSource(const Options &options, std::FILE *list);
+    // stream's own buffer. stop, when not null, ends the walk of a folder
+    // and a wait for the list as soon as it becomes true (next() then
+    // gives no more).
+    PathSource(const Options &options, std::FILE *list, const std::atomic<bool> *stop = nullptr);
     ~PathSource();
 
     // The next item; false when there is none left. Waits for the list
@@ -42,22 +51,23 @@ public:
     static bool keeps(const QString &name, const QStringList &extensions);
 
 private:
-    void walkFolder(const QString &folder);
-    void listNextFolder();
+    bool keeps(const char *name, qsizetype size) const;
+    bool stopped() const { return stop_ && stop_->load(); }
     bool readListEntry(QString &path);
     bool fillFromList();
+    void endList(const QString &message);
     void take(const QString &path);
 
-    class Disk;
     const Options &options_;
     std::FILE *list_;
-    std::unique_ptr<Disk> disk_;  // one per source, so two sources may run at once
+    const std::atomic<bool> *stop_;
+    QList<QByteArray> plainExtensions_;  // ".ext" in lower case, when every extension is plain ASCII
     qsizetype nextArgument_ = 0;
-    QStringList folders_;        // walked, their files not yet listed
-    qsizetype nextFolder_ = 0;
+    std::optional<TreeWalk> walk_;  // of the folder being walked
     std::deque<SourceItem> ready_;
     QByteArray pending_;          // read from the list, not yet taken
     qsizetype pendingStart_ = 0;
+    qsizetype emptyRun_ = 0;      // bytes of empty entries since the last path
     bool listEnded_ = false;
 };
 

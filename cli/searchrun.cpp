@@ -1,5 +1,6 @@
 #include "searchrun.h"
 
+#include "nativepath.h"
 #include "occurrence.h"
 #include "pathsource.h"
 
@@ -70,7 +71,7 @@ void process(Job &job, const Options &options, const RowFormat &format,
         return;
     }
     try {
-        drawing::ReadResult read = drawing::readDrawingFile(job.item.path);
+        drawing::ReadResult read = drawing::readDrawingFile(nativePath(job.item.path));
         if (!read.ok()) {
             job.error = read.message;
             return;

@@ -1,5 +1,7 @@
 #include "terminaltext.h"
 
+#include <algorithm>
+
 namespace velmora::cli {
 namespace {
 
@@ -18,6 +20,24 @@ bool needsQuoting(char16_t c)
 }
 
 }  // namespace
+
+bool hasEscapedBytes(QStringView text)
+{
+    return std::any_of(text.cbegin(), text.cend(), [](QChar c) { return isEscapedByte(c.unicode()); });
+}
+
+QString escapeBytes(QStringView text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar ch : text) {
+        if (isEscapedByte(ch.unicode()))
+            out += octal(ch.unicode() - 0xdc00);
+        else
+            out += ch;
+    }
+    return out;
+}
 
 QString escapeControls(QStringView text)
 {

@@ -22,6 +22,14 @@ inline bool isEscapedByte(char16_t c)
     return c >= 0xdc80 && c <= 0xdcff;
 }
 
+// Whether text holds a character that stands for a byte.
+bool hasEscapedBytes(QStringView text);
+
+// Text with every character that stands for a byte written as that byte in
+// three octal digits after a backslash ("\377"), as `ls -b` shows such
+// bytes. Everything else is kept as it is.
+QString escapeBytes(QStringView text);
+
 // Text with every control character written as a C escape, as `ls -b`
 // shows names: \t, \n and \r by name, other codes below 0x80 as three octal
 // digits (ESC as \033), codes 0x80 to 0x9f as \u0080 to \u009f. Everything

@@ -66,6 +66,27 @@ void appendJsonEscaped(QByteArray &out, QStringView text)
     }
 }
 
+// A file name in a JSON string: a byte that is no valid UTF-8 as the lone
+// surrogate it is held as ("\udcff"), which readers that decode names with
+// surrogate escapes (Python's os.fsencode) turn back into that byte.
+void appendJsonPath(RowBytes &out, QStringView path)
+{
+    static const char hex[] = "0123456789abcdef";
+    while (!path.isEmpty()) {
+        qsizetype plain = 0;
+        while (plain < path.size() && !isEscapedByte(path[plain].unicode()))
+            ++plain;
+        out.appendText(path.first(plain), appendJsonEscaped);
+        path = path.sliced(plain);
+        if (!path.isEmpty()) {
+            const unsigned byte = path[0].unicode() - 0xdc00;
+            const char escape[] = {'\\', 'u', 'd', 'c', hex[byte >> 4], hex[byte & 15]};
+            out.append(QByteArrayView(escape, sizeof escape));
+            path = path.sliced(1);
+        }
+    }
+}
+
 }  // namespace
 
 // Appends text as UTF-8 straight into out, without a buffer of its own: rows
@@ -148,7 +169,11 @@ void TsvFormat::appendField(RowBytes &out, const QString &field) const
 
 void TsvFormat::appendRow(RowBytes &out, const ResultRow &row) const
 {
-    appendField(out, row.file);
+    // A file name that is no valid UTF-8 shows its odd bytes as \ooo.
+    if (hasEscapedBytes(row.file))
+        appendField(out, escapeBytes(row.file));
+    else
+        appendField(out, row.file);
     appendField(out, row.page);
     appendField(out, row.text);
     out.append("\r\n");
@@ -168,7 +193,7 @@ QByteArray jsonString(const QString &text)
 void JsonFormat::appendRow(RowBytes &out, const ResultRow &row) const
 {
     out.append("{\"file\":\"");
-    out.appendText(row.file, appendJsonEscaped);
+    appendJsonPath(out, row.file);
     out.append("\",\"page\":\"");
     out.appendText(row.page, appendJsonEscaped);
     out.append("\",\"text\":\"");

@@ -73,7 +73,8 @@ public:
 // a TAB, every line ended by CR LF, empty fields left out. UTF-8, or
 // Windows-1252 with '?' for what that code page cannot hold. For a
 // terminal, control characters inside a field are shown escaped (the TABs
-// and line ends of the layout stay as they are).
+// and line ends of the layout stay as they are). A file name's bytes that
+// are no valid UTF-8 are written as \ooo (see escapeBytes).
 class TsvFormat : public RowFormat {
 public:
     explicit TsvFormat(Encoding encoding, bool forTerminal = false) : encoding_(encoding), terminal_(forTerminal) {}
@@ -89,7 +90,8 @@ private:
 
 // One JSON object per row and line: {"file":...,"page":...,"text":...},
 // UTF-8, no header. Every field is written, empty ones too, so a line
-// always has the same three keys.
+// always has the same three keys. A file name's bytes that are no valid
+// UTF-8 are written as the escapes \udc80 to \udcff.
 class JsonFormat : public RowFormat {
 public:
     QByteArray header(const ResultRow &) const override { return {}; }

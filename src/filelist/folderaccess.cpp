@@ -82,19 +82,6 @@ inline char16_t folded(QChar c)
     return c.toCaseFolded().unicode();
 }
 
-// Names sorted as the Windows file system lists them: letter case aside,
-// and names that differ only in case in a fixed order.
-bool listingOrder(const QString &a, const QString &b)
-{
-    const qsizetype n = std::min(a.size(), b.size());
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t x = folded(a[i]), y = folded(b[i]);
-        if (x != y)
-            return x < y;
-    }
-    return a.size() != b.size() ? a.size() < b.size() : a < b;
-}
-
 // A directory entry's name as text, or nothing when the name's bytes are no
 // valid text in the file-name encoding (such a file cannot be reached
 // through a path the program holds).
@@ -175,6 +162,17 @@ bool IsFilePresent(const QString &path)
     return ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
+bool ListingOrder(const QString &a, const QString &b)
+{
+    const qsizetype n = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t x = folded(a[i]), y = folded(b[i]);
+        if (x != y)
+            return x < y;
+    }
+    return a.size() != b.size() ? a.size() < b.size() : a < b;
+}
+
 bool MatchesFilePattern(const QString &name, const QString &pattern)
 {
     if (pattern == QLatin1String("*.*") || pattern == QLatin1String("*") || globMatch(name, pattern))
@@ -250,7 +248,7 @@ std::vector<SubFolder> FileSystem::subFolders(const QString &folder)
         found.push_back(std::move(sub));
     }
     std::sort(found.begin(), found.end(),
-              [](const SubFolder &a, const SubFolder &b) { return listingOrder(a.name, b.name); });
+              [](const SubFolder &a, const SubFolder &b) { return ListingOrder(a.name, b.name); });
     return found;
 }
 
@@ -324,7 +322,7 @@ std::vector<ListedFile> FileSystem::files(const QString &folder, const QString &
         found.push_back({name, value == kHiddenArchiveFile});
     }
     std::sort(found.begin(), found.end(),
-              [](const ListedFile &a, const ListedFile &b) { return listingOrder(a.name, b.name); });
+              [](const ListedFile &a, const ListedFile &b) { return ListingOrder(a.name, b.name); });
     return found;
 }
 

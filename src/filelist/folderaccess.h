@@ -49,6 +49,10 @@ bool IsFilePresent(const QString &path);
 // names without that dot, so "*.*" matches every name.
 bool MatchesFilePattern(const QString &name, const QString &pattern);
 
+// The order of names in a listing: letter case aside, as the Windows file
+// system lists them, and names that differ only in case in a fixed order.
+bool ListingOrder(const QString &a, const QString &b);
+
 // The names of the files of folder that match pattern and pass
 // IsFilePresent, hidden files included, no folders. Names come sorted
 // letter case aside, as the Windows file system lists them (the order of a

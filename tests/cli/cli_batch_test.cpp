@@ -292,24 +292,12 @@ TEST_F(CliBatch, UnreadableFolderIsReportedAndSkipped)
     drawing(QStringLiteral("top/closed/b.vsdx"), QStringLiteral("hit b"));
     drawing(QStringLiteral("top/open/c.vsdx"), QStringLiteral("hit c"));
     ASSERT_TRUE(QFile::setPermissions(path(QStringLiteral("top/closed")), QFileDevice::ReadOwner));
-    QStringList command{QStringLiteral(VELMORA_SEARCH_EXE)};
-    if (::geteuid() == 0) {
-        // Permissions bind root only through another user.
-        const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
-        if (setpriv.isEmpty()
-            || QProcess::execute(setpriv, {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
-                                           QStringLiteral("--clear-groups"), QStringLiteral("true")})
-                   != 0)
-            GTEST_SKIP() << "running as root, and no other user to run as";
-        QFile::setPermissions(dir_.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
-                                               | QFileDevice::ReadOther | QFileDevice::ExeOther);
-        command = QStringList{setpriv, QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
-                              QStringLiteral("--clear-groups")}
-                  + command;
-    }
+    std::optional<QStringList> command = boundByPermissions(dir_.path());
+    if (!command)
+        GTEST_SKIP() << "running as root, and no other user to run as";
     QProcess process;
     process.setWorkingDirectory(dir_.path());
-    process.start(command.takeFirst(), command + QStringList{QStringLiteral("-t"), QStringLiteral("hit"),
+    process.start(command->takeFirst(), *command + QStringList{QStringLiteral("-t"), QStringLiteral("hit"),
                                                              QStringLiteral("top")});
     ASSERT_TRUE(process.waitForFinished(60000));
     EXPECT_EQ(process.exitCode(), 2);

@@ -6,11 +6,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <optional>
+#include <unistd.h>
 
 namespace velmora::cli {
 
@@ -35,6 +39,25 @@ inline Outcome runSearch(const QString &workDir, const QStringList &arguments, c
     const QByteArray err = channels == QProcess::MergedChannels ? QByteArray() : process.readAllStandardError();
     return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1, process.readAllStandardOutput(),
             err};
+}
+
+// The command that runs velmora-search as a user whom file permissions
+// bind: the program itself, or under root the program through setpriv as
+// nobody (with `folder` opened to everyone, so that user reaches the files
+// of a test). Nothing when there is no such user to run as.
+inline std::optional<QStringList> boundByPermissions(const QString &folder)
+{
+    const QStringList program{QStringLiteral(VELMORA_SEARCH_EXE)};
+    if (::geteuid() != 0)
+        return program;
+    const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+    const QStringList asNobody{setpriv, QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                               QStringLiteral("--clear-groups")};
+    if (setpriv.isEmpty() || QProcess::execute(setpriv, asNobody.mid(1) + QStringList{QStringLiteral("true")}) != 0)
+        return std::nullopt;
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                      | QFileDevice::ReadOther | QFileDevice::ExeOther);
+    return asNobody + program;
 }
 
 // A fixture with a folder of its own for the files of a run.

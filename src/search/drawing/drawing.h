@@ -55,6 +55,10 @@ struct ReadResult {
 // error and yields no pages; never throws.
 ReadResult readDrawingFile(const QString &path);
 
+// The same for a path given as the bytes the system knows it by, which
+// need not be valid text in any encoding.
+ReadResult readDrawingFile(const QByteArray &nativePath);
+
 // Reads a drawing from bytes already in memory (tests, fuzzing).
 ReadResult readDrawingData(QByteArrayView data);
 

@@ -6,9 +6,14 @@
 #include "reader.h"
 
 #include <QFile>
-#include <QFileInfo>
 
+#include <cerrno>
+#include <cstring>
 #include <new>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace velmora::drawing {
 
@@ -73,18 +78,35 @@ ReadResult readDrawingData(QByteArrayView data)
 
 ReadResult readDrawingFile(const QString &path)
 {
-    QFile file(path);
-    const QFileInfo info(path);
-    if (!info.exists())
-        return failure(ReadStatus::FileError, QStringLiteral("the file does not exist"));
-    if (info.isDir())
+    return readDrawingFile(QFile::encodeName(path));
+}
+
+ReadResult readDrawingFile(const QByteArray &nativePath)
+{
+    const auto systemError = [](int error) { return QString::fromLocal8Bit(std::strerror(error)); };
+    struct stat info {};
+    if (nativePath.isEmpty() || ::stat(nativePath.constData(), &info) != 0) {
+        if (nativePath.isEmpty() || errno == ENOENT || errno == ENOTDIR)
+            return failure(ReadStatus::FileError, QStringLiteral("the file does not exist"));
+        return failure(ReadStatus::FileError, QStringLiteral("cannot open the file (%1)").arg(systemError(errno)));
+    }
+    if (S_ISDIR(info.st_mode))
         return failure(ReadStatus::FileError, QStringLiteral("this is a folder, not a file"));
     // A pipe or a device would block the read or never end.
-    if (!info.isFile())
+    if (!S_ISREG(info.st_mode))
         return failure(ReadStatus::FileError, QStringLiteral("this is not a regular file"));
-    if (!file.open(QIODevice::ReadOnly))
-        return failure(ReadStatus::FileError, QStringLiteral("cannot open the file (%1)").arg(file.errorString()));
-    const qint64 size = file.size();
+    // Opened without waiting, and looked at again once open: the name may
+    // have been given to a pipe in between.
+    const int fd = ::open(nativePath.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return failure(ReadStatus::FileError, QStringLiteral("cannot open the file (%1)").arg(systemError(errno)));
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
+        return failure(ReadStatus::FileError, QStringLiteral("this is not a regular file"));
+    const qint64 size = info.st_size;
     if (size == 0)
         return failure(ReadStatus::NotADrawing, QStringLiteral("the file is empty"));
     if (std::uint64_t(size) > limits::maxFileSize)
@@ -94,12 +116,21 @@ ReadResult readDrawingFile(const QString &path)
     // is being read must give an error, not a bus error.
     QByteArray bytes;
     try {
-        bytes = file.read(size);
+        bytes.resize(size);
     } catch (const std::bad_alloc &) {
         return failure(ReadStatus::TooLarge, QStringLiteral("not enough memory to load the file"));
     }
-    if (bytes.size() != size)
-        return failure(ReadStatus::FileError, QStringLiteral("cannot read the file (%1)").arg(file.errorString()));
+    qint64 got = 0;
+    while (got < size) {
+        const ssize_t n = ::read(fd, bytes.data() + got, std::size_t(size - got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return failure(ReadStatus::FileError, QStringLiteral("cannot read the file (%1)").arg(systemError(errno)));
+        if (n == 0)
+            return failure(ReadStatus::FileError, QStringLiteral("cannot read the file (it was cut short)"));
+        got += n;
+    }
     return readDrawingData(bytes);
 }
 
