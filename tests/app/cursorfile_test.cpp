@@ -3,11 +3,10 @@
 #include "apperror.h"
 #include "cursor_writer.h"
 #include "engineserver.h"
-#include "handcursor.h"
-#include "mainwindow.h"
-#include "scripteddialogs.h"
-#include "tempsettings.h"
 #include "filelistmodel.h"
+#include "handcursor.h"
+#include "load_fixture.h"
+#include "scripteddialogs.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -216,17 +215,13 @@ TEST_F(CursorFiles, TheShippedPointersLoad)
     }
 }
 
-TEST(DragPointer, ClickingAnEntryShowsTheDragPointerUntilRelease)
+using DragPointer = testing::StartedWindow<search::EngineServer, ::testing::Test, testing::ScriptedDialogs>;
+
+TEST_F(DragPointer, ClickingAnEntryShowsTheDragPointerUntilRelease)
 {
-    testing::TempSettings settings;
-    QTemporaryDir programFolder;
-    ASSERT_TRUE(QFile::copy(QStringLiteral(VELMORA_BIN_DIR "/drag.ico"), programFolder.filePath("drag.ico")));
-    testing::ScriptedDialogs dialogs;
-    search::EngineServer engine;
-    MainWindow window(dialogs, engine);
-    window.setProgramFolder(programFolder.path());
-    window.setRandomSource([] { return 0.5; });
-    window.load();
+    testing::writeBytes(programFolder.filePath(QStringLiteral("drag.ico")),
+                        testing::fileBytes(QStringLiteral(VELMORA_BIN_DIR "/drag.ico")));
+    MainWindow &window = *this->window;
     window.fileList().AddFileEntry("a.vsd");
     window.fileList().AddFileEntry("b.vsd");
 

@@ -2,50 +2,34 @@
 // window's platform window, as the window system hands them over, and Qt
 // routes them to the control under the mouse and on to its parents.
 #include "engineserver.h"
-#include "mainwindow.h"
+#include "load_fixture.h"
 #include "scripteddialogs.h"
-#include "tempsettings.h"
 
-#include <QComboBox>
-#include <QFile>
 #include <QGroupBox>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QWindow>
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
+
 namespace velmora {
 namespace {
 
-class HoverPointer : public ::testing::Test {
+class HoverPointer : public testing::StartedWindow<search::EngineServer, ::testing::Test, testing::ScriptedDialogs> {
 protected:
-    testing::TempSettings settings;
-    QTemporaryDir programFolder;
-    testing::ScriptedDialogs dialogs;
-    search::EngineServer engine;
-    std::unique_ptr<MainWindow> window;
-
     void SetUp() override
     {
-        QFile shipped(QStringLiteral(VELMORA_BIN_DIR "/HAND-M.CUR"));
-        ASSERT_TRUE(shipped.open(QIODevice::ReadOnly)) << "the build draws the hand cursor";
-        QFile copy(programFolder.filePath(QStringLiteral("HAND-M.CUR")));
-        ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
-        copy.write(shipped.readAll());
-        copy.close();
-
-        window = std::make_unique<MainWindow>(dialogs, engine);
-        window->setProgramFolder(programFolder.path());
-        window->setRandomSource([] { return 0.5; });
-        window->load();
+        testing::writeBytes(programFolder.filePath(QStringLiteral("HAND-M.CUR")),
+                            testing::fileBytes(QStringLiteral(VELMORA_BIN_DIR "/HAND-M.CUR")));
+        startWindow();
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        ASSERT_TRUE(window->customPointerImage().has_value());
+        ASSERT_TRUE(window->customPointerImage().has_value()) << "the build draws the hand cursor";
     }
 
     // Window coordinates of a point inside a control (its middle, unless

@@ -3,14 +3,11 @@
 // window stands must not change what a drag does to the list.
 #include "engineserver.h"
 #include "filelistmodel.h"
-#include "gtest_qt.h"
-#include "mainwindow.h"
+#include "load_fixture.h"
 #include "scripteddialogs.h"
-#include "tempsettings.h"
 
 #include <QScrollBar>
 #include <QTableView>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QWindow>
 
@@ -19,20 +16,14 @@
 namespace velmora {
 namespace {
 
-class ReorderScroll : public ::testing::Test {
+class ReorderScroll : public testing::StartedWindow<search::EngineServer, ::testing::Test, testing::ScriptedDialogs> {
 protected:
-    testing::TempSettings settings;
-    QTemporaryDir programFolder;
-    testing::ScriptedDialogs dialogs;
-    search::EngineServer engine;
-    std::unique_ptr<MainWindow> window;
-
+    void SetUp() override {}
+    // A started window with twelve entries, shown with its top at the given
+    // height on the screen.
     void open(int screenTop)
     {
-        window = std::make_unique<MainWindow>(dialogs, engine);
-        window->setProgramFolder(programFolder.path());
-        window->setRandomSource([] { return 0.5; });
-        window->load();
+        startWindow();
         for (int i = 1; i <= 12; ++i)
             window->fileList().AddFileEntry(QStringLiteral("%1.vsd").arg(i));
         window->show();
