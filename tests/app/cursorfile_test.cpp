@@ -180,6 +180,8 @@ TEST_F(CursorFiles, WhatHoldsNoPointerIsAnInvalidPicture)
         {"zero width", changed([&](Bytes &b) { b[header + 4] = 0; })},
         {"an odd doubled height", changed([&](Bytes &b) { b[header + 8] = 63; })},
         {"2048 pixels wide", changed([&](Bytes &b) { b[header + 4] = 0; b[header + 5] = 8; })},
+        {"a PNG image 300 pixels wide",
+         cursorfile::resourceFile(Kind::Icon, {{0, 2, 1, 32, bytesOf(pngOf(stripes(300, 2, "#.")))}})},
         {"a PNG image that is not one", cursorfile::resourceFile(Kind::Icon,
                                                                  {{32, 32, 1, 32, bytesOf("\x89PNG\r\n\x1a\nbroken")}})},
     };
@@ -216,6 +218,27 @@ TEST_F(CursorFiles, TheShippedPointersLoad)
 }
 
 using DragPointer = testing::StartedWindow<search::EngineServer, ::testing::Test, testing::ScriptedDialogs>;
+
+class ClassicHandCursor : public DragPointer {
+protected:
+    void SetUp() override {}
+};
+
+// Most hand cursors made for the original platform are black and white, with
+// an AND and an XOR mask; start-up takes one as the hand without a word.
+TEST_F(ClassicHandCursor, AMonochromeHandLoadsAtStartUp)
+{
+    const Picture hand = stripes(32, 32, " #.~");
+    const Bytes file = cursorfile::resourceFile(Kind::Cursor, {{32, 32, 6, 1, cursorfile::monochromeBitmap(hand)}});
+    testing::writeBytes(programFolder.filePath(QStringLiteral("HAND-M.CUR")),
+                        QByteArray(reinterpret_cast<const char *>(file.data()), qsizetype(file.size())));
+    startWindow();
+    EXPECT_TRUE(dialogs.calls.empty()) << "no error box";
+    ASSERT_TRUE(window->customPointerImage().has_value());
+    EXPECT_EQ(window->customPointerImage()->hotSpot(), QPoint(6, 1));
+    window->hoverButton(1);
+    EXPECT_EQ(window->cursor().shape(), Qt::BitmapCursor);
+}
 
 TEST_F(DragPointer, ClickingAnEntryShowsTheDragPointerUntilRelease)
 {

@@ -2,8 +2,10 @@
 
 #include "apperror.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QImage>
+#include <QImageReader>
 #include <QPixmap>
 #include <QtEndian>
 
@@ -19,6 +21,8 @@ constexpr qint64 kMaxFileSize = 1 << 20;
 constexpr int kMaxSide = 256;
 // The size a pointer is drawn at; of several images the nearest is taken.
 constexpr int kPointerSize = 32;
+// Pointer files hold a handful of images; more are not looked at.
+constexpr int kMaxImages = 64;
 
 AppError invalidPicture() { return {errors::InvalidArgument, QStringLiteral("Invalid picture")}; }
 
@@ -114,10 +118,16 @@ QImage readBitmap(const QByteArray &dib)
 QImage readImage(const QByteArray &data)
 {
     if (data.startsWith("\x89PNG\r\n\x1a\n")) {
-        QImage image;
-        if (!image.loadFromData(data, "PNG") || image.width() > kMaxSide || image.height() > kMaxSide)
+        // The size is read from the header first, so that no large image is
+        // ever decoded.
+        QBuffer buffer;
+        buffer.setData(data);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer, "PNG");
+        const QSize size = reader.size();
+        if (!size.isValid() || size.width() > kMaxSide || size.height() > kMaxSide)
             return {};
-        return image.convertToFormat(QImage::Format_ARGB32);
+        return reader.read().convertToFormat(QImage::Format_ARGB32);
     }
     return readBitmap(data);
 }
@@ -128,7 +138,9 @@ struct DirectoryEntry {
     int bits;  // as the entry states it; 0 when it does not (cursors)
     int hotX;
     int hotY;
-    QByteArray image;
+    // Where the image lies in the file; images are cut out one at a time.
+    qsizetype offset;
+    qsizetype size;
 };
 
 }  // namespace
@@ -152,7 +164,7 @@ QCursor loadCursorFile(const QString &path)
         throw invalidPicture();
 
     std::vector<DirectoryEntry> entries;
-    for (int i = 0; i < count; ++i) {
+    for (int i = 0; i < std::min(count, kMaxImages); ++i) {
         const qsizetype at = 6 + 16 * qsizetype(i);
         const int width = data.at(at) == 0 ? 256 : uchar(data.at(at));
         const int height = data.at(at + 1) == 0 ? 256 : uchar(data.at(at + 1));
@@ -164,7 +176,7 @@ QCursor loadCursorFile(const QString &path)
         // and points with its middle.
         const bool cursor = type == 2;
         entries.push_back({width, height, cursor ? 0 : u16(data, at + 6), cursor ? u16(data, at + 4) : width / 2,
-                           cursor ? u16(data, at + 6) : height / 2, data.mid(offset, size)});
+                           cursor ? u16(data, at + 6) : height / 2, qsizetype(offset), qsizetype(size)});
     }
     // The image nearest the pointer size first, then the one with more colours.
     std::stable_sort(entries.begin(), entries.end(), [](const DirectoryEntry &a, const DirectoryEntry &b) {
@@ -173,7 +185,7 @@ QCursor loadCursorFile(const QString &path)
         return da != db ? da < db : a.bits > b.bits;
     });
     for (const DirectoryEntry &entry : entries) {
-        const QImage image = readImage(entry.image);
+        const QImage image = readImage(data.mid(entry.offset, entry.size));
         if (image.isNull())
             continue;
         // The hot spot is given for the size the directory names; an image
