@@ -6,7 +6,8 @@
 # exactly the expected bytes. Before that, the mouse rests over buttons and
 # over the background with no mouse button held, and POINTER_PROBE asks the
 # X server which pointer it shows: the hand over a button, the arrow
-# elsewhere.
+# elsewhere; at the end, the drag pointer while an entry of the file list is
+# held down.
 #
 #   real_window_test.sh VELMORA WRITE_WINDOW_DRAWINGS [POINTER_PROBE]
 #
@@ -263,6 +264,22 @@ if ! cmp -s "$work/expected.txt" "$work/out/results.txt"; then
   echo "expected:"; od -c "$work/expected.txt"
   echo "written:"; od -c "$work/out/results.txt"
   fail "the results file differs from the expected bytes"
+fi
+
+# --- the drag pointer: pressing on an entry of the file list shows the
+# pointer the build draws as drag.ico (32 by 32, pointing with its middle);
+# letting go brings back the arrow.
+
+if [ "$pointer_checked" = 1 ]; then
+  focus "$main"
+  first_entry=(100 75)  # the first entry of ListView1
+  xdotool mousemove --window "$main" "${first_entry[@]}" mousedown 1
+  wait_for 10 "the drag pointer over the pressed entry" pointer_is "32x32 hot 16,16"
+  echo "pointer over the pressed entry: drag pointer ($pointer)"
+  [ "$debug" = 1 ] && "$probe" --art >"$work/pointer-drag.txt"
+  xdotool mouseup 1
+  wait_for 10 "the arrow once the button is up" pointer_is "$arrow"
+  echo "pointer once the button is up: arrow ($pointer)"
 fi
 
 # No message box may have come up besides the ones answered above.
