@@ -22,6 +22,7 @@ program_dir=$(dirname "$(readlink -f "$prefix/bin/velmora")")
 check "bin/velmora-search runs" '"$prefix/bin/velmora-search" --version | grep -q "^velmora-search "'
 check "bin/velmora leads to the installed window" '[ -x "$prefix/bin/velmora" ] && [ "$program_dir" != "$(readlink -f "$prefix/bin")" ]'
 check "the hand cursor sits beside the window" '[ -s "$program_dir/HAND-M.CUR" ]'
+check "the drag pointer sits beside the window" '[ -s "$program_dir/drag.ico" ]'
 check "the samples sit beside the window" '[ -n "$(ls "$program_dir/Samples")" ]'
 check "the samples are drawings velmora-search reads" '"$prefix/bin/velmora-search" -t e "$program_dir/Samples" > /dev/null'
 check "nothing but programs in bin" '[ "$(ls "$prefix/bin" | sort | tr "\n" " ")" = "velmora velmora-search " ]'

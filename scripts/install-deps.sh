@@ -11,7 +11,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   zlib1g-dev libxlsxwriter-dev
   fonts-liberation
-  xvfb xauth xdotool x11-apps
+  xvfb xauth xdotool x11-apps libx11-dev libxfixes-dev
 )
 if [ "${1:-}" = fuzz ]; then
   packages+=(clang-14 libclang-rt-14-dev)

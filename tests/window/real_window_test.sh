@@ -3,18 +3,24 @@
 # two drawings are added through "Add Visio File(s)" and Qt's own file
 # dialog, a text is typed into Text1, the search runs until "Done.", and the
 # results are saved through "Save Results As Text File"; the file must hold
-# exactly the expected bytes.
+# exactly the expected bytes. Before that, the mouse rests over buttons and
+# over the background with no mouse button held, and POINTER_PROBE asks the
+# X server which pointer it shows: the hand over a button, the arrow
+# elsewhere; at the end, the drag pointer while an entry of the file list is
+# held down.
 #
-#   real_window_test.sh VELMORA WRITE_WINDOW_DRAWINGS
+#   real_window_test.sh VELMORA WRITE_WINDOW_DRAWINGS [POINTER_PROBE]
 #
 # Needs Xvfb and xdotool; without them it exits 77, which CTest reads as
-# skipped. With VELMORA_WINDOW_DEBUG=1 it keeps its temporary folder and
+# skipped. Without a pointer probe ("none", or none given) the pointer check
+# is left out and the test, having passed the rest, exits 77 as well. With VELMORA_WINDOW_DEBUG=1 it keeps its temporary folder and
 # leaves screenshots of the screen there (.xwd, and .png when ImageMagick's
 # convert is present).
 set -u
 
 velmora=$(realpath "$1")
 write_drawings=$(realpath "$2")
+probe=${3:-none}
 skipped=77
 debug=${VELMORA_WINDOW_DEBUG:-0}
 
@@ -158,6 +164,58 @@ text1=(340 249)         # Text1, inside Frame1
 start=(268 313)         # PushButton7 "Start Searching", inside Frame1
 save_text=(136 580)     # PushButton4 "Save Results As Text File"
 
+# --- the hover pointer: the mouse comes to rest, no button held, and the X
+# server is asked which pointer it shows. The hand cursor is the one the
+# build draws: 32 by 32 pixels, pointing with the finger tip at 5,0.
+
+hand="32x32 hot 5,0"
+pointer=
+# The pointer's size and hot spot ("WxH hot X,Y").
+read_pointer() { pointer=$("$probe") && pointer=${pointer%% opaque*}; }
+pointer_is() { read_pointer && [ "$pointer" = "$1" ]; }
+pointer_is_not() { read_pointer && [ "$pointer" != "$1" ]; }
+# Moves the mouse to a point of the window and waits for the pointer there:
+# "hand" or "arrow".
+rest_over() {
+  local what=$1 x=$2 y=$3 want=$4 deadline=$((SECONDS + 10))
+  xdotool mousemove --window "$main" "$x" "$y"
+  while :; do
+    if [ "$want" = hand ]; then pointer_is "$hand" && break
+    else pointer_is "$arrow" && break
+    fi
+    if [ $SECONDS -ge $deadline ]; then
+      echo "the pointer over $what:"
+      "$probe" --art
+      fail "over $what the X server shows $pointer, not the $want ($([ "$want" = hand ] && echo "$hand" || echo "$arrow"))"
+    fi
+    sleep 0.1
+  done
+  echo "pointer over $what: $want ($pointer)"
+  if [ "$debug" = 1 ]; then
+    "$probe" --art >"$work/pointer-$want-$x-$y.txt"
+    screenshot "pointer-$want-$x-$y"
+  fi
+}
+
+pointer_checked=0
+if [ "$probe" != none ] && [ -x "$probe" ]; then
+  "$probe" >/dev/null || fail "the pointer probe cannot ask the X server"
+  xdotool mousemove --window "$main" 4 4
+  wait_for 10 "a pointer other than the hand over the window background" pointer_is_not "$hand"
+  arrow=$pointer
+  rest_over "Add Visio File(s)" 136 166 hand
+  rest_over "the window background" 4 290 arrow
+  rest_over '"Start Searching" inside Frame1' "${start[@]}" hand
+  rest_over "Frame1's own background" 11 340 arrow
+  rest_over "Load Sample/Example Files" 400 200 hand
+  rest_over "the results list" 268 464 arrow
+  rest_over "Save Results As Text File" "${save_text[@]}" hand
+  rest_over "the window background again" 4 4 arrow
+  pointer_checked=1
+else
+  echo "skipped: the pointer check (no pointer probe; scripts/install-deps.sh installs libx11-dev and libxfixes-dev)"
+fi
+
 # --- "Add Visio File(s)": the dialog opens in the program's working folder,
 # the drawings' folder; both names go into its file-name box at once
 
@@ -208,8 +266,28 @@ if ! cmp -s "$work/expected.txt" "$work/out/results.txt"; then
   fail "the results file differs from the expected bytes"
 fi
 
+# --- the drag pointer: pressing on an entry of the file list shows the
+# pointer the build draws as drag.ico (32 by 32, pointing with its middle);
+# letting go brings back the arrow.
+
+if [ "$pointer_checked" = 1 ]; then
+  focus "$main"
+  first_entry=(100 75)  # the first entry of ListView1
+  xdotool mousemove --window "$main" "${first_entry[@]}" mousedown 1
+  wait_for 10 "the drag pointer over the pressed entry" pointer_is "32x32 hot 16,16"
+  echo "pointer over the pressed entry: drag pointer ($pointer)"
+  [ "$debug" = 1 ] && "$probe" --art >"$work/pointer-drag.txt"
+  xdotool mouseup 1
+  wait_for 10 "the arrow once the button is up" pointer_is "$arrow"
+  echo "pointer once the button is up: arrow ($pointer)"
+fi
+
 # No message box may have come up besides the ones answered above.
 if find_window Velmora "$main" || find_window "Application Error"; then
   fail "an unexpected message box is open"
 fi
 echo "passed: the results file holds the expected $(wc -c <"$work/out/results.txt") bytes"
+if [ "$pointer_checked" != 1 ]; then
+  exit $skipped
+fi
+echo "passed: the hand shows over the buttons, the arrow elsewhere"

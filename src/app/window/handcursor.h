@@ -1,4 +1,5 @@
-// Loads a Windows cursor file (.cur): its image and its hot spot.
+// Loads a Windows pointer file, a cursor (.cur) or an icon (.ico): its image
+// and its hot spot (an icon points with its middle).
 #pragma once
 
 #include <QCursor>

@@ -447,7 +447,7 @@ void MainWindow::listView1ItemClick(int row)
     draggedEntry_ = row;
 }
 
-void MainWindow::listView1MouseMove(int hoverRow, int screenY)
+void MainWindow::listView1MouseMove(int hoverRow, int listY)
 {
     hoverBackground();
     if (!reorderFlag_ || hoverRow < 1 || hoverRow > fileList_->count() || draggedEntry_ < 1
@@ -458,11 +458,13 @@ void MainWindow::listView1MouseMove(int hoverRow, int screenY)
     fileList_->swapEntries(draggedEntry_, hoverRow);
     listView1_->setCurrentIndex(fileList_->index(hoverRow - 1, 0));
     draggedEntry_ = hoverRow;
-    // Near the top or bottom of the screen the list scrolls one entry on.
-    if (screenY < 305) {
+    // The list scrolls one entry on, towards its top or bottom. The limits
+    // are measured from the list's own top, so that where the window stands
+    // on the screen does not change what a drag does.
+    if (listY < 305) {
         if (hoverRow > 1)
             listView1_->scrollTo(fileList_->index(hoverRow - 2, 0));
-    } else if (screenY >= 365) {
+    } else if (listY >= 365) {
         if (hoverRow < fileList_->count())
             listView1_->scrollTo(fileList_->index(hoverRow, 0));
     }
@@ -636,7 +638,8 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
         case QEvent::MouseMove: {
             auto *move = static_cast<QMouseEvent *>(event);
             const QModelIndex at = listView1_->indexAt(move->position().toPoint());
-            listView1MouseMove(at.isValid() ? at.row() + 1 : 0, int(move->globalPosition().y()));
+            const QPoint inList = listView1_->viewport()->mapTo(listView1_, move->position().toPoint());
+            listView1MouseMove(at.isValid() ? at.row() + 1 : 0, inList.y());
             return true;
         }
         case QEvent::MouseButtonRelease:
@@ -660,9 +663,15 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
                 return false;
             }
         }
-        if (watched == this || watched == frame1_ || watched == frame2_ || watched == listView1_->viewport()
-            || watched == listView2_->viewport())
-            hoverBackground();
+        // A move that the control under the mouse leaves unhandled (a
+        // button with no mouse button held, an option button) is passed on
+        // to the frame and the window under it; only a move over their own
+        // background resets the pointer.
+        if (watched == this || watched == frame1_ || watched == frame2_ || watched == listView2_->viewport()) {
+            auto *area = static_cast<QWidget *>(watched);
+            if (!area->childAt(static_cast<QMouseEvent *>(event)->position().toPoint()))
+                hoverBackground();
+        }
     } else if (event->type() == QEvent::FocusIn && watched == combo1_) {
         combo1GotFocus();
     }

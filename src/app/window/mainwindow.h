@@ -76,10 +76,11 @@ public:
     void combo1GotFocus();
 
     // The file list's mouse handlers. Rows count from 1; 0 means no entry.
+    // A move gives the mouse's height in pixels from the list's top.
     void listView1DoubleClick();
     void listView1MouseDown();
     void listView1ItemClick(int row);
-    void listView1MouseMove(int hoverRow, int screenY);
+    void listView1MouseMove(int hoverRow, int listY);
     void listView1MouseUp();
     int draggedEntry() const { return draggedEntry_; }
     bool reordering() const { return reorderFlag_; }
