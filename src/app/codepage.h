@@ -1,6 +1,7 @@
 // Windows-1252, the fixed 8-bit code page of everything the program reads or
-// writes as 8-bit text: the results text file, search-set list files, the
-// scrambled sample list and the folder scan's character check.
+// writes as 8-bit text: the results text file, search-set list files that
+// are not UTF-8, the scrambled sample list and the folder scan's character
+// check.
 #pragma once
 
 #include <QByteArray>
