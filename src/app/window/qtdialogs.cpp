@@ -29,10 +29,22 @@ void QtDialogs::message(const QString &text, const QString &title, MessageIcon i
     box.exec();
 }
 
-Answer QtDialogs::question(const QString &text, const QString &title)
+Answer QtDialogs::ask(const QString &text, const QString &title, bool defaultNo)
 {
     QMessageBox box(QMessageBox::NoIcon, title, displayText(text), QMessageBox::Yes | QMessageBox::No, parent_);
+    if (defaultNo)
+        box.setDefaultButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes ? Answer::Yes : Answer::No;
+}
+
+Answer QtDialogs::question(const QString &text, const QString &title)
+{
+    return ask(text, title, false);
+}
+
+Answer QtDialogs::questionDefaultNo(const QString &text, const QString &title)
+{
+    return ask(text, title, true);
 }
 
 QString QtDialogs::inputBox(const QString &prompt, const QString &title, const QString &defaultText)
@@ -99,11 +111,14 @@ QStringList QtDialogs::openFiles(const OpenFileRequest &request)
 
 std::optional<QString> QtDialogs::saveFile(const SaveFileRequest &request)
 {
-    // No overwrite prompt and no default suffix: the name is used as chosen.
+    // Qt's own dialog, never the desktop's: it opens with exactly the name
+    // given, or none. It asks nothing before replacing a file (the caller
+    // asks) and adds no suffix: the name is used as chosen.
     const QString path = QFileDialog::getSaveFileName(parent_, request.title, request.initialName,
                                                       qtFilter(request.filter), nullptr,
                                                       QFileDialog::DontConfirmOverwrite
-                                                          | QFileDialog::HideNameFilterDetails);
+                                                          | QFileDialog::HideNameFilterDetails
+                                                          | QFileDialog::DontUseNativeDialog);
     if (path.isEmpty())
         return std::nullopt;
     return path;
