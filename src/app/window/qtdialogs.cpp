@@ -6,6 +6,28 @@
 #include <QMessageBox>
 
 namespace velmora {
+namespace {
+
+// A message box centred on its parent's window, also when that window has
+// not shown yet (the boxes of start-up). Qt places a box before it takes its
+// final size, which it does only as it shows, so the box is placed again
+// then, before it appears.
+class CentredMessageBox : public QMessageBox {
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    void showEvent(QShowEvent *event) override
+    {
+        QMessageBox::showEvent(event);
+        if (const QWidget *owner = parentWidget() ? parentWidget()->window() : nullptr) {
+            const QRect frame = frameGeometry();
+            move(owner->frameGeometry().center() - (frame.center() - frame.topLeft()));
+        }
+    }
+};
+
+}  // namespace
 
 QString QtDialogs::displayText(const QString &text)
 {
@@ -25,13 +47,13 @@ void QtDialogs::message(const QString &text, const QString &title, MessageIcon i
     case MessageIcon::Information: qtIcon = QMessageBox::Information; break;
     case MessageIcon::Critical: qtIcon = QMessageBox::Critical; break;
     }
-    QMessageBox box(qtIcon, title, displayText(text), QMessageBox::Ok, parent_);
+    CentredMessageBox box(qtIcon, title, displayText(text), QMessageBox::Ok, parent_);
     box.exec();
 }
 
 Answer QtDialogs::ask(const QString &text, const QString &title, bool defaultNo)
 {
-    QMessageBox box(QMessageBox::NoIcon, title, displayText(text), QMessageBox::Yes | QMessageBox::No, parent_);
+    CentredMessageBox box(QMessageBox::NoIcon, title, displayText(text), QMessageBox::Yes | QMessageBox::No, parent_);
     if (defaultNo)
         box.setDefaultButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes ? Answer::Yes : Answer::No;
