@@ -12,11 +12,12 @@
 namespace velmora {
 
 // The value stored under key, or defaultValue converted to text when the key
-// is absent. Throws AppError when the store cannot be read.
+// is absent or the file is left alone. A trouble with the file is told as
+// setSettingsReporter says.
 QString ReadSetting(const QString &key, const QVariant &defaultValue);
 
-// Stores value as text (booleans as "True" / "False"). Throws AppError when
-// the store cannot be written.
+// Stores value as text (booleans as "True" / "False"). A trouble with the
+// file is told as setSettingsReporter says; the value is then not kept.
 void WriteSetting(const QString &key, const QVariant &value);
 
 // Converts a stored text to a boolean: True or False in any letter case, or a
