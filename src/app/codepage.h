@@ -1,6 +1,6 @@
 // Windows-1252, the fixed 8-bit code page of everything the program reads or
-// writes as 8-bit text: the results text file, search-set list files and
-// the scrambled sample list.
+// writes as 8-bit text: the results text file, search-set list files that
+// are not UTF-8, and the scrambled sample list.
 #pragma once
 
 #include <QByteArray>

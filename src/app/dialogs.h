@@ -28,7 +28,9 @@ struct OpenFileRequest {
 struct SaveFileRequest {
     QString title;
     QString filter;
-    QString initialName;   // the name the dialog last held, if any
+    // The path the dialog opens with: a file's (its folder shown, its name
+    // filled in), a folder's (shown, no name filled in), or empty.
+    QString initialName;
 };
 
 class Dialogs {
@@ -40,6 +42,11 @@ public:
 
     // A question with the Yes and No buttons.
     virtual Answer question(const QString &text, const QString &title) = 0;
+
+    // A question with the Yes and No buttons whose default button is No, for
+    // a Yes that cannot be undone: pressing Enter at once answers No. Where
+    // no default button can be marked it is the plain question.
+    virtual Answer questionDefaultNo(const QString &text, const QString &title) { return question(text, title); }
 
     // The input box: returns the text entered, or the empty text when the
     // user cancels (the two cannot be told apart, as on the original).

@@ -4,21 +4,20 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
 #include <QSettings>
 #include <QStandardPaths>
+
+#include <optional>
 
 namespace velmora {
 namespace {
 
 const QString kGroup = QStringLiteral("Velmora");
 
-// QSettings keeps one parsed copy of a file for the whole process and says
-// a file is damaged only to the object that parsed it; every later object
-// gets that partial parse with no word of the damage. So the files found
-// damaged are remembered here as they were then, and count as damaged
-// until they change.
 struct FileStamp {
     qint64 size = -1;
     QDateTime modified;
@@ -31,15 +30,26 @@ FileStamp stampOf(const QString &path)
     return {info.size(), info.lastModified()};
 }
 
-QHash<QString, FileStamp> &damagedFiles()
-{
-    static QHash<QString, FileStamp> files;
-    return files;
-}
+// A file the store leaves alone: neither read nor written while it stays as
+// it was when found so (a file that changes is tried again). QSettings keeps
+// one parsed copy of a file for the whole process and says a file is damaged
+// only to the object that parsed it, so the damage must be remembered here.
+struct LeftAlone {
+    FileStamp stamp;
+    QString message;
+    int number = 0;
+};
 
-[[noreturn]] void throwDamaged(const QString &path)
+struct StoreState {
+    SettingsReporter reporter;
+    QSet<QString> told;  // troubles told in this start
+    QHash<QString, LeftAlone> leftAlone;
+};
+
+StoreState &state()
 {
-    throw AppError(errors::InvalidArgument, QStringLiteral("The settings file is damaged: ") + path);
+    static StoreState store;
+    return store;
 }
 
 QString &overriddenFile()
@@ -48,31 +58,118 @@ QString &overriddenFile()
     return path;
 }
 
+// Tells a trouble through the reporter, or raises it when there is none.
+void tell(const QString &message, int number)
+{
+    if (!state().reporter)
+        throw AppError(number, message);
+    state().reporter(message);
+}
+
+// Tells a lasting trouble once per start (raised every time without a
+// reporter); key names the trouble and its file.
+void tellOnce(const QString &key, const QString &message, int number)
+{
+    if (state().reporter && state().told.contains(key))
+        return;
+    if (state().reporter)
+        state().told.insert(key);
+    tell(message, number);
+}
+
+QString aloneKey(const QString &path)
+{
+    return QStringLiteral("alone:") + path;
+}
+
+void leaveAlone(const QString &path, const QString &message, int number)
+{
+    state().leftAlone.insert(path, {stampOf(path), message, number});
+    tellOnce(aloneKey(path), message, number);
+}
+
+bool isLeftAlone(const QString &path)
+{
+    QHash<QString, LeftAlone> &files = state().leftAlone;
+    const auto found = files.constFind(path);
+    if (found == files.constEnd())
+        return false;
+    if (found->stamp != stampOf(path)) {
+        files.erase(found);
+        return false;
+    }
+    tellOnce(aloneKey(path), found->message, found->number);
+    return true;
+}
+
+// Moves a damaged file aside, to the first free name of path.damaged,
+// path.damaged.2, ...; nothing is deleted or replaced. Returns whether it
+// moved; a file that cannot be moved is left alone.
+bool putAside(const QString &path)
+{
+    QString aside = path + QStringLiteral(".damaged");
+    for (int n = 2; QFileInfo::exists(aside) || QFileInfo(aside).isSymLink(); ++n)
+        aside = path + QStringLiteral(".damaged.") + QString::number(n);
+    QFile file(path);
+    if (file.rename(aside)) {
+        tell(QStringLiteral("The settings file %1 is damaged. It has been kept as %2, and Velmora goes on with the "
+                            "default settings in a new file.")
+                 .arg(path, aside),
+             errors::InvalidArgument);
+        return true;
+    }
+    leaveAlone(path,
+               QStringLiteral("The settings file %1 is damaged and could not be kept aside (%2). Velmora goes on "
+                              "with the default settings and keeps no changes to them.")
+                   .arg(path, file.errorString()),
+               errors::InvalidArgument);
+    return false;
+}
+
+// Opens the store at path for one access: false when the file is left
+// alone (the access then reads defaults and writes nothing). A damaged file
+// is put aside first, and the store is a fresh one.
+bool openStore(std::optional<QSettings> &store, const QString &path)
+{
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (isLeftAlone(path))
+            return false;
+        store.emplace(path, QSettings::IniFormat);
+        switch (store->status()) {
+        case QSettings::NoError:
+            return true;
+        case QSettings::AccessError:
+            store.reset();
+            leaveAlone(path,
+                       QStringLiteral("The settings file %1 cannot be read. Velmora goes on with the default "
+                                      "settings and keeps no changes to them.")
+                           .arg(path),
+                       errors::PermissionDenied);
+            return false;
+        case QSettings::FormatError:
+            store.reset();
+            if (!putAside(path))
+                return false;
+            break;
+        }
+    }
+    return false;
+}
+
+void cannotWrite(const QString &path)
+{
+    tellOnce(QStringLiteral("write:") + path,
+             QStringLiteral("The settings file %1 cannot be written. Velmora goes on, but changes to the settings "
+                            "are not kept.")
+                 .arg(path),
+             errors::PermissionDenied);
+}
+
 QString asText(const QVariant &value)
 {
     if (value.typeId() == QMetaType::Bool)
         return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
     return value.toString();
-}
-
-void checkStatus(const QSettings &store, bool writing)
-{
-    const QString path = store.fileName();
-    switch (store.status()) {
-    case QSettings::NoError:
-        if (auto found = damagedFiles().constFind(path); found != damagedFiles().constEnd()) {
-            if (*found == stampOf(path))
-                throwDamaged(path);
-            damagedFiles().remove(path);
-        }
-        return;
-    case QSettings::AccessError:
-        throw writing ? errors::permissionDenied()
-                      : AppError(errors::PermissionDenied, QStringLiteral("Permission denied: ") + path);
-    case QSettings::FormatError:
-        damagedFiles().insert(path, stampOf(path));
-        throwDamaged(path);
-    }
 }
 
 // Whether a write can succeed, asked before the store is touched: a write
@@ -102,12 +199,19 @@ void setSettingsFile(const QString &path)
     overriddenFile() = path;
 }
 
+void setSettingsReporter(SettingsReporter reporter)
+{
+    state().reporter = std::move(reporter);
+    state().told.clear();
+}
+
 QString ReadSetting(const QString &key, const QVariant &defaultValue)
 {
-    QSettings store(settingsFile(), QSettings::IniFormat);
-    checkStatus(store, false);
-    store.beginGroup(kGroup);
-    const QVariant stored = store.value(key);
+    std::optional<QSettings> store;
+    if (!openStore(store, settingsFile()))
+        return asText(defaultValue);
+    store->beginGroup(kGroup);
+    const QVariant stored = store->value(key);
     if (!stored.isValid())
         return asText(defaultValue);
     return stored.toString();
@@ -115,16 +219,21 @@ QString ReadSetting(const QString &key, const QVariant &defaultValue)
 
 void WriteSetting(const QString &key, const QVariant &value)
 {
-    QDir().mkpath(QFileInfo(settingsFile()).absolutePath());
-    QSettings store(settingsFile(), QSettings::IniFormat);
-    checkStatus(store, false);
-    if (!storeWritable(store.fileName()))
-        throw errors::permissionDenied();
-    store.beginGroup(kGroup);
-    store.setValue(key, asText(value));
-    store.endGroup();
-    store.sync();
-    checkStatus(store, true);
+    const QString path = settingsFile();
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    std::optional<QSettings> store;
+    if (!openStore(store, path))
+        return;
+    if (!storeWritable(store->fileName())) {
+        cannotWrite(path);
+        return;
+    }
+    store->beginGroup(kGroup);
+    store->setValue(key, asText(value));
+    store->endGroup();
+    store->sync();
+    if (store->status() != QSettings::NoError)
+        cannotWrite(path);
 }
 
 bool SettingToBool(const QString &text)

@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
 
 #include <algorithm>
 
@@ -41,6 +42,19 @@ QByteArray readListBytes(QFile &file)
     }
 }
 
+// The text of a list file: UTF-8 when all its bytes are valid UTF-8 (what
+// Linux editors write; a byte-order mark is no part of the text), else
+// Windows-1252. Text in Windows-1252 beyond ASCII is almost never valid
+// UTF-8, so the two are told apart by the bytes alone.
+QString decodeListText(const QByteArray &bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(bytes);
+    if (utf8.hasError())
+        return codepage::decodeWindows1252(bytes);
+    return text;
+}
+
 }  // namespace
 
 QStringList ReadTextLines(const QString &path)
@@ -53,7 +67,7 @@ QStringList ReadTextLines(const QString &path)
     }
     const QByteArray bytes = readListBytes(file);
 
-    const QString text = codepage::decodeWindows1252(bytes);
+    const QString text = decodeListText(bytes);
     QStringList lines;
     if (text.isEmpty()) {
         lines << QString();

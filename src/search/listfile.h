@@ -1,4 +1,5 @@
-// Search-set list files: 8-bit text (Windows-1252), one search set per line.
+// Search-set list files: text in UTF-8 or Windows-1252, one search set per
+// line.
 #pragma once
 
 #include <QString>
@@ -13,7 +14,8 @@ namespace velmora::search {
 // The longest line a list file may hold, in bytes.
 inline constexpr qsizetype kMaxListLine = 1024 * 1024;
 
-// The lines of the file at path, decoded from Windows-1252. A line ends at
+// The lines of the file at path, decoded from UTF-8 when its bytes are valid
+// UTF-8 (a byte-order mark dropped), else from Windows-1252. A line ends at
 // CR LF, a lone LF or a lone CR; a break at the very end adds no empty last
 // line, and an empty file gives one empty line. Throws AppError when the file
 // cannot be read or a line is longer than kMaxListLine.

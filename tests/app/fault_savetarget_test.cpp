@@ -30,9 +30,12 @@ protected:
                                            QStringLiteral("...pump %1 feeds the cooling loop...").arg(i));
     }
 
+    // The user picks path and, when it exists, agrees to replace it.
     void save(const QString &path)
     {
         dialogs.saveResults.push_back(path);
+        if (QFileInfo::exists(path))
+            dialogs.answers.push_back(Answer::Yes);
         click(4);
     }
 

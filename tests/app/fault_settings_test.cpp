@@ -1,8 +1,8 @@
-// A settings store that is damaged or cannot be written. Start-up reports
-// each failing read or write through its error box and the window opens;
-// the user's own typing and clicks report theirs without ending the
-// program; and the file on disk, with everything saved in it, stays as it
-// was.
+// A settings store that is damaged, cannot be read or cannot be written.
+// Each trouble is told once per start in one box that names the file; the
+// window opens and works with what it can; a damaged file is kept aside,
+// never deleted, and a fresh one takes its place; a file that cannot be
+// used stays exactly as it was.
 #include "apperror.h"
 #include "fakeserver.h"
 #include "fault_mount.h"
@@ -60,38 +60,88 @@ protected:
     }
 };
 
-TEST_F(SettingsFault, ADamagedFileIsReportedAndNeverOverwritten)
+// The section header cut short: QSettings reads the keys below it but
+// calls the file damaged.
+const QByteArray kDamaged = "[Velmora\nText1=pump\nOption1=True\nOption2=False\nFindSets=valve::tank\n";
+
+QString keptAsideMessage(const QString &store, const QString &aside)
+{
+    return QStringLiteral("The settings file %1 is damaged. It has been kept as %2, and Velmora goes on with the "
+                          "default settings in a new file.")
+        .arg(store, aside);
+}
+
+TEST_F(SettingsFault, ADamagedFileIsKeptAsideAndToldOnceAndTheDefaultsGoOn)
 {
     QTemporaryDir folder;
     const QString store = folder.filePath(QStringLiteral("Mirrowen.ini"));
-    // A section header cut short and bytes of something else after the
-    // values saved before.
-    const QByteArray damaged = kSaved + "[Velm\n\x01\x02\xff garbage\n";
-    writeBytes(store, damaged);
+    writeBytes(store, kDamaged);
 
     start(store);
-    const QString description = QStringLiteral("The settings file is damaged: ") + store;
-    expectOnlyErrorBoxes(description);
-    EXPECT_TRUE(dialogs.errorBoxes(QStringLiteral("Form_Load")).contains(QStringLiteral("146: ") + description));
-    EXPECT_TRUE(window->isEnabled());
+    ASSERT_EQ(dialogs.calls.size(), 1u) << dialogs.messages().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(dialogs.calls[0].kind, DialogCall::Message);
+    EXPECT_EQ(dialogs.calls[0].text, keptAsideMessage(store, store + QStringLiteral(".damaged")));
+    EXPECT_EQ(dialogs.calls[0].title, "Velmora");
+    EXPECT_EQ(dialogs.calls[0].icon, MessageIcon::Exclamation);
+    EXPECT_EQ(fileBytes(store + QStringLiteral(".damaged")), kDamaged) << "kept whole, under a new name";
+
+    // The first-run state, stored in a fresh file.
+    EXPECT_EQ(window->text1()->text(), "");
+    EXPECT_TRUE(window->option(2)->isChecked());
+    EXPECT_TRUE(window->option(3)->isChecked());
+    EXPECT_EQ(window->combo1()->count(), 0);
+    EXPECT_EQ(ReadSetting(QStringLiteral("Option3"), QString()), "True");
+    EXPECT_TRUE(QFile::exists(store));
+
+    // Typing and clicking store their values without a word.
+    dialogs.calls.clear();
+    typeAndClick();
+    EXPECT_TRUE(dialogs.calls.empty()) << dialogs.messages().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(ReadSetting(QStringLiteral("Text1"), QString()), "x");
+    EXPECT_EQ(ReadSetting(QStringLiteral("Option1"), QString()), "True");
+
+    // The next start reads the fresh file back.
+    window.reset();
+    start(store);
+    EXPECT_TRUE(dialogs.calls.empty());
+    EXPECT_EQ(window->text1()->text(), "x");
+
+    // A file damaged again is kept beside the first, which stays as it was.
+    window.reset();
+    writeBytes(store, kDamaged + "more\n");
+    start(store);
+    EXPECT_EQ(dialogs.messages(), QStringList{keptAsideMessage(store, store + QStringLiteral(".damaged.2"))});
+    EXPECT_EQ(fileBytes(store + QStringLiteral(".damaged")), kDamaged);
+    EXPECT_EQ(fileBytes(store + QStringLiteral(".damaged.2")), kDamaged + "more\n");
+}
+
+TEST_F(SettingsFault, ADamagedFileThatCannotBeKeptAsideIsToldOnceAndLeftAlone)
+{
+    testing::TmpfsMount disk(64);
+    if (!disk.mounted())
+        GTEST_SKIP() << "this machine does not let the test mount a file system";
+    const QString store = disk.filePath(QStringLiteral("Mirrowen.ini"));
+    writeBytes(store, kDamaged);
+    ASSERT_TRUE(disk.makeReadOnly());
+
+    start(store);
+    const QStringList shown = dialogs.messages();
+    ASSERT_EQ(shown.size(), 1) << shown.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(shown[0].startsWith(QStringLiteral("The settings file %1 is damaged and could not be kept aside").arg(store)))
+        << shown[0].toStdString();
+    EXPECT_EQ(window->text1()->text(), "") << "the defaults, not a partial reading";
+    EXPECT_TRUE(window->option(2)->isChecked());
 
     dialogs.calls.clear();
     typeAndClick();
-    EXPECT_EQ(dialogs.calls.size(), 3u) << "one box for the text and one per option click";
-    expectOnlyErrorBoxes(description);
-    EXPECT_EQ(window->text1()->text(), "x") << "the text typed stays in the box for the search";
-
-    // "+" reports its failed store in its own box and keeps the new set.
-    dialogs.calls.clear();
     dialogs.inputs.push_back(QStringLiteral("pump"));
     click(12);
     EXPECT_EQ(window->combo1()->count(), 1);
-    ASSERT_EQ(dialogs.errorBoxes(QStringLiteral("PushButton12_Click")).size(), 1);
-
-    EXPECT_EQ(fileBytes(store), damaged) << "nothing saved before is lost";
+    EXPECT_EQ(dialogs.calls.size(), 1u) << "the input box only";
+    EXPECT_EQ(fileBytes(store), kDamaged);
 }
 
-TEST_F(SettingsFault, AStoreThatCannotBeWrittenKeepsWhatItHolds)
+TEST_F(SettingsFault, AStoreThatCannotBeWrittenIsToldOncePerStart)
 {
     testing::TmpfsMount disk(64);
     if (!disk.mounted()) {
@@ -100,34 +150,43 @@ TEST_F(SettingsFault, AStoreThatCannotBeWrittenKeepsWhatItHolds)
         QTemporaryDir folder;
         writeBytes(folder.filePath(QStringLiteral("blocker")), "a file, not a folder");
         start(folder.filePath(QStringLiteral("blocker/Mirrowen/Mirrowen.ini")));
+        EXPECT_EQ(dialogs.calls.size(), 1u);
         dialogs.calls.clear();
         typeAndClick();
-        EXPECT_EQ(dialogs.calls.size(), 3u);
+        EXPECT_TRUE(dialogs.calls.empty());
         return;
     }
     const QString store = disk.filePath(QStringLiteral("Mirrowen.ini"));
     writeBytes(store, kSaved);
     ASSERT_TRUE(disk.makeReadOnly());
+    const QString cannotWrite = QStringLiteral("The settings file %1 cannot be written. Velmora goes on, but changes "
+                                               "to the settings are not kept.")
+                                    .arg(store);
 
     start(store);
-    // Everything saved is read back; the writes that restoring makes fail.
+    // Everything saved is read back; the writes that restoring makes fail,
+    // and that is told once.
     EXPECT_EQ(window->text1()->text(), "pump");
     EXPECT_TRUE(window->option(1)->isChecked());
     ASSERT_EQ(window->combo1()->count(), 2);
     EXPECT_EQ(window->combo1()->itemText(1), "tank");
-    const QStringList loadBoxes = dialogs.errorBoxes(QStringLiteral("Form_Load"));
-    EXPECT_TRUE(loadBoxes.contains("146: Permission denied")) << loadBoxes.join(QLatin1Char('|')).toStdString();
+    ASSERT_EQ(dialogs.calls.size(), 1u);
+    EXPECT_EQ(dialogs.calls[0].text, cannotWrite);
+    EXPECT_EQ(dialogs.calls[0].title, "Velmora");
+    EXPECT_EQ(dialogs.calls[0].icon, MessageIcon::Exclamation);
 
     dialogs.calls.clear();
     typeAndClick();
-    EXPECT_EQ(dialogs.calls.size(), 3u);
-    expectOnlyErrorBoxes(QStringLiteral("Permission denied"));
-
-    dialogs.calls.clear();
     dialogs.answers.push_back(Answer::Yes);
     click(15);  // "Clr"
-    EXPECT_EQ(dialogs.errorBoxes(QStringLiteral("PushButton15_Click")).size(), 1);
+    EXPECT_EQ(dialogs.calls.size(), 1u) << "the question of \"Clr\" only";
+    EXPECT_EQ(window->combo1()->count(), 0);
 
+    // The next start tells it again, once.
+    window.reset();
+    dialogs.calls.clear();
+    start(store);
+    EXPECT_EQ(dialogs.messages(), QStringList{cannotWrite});
     EXPECT_EQ(fileBytes(store), kSaved) << "nothing saved before is lost";
 }
 
@@ -140,20 +199,37 @@ protected:
     const QString store = folder.filePath(QStringLiteral("Mirrowen.ini"));
 };
 
-TEST_F(SettingsStoreFault, DamageIsReportedAtEveryReadUntilTheFileIsMended)
+// Without a window to tell it, the access that finds the damage raises it;
+// the file is already kept aside then, and the accesses after it work.
+TEST_F(SettingsStoreFault, DamageIsRaisedOnceAndTheFileKeptAside)
 {
-    const QByteArray damaged = kSaved + "[Velm\n";
-    writeBytes(store, damaged);
+    writeBytes(store, kDamaged);
     setSettingsFile(store);
-    for (int i = 0; i < 3; ++i)
-        EXPECT_THROW(ReadSetting(QStringLiteral("Text1"), QString()), AppError) << "read " << i + 1;
-    EXPECT_THROW(WriteSetting(QStringLiteral("Text1"), QStringLiteral("new")), AppError);
-    EXPECT_EQ(fileBytes(store), damaged);
-
-    writeBytes(store, kSaved + "Extension=vsdx\n");
-    EXPECT_EQ(ReadSetting(QStringLiteral("Extension"), QString()), "vsdx");
+    try {
+        ReadSetting(QStringLiteral("Text1"), QString());
+        ADD_FAILURE() << "the damage was not told";
+    } catch (const AppError &error) {
+        EXPECT_EQ(error.description(), keptAsideMessage(store, store + QStringLiteral(".damaged")));
+    }
+    EXPECT_EQ(ReadSetting(QStringLiteral("Text1"), QStringLiteral("none")), "none");
     WriteSetting(QStringLiteral("Text1"), QStringLiteral("new"));
     EXPECT_EQ(ReadSetting(QStringLiteral("Text1"), QString()), "new");
+    EXPECT_EQ(fileBytes(store + QStringLiteral(".damaged")), kDamaged);
+
+    // Damaged while in use: the write that finds it keeps the file aside and
+    // is made in a fresh file.
+    const std::vector<QString> told = [&] {
+        std::vector<QString> messages;
+        setSettingsReporter([&](const QString &message) { messages.push_back(message); });
+        writeBytes(store, kDamaged);
+        WriteSetting(QStringLiteral("Extension"), QStringLiteral("vsdx"));
+        setSettingsReporter({});
+        return messages;
+    }();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0], keptAsideMessage(store, store + QStringLiteral(".damaged.2")));
+    EXPECT_EQ(ReadSetting(QStringLiteral("Extension"), QString()), "vsdx");
+    EXPECT_EQ(ReadSetting(QStringLiteral("Text1"), QStringLiteral("none")), "none");
 }
 
 TEST_F(SettingsStoreFault, AWriteThatFailsLeavesTheStoredValuesReadable)

@@ -106,9 +106,8 @@ TEST_F(Outputs, SaveAsksForANameAndWritesTheFileAsChosen)
     ASSERT_EQ(dialogs.saveRequests.size(), 1u);
     EXPECT_EQ(dialogs.saveRequests[0].title, "Save List");
     EXPECT_EQ(dialogs.saveRequests[0].filter, "Text Files (*.txt)|*.txt|All Files (*.*)|*.*|");
-    EXPECT_EQ(dialogs.saveRequests[0].initialName, "/earlier/list.txt");
+    EXPECT_EQ(dialogs.saveRequests[0].initialName, "") << "never a name another dialog returned";
     EXPECT_EQ(bytesOf(path), "File\tPage\tText\t\r\n/d/a.vsd\tPage-1\tx\t\r\n/d/bb.vsd\tP2\tyy\t\r\n");
-    EXPECT_EQ(window->commonDialogFileName(), path);
     EXPECT_EQ(window->pointer(), Pointer::Default);
     EXPECT_TRUE(dialogs.messages().isEmpty());
 
@@ -138,6 +137,7 @@ TEST_F(Outputs, AFailedSaveReportsLine120AndKeepsTheOldFile)
         old.write("yesterday's results\r\n");
     }
     dialogs.saveResults.push_back(path);
+    dialogs.answers.push_back(Answer::Yes);  // replace it
     {
         testing::FileSizeLimit diskFull(512);
         click(4);
@@ -147,6 +147,90 @@ TEST_F(Outputs, AFailedSaveReportsLine120AndKeepsTheOldFile)
     EXPECT_TRUE(boxes[0].startsWith("120: ")) << boxes[0].toStdString();
     EXPECT_EQ(bytesOf(path), "yesterday's results\r\n");
     EXPECT_EQ(window->pointer(), Pointer::Default);
+}
+
+// ---- The save never overwrites a file by surprise -------------------------
+
+// What the other file dialogs returned (drawings, list files) never fills the
+// save dialog: it opens empty, or with the last results file saved.
+TEST_F(Outputs, TheSaveDialogOffersOnlyTheLastResultsFileSaved)
+{
+    const QString drawing = work.filePath("plan.vsdx");
+    const QString list = work.filePath("sets.txt");
+    QFile(drawing).open(QIODevice::WriteOnly);
+    {
+        QFile file(list);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("pump\n");
+    }
+    dialogs.openResults.push_back({drawing});
+    click(1);  // "Add Visio File(s)"
+    fill({{drawing, "Page-1", "pump"}});
+    click(4);  // cancelled
+    dialogs.openResults.push_back({list});
+    click(16);  // "Load"
+    click(4);   // cancelled
+    ASSERT_EQ(dialogs.saveRequests.size(), 2u);
+    EXPECT_EQ(dialogs.saveRequests[0].initialName, "");
+    EXPECT_EQ(dialogs.saveRequests[1].initialName, "");
+
+    const QString results = work.filePath("results.txt");
+    dialogs.saveResults.push_back(results);
+    click(4);
+    ASSERT_TRUE(QFile::exists(results));
+    dialogs.openResults.push_back({drawing});
+    click(1);
+    dialogs.openResults.push_back({list});
+    click(16);
+    click(4);  // cancelled
+    ASSERT_EQ(dialogs.saveRequests.size(), 4u);
+    EXPECT_EQ(dialogs.saveRequests[3].initialName, results);
+}
+
+// An existing file is replaced only on an explicit Yes; the question's
+// default is No, and No opens the dialog again in that folder, no name
+// filled in.
+TEST_F(Outputs, ReplacingAFileAsksFirstAndNoKeepsIt)
+{
+    fill({{"/d/a.vsd", "Page-1", "x"}});
+    const QString drawing = work.filePath("plan.vsd");
+    {
+        QFile file(drawing);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("a drawing");
+    }
+    dialogs.saveResults.push_back(drawing);
+    dialogs.answers.push_back(Answer::No);
+    click(4);  // the dialog shown again is cancelled
+
+    ASSERT_EQ(dialogs.calls.size(), 3u);
+    EXPECT_EQ(dialogs.calls[1].kind, DialogCall::QuestionDefaultNo);
+    EXPECT_EQ(dialogs.calls[1].text, drawing + " already exists.\r\nDo you want to replace it?");
+    EXPECT_EQ(dialogs.calls[1].title, "Velmora");
+    ASSERT_EQ(dialogs.saveRequests.size(), 2u);
+    EXPECT_EQ(dialogs.saveRequests[1].title, "Save List");
+    EXPECT_EQ(dialogs.saveRequests[1].initialName, work.path());
+    EXPECT_EQ(bytesOf(drawing), "a drawing");
+    EXPECT_EQ(window->pointer(), Pointer::Default);
+
+    // No, then another name in the dialog shown again.
+    const QString other = work.filePath("results.txt");
+    dialogs.saveResults.push_back(drawing);
+    dialogs.answers.push_back(Answer::No);
+    dialogs.saveResults.push_back(other);
+    click(4);
+    EXPECT_EQ(bytesOf(drawing), "a drawing");
+    EXPECT_EQ(bytesOf(other), "File\tPage\tText\t\r\n/d/a.vsd\tPage-1\tx\t\r\n");
+
+    // Yes replaces the file as a whole.
+    dialogs.calls.clear();
+    dialogs.saveResults.push_back(drawing);
+    dialogs.answers.push_back(Answer::Yes);
+    click(4);
+    EXPECT_EQ(bytesOf(drawing), "File\tPage\tText\t\r\n/d/a.vsd\tPage-1\tx\t\r\n");
+    ASSERT_EQ(dialogs.calls.size(), 2u);
+    EXPECT_EQ(dialogs.calls[1].kind, DialogCall::QuestionDefaultNo);
+    EXPECT_TRUE(dialogs.messages().isEmpty());
 }
 
 // ---- "Copy Results To Clipboard" -----------------------------------------

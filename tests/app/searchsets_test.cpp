@@ -242,5 +242,50 @@ TEST_F(SearchSets, TheMultipleModeSearchesEachSetAsListedDuplicatesIncluded)
                                      "alpha and alpha"}));
 }
 
+// Sets restored at start-up, added or loaded are listed but none is chosen
+// until the user picks one: "-" then removes nothing.
+TEST_F(SearchSets, MinusRemovesNothingUntilASetIsChosen)
+{
+    add("alpha");
+    add("beta");
+    restart();
+    EXPECT_EQ(window->combo1()->currentIndex(), -1);
+    EXPECT_EQ(window->combo1()->currentText(), "");
+    window->pushButton(14)->click();
+    EXPECT_EQ(entries(), (QStringList{"alpha", "beta"}));
+    EXPECT_EQ(settings.raw("FindSets"), "::alpha::beta");
+
+    add("gamma");
+    load({listFile("sets.txt", "delta\n")});
+    window->pushButton(14)->click();
+    EXPECT_EQ(entries(), (QStringList{"alpha", "beta", "gamma", "delta"}));
+
+    dialogs.answers.push_back(Answer::Yes);
+    window->pushButton(15)->click();
+    add("first into an empty list");
+    load({listFile("more.txt", "loaded into an empty list\n")});
+    EXPECT_EQ(window->combo1()->currentIndex(), -1);
+    window->pushButton(14)->click();
+    EXPECT_EQ(entries().size(), 2);
+
+    // The user's choice is what "-" removes.
+    window->combo1()->setCurrentIndex(1);
+    window->pushButton(14)->click();
+    EXPECT_EQ(entries(), QStringList{"first into an empty list"});
+    EXPECT_EQ(settings.raw("FindSets"), "::first into an empty list");
+}
+
+// A list saved as UTF-8, as every Linux editor writes it, finds its text.
+TEST_F(SearchSets, AUtf8ListFileFindsItsTexts)
+{
+    server.drawings["/d/a.vsd"] = {FakePage{"Page-1", {QString::fromUtf8("Caf\xc3\xa9 Stra\xc3\x9f" "e")}}};
+    window->fileList().AddFileEntry("/d/a.vsd");
+    load({listFile("sets.txt", "caf\xc3\xa9\nStra\xc3\x9f" "e\n")});
+    EXPECT_EQ(entries(), (QStringList{QString::fromUtf8("caf\xc3\xa9"), QString::fromUtf8("Stra\xc3\x9f" "e")}));
+    window->selectOption(4);
+    window->pushButton(7)->click();
+    EXPECT_EQ(window->results().ResultCount(), 2);
+}
+
 }  // namespace
 }  // namespace velmora

@@ -17,7 +17,7 @@
 namespace velmora::testing {
 
 struct DialogCall {
-    enum Kind { Message, Question, InputBox, OpenFiles, SaveFile, BrowseFolder, OpenWithDesktop };
+    enum Kind { Message, Question, QuestionDefaultNo, InputBox, OpenFiles, SaveFile, BrowseFolder, OpenWithDesktop };
     Kind kind;
     QString text;   // message, question or prompt; the title of a file dialog; the URL opened
     QString title;
@@ -45,6 +45,11 @@ public:
     Answer question(const QString &text, const QString &title) override
     {
         record({DialogCall::Question, text, title, MessageIcon::None, {}});
+        return take(answers, Answer::No);
+    }
+    Answer questionDefaultNo(const QString &text, const QString &title) override
+    {
+        record({DialogCall::QuestionDefaultNo, text, title, MessageIcon::None, {}});
         return take(answers, Answer::No);
     }
     QString inputBox(const QString &prompt, const QString &title, const QString &defaultText) override

@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # The real program in a real X window, driven from outside as a user would:
-# two drawings are added through "Add Visio File(s)" and Qt's own file
-# dialog, a text is typed into Text1, the search runs until "Done.", and the
-# results are saved through "Save Results As Text File"; the file must hold
-# exactly the expected bytes. Before that, the mouse rests over buttons and
-# over the background with no mouse button held, and POINTER_PROBE asks the
-# X server which pointer it shows: the hand over a button, the arrow
-# elsewhere; at the end, the drag pointer while an entry of the file list is
-# held down.
+# it starts over a damaged settings file, which one box names (centred on
+# the window) before the file is kept aside; two drawings are added through
+# "Add Visio File(s)" and Qt's own file dialog, a text is typed into Text1,
+# the search runs until "Done.", and the results are saved through "Save
+# Results As Text File": the file must hold exactly the expected bytes, an
+# Enter in the save dialog must not replace the drawing added last, and
+# replacing an existing file must ask first, with No as the default answer.
+# Before the files are added, the mouse rests over buttons and over the
+# background with no mouse button held, and POINTER_PROBE asks the X server
+# which pointer it shows: the hand over a button, the arrow elsewhere; at
+# the end, the drag pointer while an entry of the file list is held down.
 #
 #   real_window_test.sh VELMORA WRITE_WINDOW_DRAWINGS [POINTER_PROBE]
 #
@@ -145,7 +148,15 @@ server_answers() {
 }
 wait_for 30 "the X server to answer" server_answers
 
-# --- the program, with settings of its own
+# --- the program, with settings of its own: a damaged file, whose section
+# header lost its closing bracket
+
+store=$work/config/Mirrowen/Mirrowen.ini
+mkdir -p "$work/config/Mirrowen"
+printf '[Velmora\nText1=pump\n' >"$store"
+cp "$store" "$work/damaged.ini"
+cp "$d/alpha.vsdx" "$work/alpha.copy"
+cp "$d/beta.vsd" "$work/beta.copy"
 
 cd "$d" || fail "no drawings folder"
 env -u QT_QPA_PLATFORMTHEME -u XDG_CURRENT_DESKTOP -u DESKTOP_SESSION -u SESSION_MANAGER \
@@ -154,9 +165,25 @@ env -u QT_QPA_PLATFORMTHEME -u XDG_CURRENT_DESKTOP -u DESKTOP_SESSION -u SESSION
   "$velmora" >"$work/velmora.log" 2>&1 &
 app_pid=$!
 
-wait_for 30 "the main window" find_window Velmora
+# Start-up tells of the damaged file in one box, before the window shows.
+wait_for 30 "the box about the damaged settings" find_window Velmora
+box=$found
+[ "$debug" = 1 ] && { sleep 1.5; screenshot damaged-settings; }  # once painted
+eval "$(xdotool getwindowgeometry --shell "$box" | sed 's/^/box_/')"
+focus "$box"
+press Return
+wait_for 30 "the settings box to close" window_gone Velmora "$box"
+
+wait_for 30 "the main window" find_window Velmora "$box"
 main=$found
 focus "$main"
+eval "$(xdotool getwindowgeometry --shell "$main" | sed 's/^/main_/')"
+# Centred on the window (a pixel of rounding either way).
+dx=$(( (box_X + box_WIDTH / 2) - (main_X + main_WIDTH / 2) ))
+dy=$(( (box_Y + box_HEIGHT / 2) - (main_Y + main_HEIGHT / 2) ))
+[ ${dx#-} -le 2 ] && [ ${dy#-} -le 2 ] ||
+  fail "the start-up box (${box_WIDTH}x$box_HEIGHT at $box_X,$box_Y) is not centred on the window (${main_WIDTH}x$main_HEIGHT at $main_X,$main_Y)"
+cmp -s "$store.damaged" "$work/damaged.ini" || fail "the damaged settings file was not kept aside whole"
 
 # Pixel points inside the fixed layout (twips / 15): the button's or box's middle.
 add_files=(136 166)     # PushButton1 "Add Visio File(s)"
@@ -217,16 +244,22 @@ else
 fi
 
 # --- "Add Visio File(s)": the dialog opens in the program's working folder,
-# the drawings' folder; both names go into its file-name box at once
+# the drawings' folder; the names are typed into its file-name box, one
+# drawing each time, so the dialog returns the drawing added last
 
-click "$main" "${add_files[@]}"
-wait_for 30 "the file dialog" find_window "Add File(s) - Hold Ctrl to select multiple files"
-dialog=$found
-focus "$dialog"
-press ctrl+a
-type_text '"alpha.vsdx" "beta.vsd"'
-press Return
-wait_for 30 "the file dialog to close" window_gone "Add File(s) - Hold Ctrl to select multiple files" "$dialog"
+add_drawing() {
+  click "$main" "${add_files[@]}"
+  wait_for 30 "the file dialog" find_window "Add File(s) - Hold Ctrl to select multiple files"
+  dialog=$found
+  focus "$dialog"
+  press ctrl+a
+  type_text "$1"
+  press Return
+  wait_for 30 "the file dialog to close" window_gone "Add File(s) - Hold Ctrl to select multiple files" "$dialog"
+  focus "$main"
+}
+add_drawing "\"alpha.vsdx\""
+add_drawing "\"beta.vsd\""
 
 # --- the search text and the search
 
@@ -246,13 +279,19 @@ press Return
 wait_for 30 'the "Done." box to close' window_gone Velmora "$done_box"
 [ "$debug" = 1 ] && screenshot results
 
-# --- "Save Results As Text File"
+# --- "Save Results As Text File": the dialog opens with no name filled in,
+# so an Enter at once replaces nothing (Qt's dialog stays open)
 
 focus "$main"
 click "$main" "${save_text[@]}"
 wait_for 30 "the save dialog" find_window "Save List"
 dialog=$found
 focus "$dialog"
+[ "$debug" = 1 ] && { sleep 1.5; screenshot save-dialog; }
+press Return
+sleep 1
+find_window "Save List" || fail "an Enter in the empty save dialog closed it"
+cmp -s "$d/beta.vsd" "$work/beta.copy" || fail "the drawing added last was overwritten"
 press ctrl+a
 type_text "$work/out/results.txt"
 press Return
@@ -265,6 +304,44 @@ if ! cmp -s "$work/expected.txt" "$work/out/results.txt"; then
   echo "written:"; od -c "$work/out/results.txt"
   fail "the results file differs from the expected bytes"
 fi
+saved_bytes=$(wc -c <"$work/out/results.txt")
+
+# --- Replacing an existing file asks first, and No (the default) keeps it:
+# once with the name the dialog offers (the results file just saved), once
+# with a drawing's name typed in. No shows the dialog again; Escape ends.
+
+printf 'earlier results\r\n' >"$work/out/results.txt"
+replace_refused() {  # $1: the name to type, or empty to keep the one offered
+  focus "$main"
+  click "$main" "${save_text[@]}"
+  wait_for 30 "the save dialog" find_window "Save List"
+  dialog=$found
+  focus "$dialog"
+  if [ -n "$1" ]; then
+    press ctrl+a
+    type_text "$1"
+  fi
+  [ "$debug" = 1 ] && { sleep 1.5; screenshot "replace-${2}-dialog"; }
+  press Return
+  wait_for 30 "the question before replacing a file" find_window Velmora "$main"
+  question=$found
+  focus "$question"
+  [ "$debug" = 1 ] && { sleep 1.5; screenshot "replace-${2}-question"; }
+  press Return
+  wait_for 30 "the question to close" window_gone Velmora "$question"
+  wait_for 30 "the save dialog shown again" find_window "Save List" "$dialog"
+  dialog=$found
+  focus "$dialog"
+  press Escape
+  wait_for 30 "the save dialog to close" window_gone "Save List" "$dialog"
+}
+replace_refused "" results
+[ "$(cat "$work/out/results.txt")" = $'earlier results\r' ] || fail "the results file was replaced without a Yes"
+replace_refused "$d/alpha.vsdx" drawing
+cmp -s "$d/alpha.vsdx" "$work/alpha.copy" || fail "a drawing was replaced without a Yes"
+
+# The settings typed since start-up went into a fresh file.
+grep -qx 'Text1=valve' "$store" || fail "the fresh settings file does not hold the search text"
 
 # --- the drag pointer: pressing on an entry of the file list shows the
 # pointer the build draws as drag.ico (32 by 32, pointing with its middle);
@@ -286,7 +363,7 @@ fi
 if find_window Velmora "$main" || find_window "Application Error"; then
   fail "an unexpected message box is open"
 fi
-echo "passed: the results file holds the expected $(wc -c <"$work/out/results.txt") bytes"
+echo "passed: the results file held the expected $saved_bytes bytes; no file was replaced without a Yes"
 if [ "$pointer_checked" != 1 ]; then
   exit $skipped
 fi

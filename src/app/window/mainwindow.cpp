@@ -114,9 +114,17 @@ MainWindow::MainWindow(Dialogs &dialogs, search::AutomationServer &server, QWidg
       })
 {
     buildControls();
+    // The store's troubles (a damaged file kept aside, a file that cannot be
+    // written) are told once per start, in a box of their own.
+    setSettingsReporter([this](const QString &message) {
+        dialogs_.message(message, applicationTitleFor(QLatin1String(kProductName)), MessageIcon::Exclamation);
+    });
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow()
+{
+    setSettingsReporter({});
+}
 
 void MainWindow::buildControls()
 {
@@ -271,6 +279,13 @@ void MainWindow::buildControls()
 
 void MainWindow::load()
 {
+    // Centred on the screen, and placed there before the first step: the
+    // boxes that start-up shows stand centred on the window's place.
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        move(area.center() - rect().center());
+    }
+
     ErrorTrap trap(dialogs_, formLocation(QStringLiteral("Form_Load")));
 
     trap.step(100, [&] { applySkin(); });
@@ -314,10 +329,7 @@ void MainWindow::load()
     QString findSets;
     trap.step(148, [&] { findSets = ReadSetting(QStringLiteral("FindSets"), QString()); });
     if (!findSets.isEmpty()) {
-        trap.step(150, [&] {
-            for (const QString &entry : search::splitFindSets(findSets))
-                combo1_->addItem(entry);
-        });
+        trap.step(150, [&] { SearchSetButtons::appendSets(*combo1_, search::splitFindSets(findSets)); });
     }
 
     static const struct {
@@ -341,11 +353,6 @@ void MainWindow::load()
         });
     }
 
-    // Centred on the screen.
-    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
-        move(area.center() - rect().center());
-    }
 }
 
 void MainWindow::applySkin()

@@ -118,8 +118,8 @@ public:
     FileSources &fileSources() const { return *fileSources_; }
     Outputs &outputs() const { return *outputs_; }
     SearchSetButtons &searchSetButtons() const { return *searchSetButtons_; }
-    // The file name the shared file dialog last held: what the file-adding
-    // and list-loading dialogs returned, or the last save.
+    // The file name the file-adding and list-loading dialogs last returned.
+    // The results save never opens with it.
     QString &commonDialogFileName() { return commonDialogFileName_; }
     results::ResultsModel &results() const { return *results_; }
     Dialogs &dialogs() const { return dialogs_; }

@@ -14,6 +14,7 @@
 #include "yield.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QItemSelectionModel>
 #include <QSet>
 #include <QTableView>
@@ -87,27 +88,48 @@ void Outputs::pushButton3Click()
     trap.step(102, [&] { sendOpenRequest(SelectedResultFile()); });
 }
 
+// The save dialog opens empty or with the last results file saved, never
+// with a name another dialog returned: one Enter must not put the results
+// over a drawing or a list file. An existing file is replaced only on an
+// explicit Yes (No is the default answer); No shows the dialog again, in
+// that file's folder with no name filled in.
+std::optional<QString> Outputs::chooseResultsFile(SaveFileRequest request)
+{
+    Dialogs &dialogs = window_.dialogs();
+    request.initialName = lastResultsFile_;
+    for (;;) {
+        std::optional<QString> chosen = dialogs.saveFile(request);
+        if (!chosen || chosen->isEmpty())
+            return chosen;
+        const QFileInfo existing(*chosen);
+        if (!existing.exists() && !existing.isSymLink())
+            return chosen;
+        const QString question = *chosen + QStringLiteral(" already exists.\r\nDo you want to replace it?");
+        if (dialogs.questionDefaultNo(question, window_.applicationTitle()) == Answer::Yes)
+            return chosen;
+        request.initialName = existing.absolutePath();
+    }
+}
+
 void Outputs::pushButton4Click()
 {
     ErrorTrap trap(window_.dialogs(), formLocation(QStringLiteral("PushButton4_Click")));
 
-    // 106: the flags of the shared dialog. The save dialog asks nothing
-    // before replacing a file and adds no extension to the name.
+    // 106: the flags of the shared dialog. No extension is added to the name.
     SaveFileRequest request;
     trap.step(108, [&] { request.title = QStringLiteral("Save List"); });
     trap.step(110, [&] { request.filter = kTextFilter; });
     std::optional<QString> chosen;
-    trap.step(112, [&] {
-        request.initialName = window_.commonDialogFileName();
-        chosen = window_.dialogs().saveFile(request);
-        window_.commonDialogFileName() = chosen.value_or(QString());
-    });
+    trap.step(112, [&] { chosen = chooseResultsFile(request); });
     const QString path = chosen.value_or(QString());
     if (path.isEmpty())
         return;
 
     trap.step(118, [&] { window_.setPointer(Pointer::Busy); });
-    trap.step(120, [&] { results::SaveListAsText(window_.results(), path); });
+    trap.step(120, [&] {
+        results::SaveListAsText(window_.results(), path);
+        lastResultsFile_ = path;
+    });
     trap.step(122, [&] { window_.setPointer(Pointer::Default); });
 }
 

@@ -2,10 +2,13 @@
 // the spreadsheet, and opening the drawings named in the rows.
 #pragma once
 
+#include "dialogs.h"
+
 #include <QString>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace velmora {
 
@@ -37,6 +40,7 @@ public:
     void setWorkbookFolder(const QString &folder) { workbookFolder_ = folder; }
 
 private:
+    std::optional<QString> chooseResultsFile(SaveFileRequest request);
     bool SaveResultsAsExcelFileIsExcelInstalled();
     std::unique_ptr<results::SpreadsheetApplication> startSpreadsheet();
     void sendOpenRequest(const QString &file);
@@ -45,6 +49,7 @@ private:
     std::unique_ptr<results::Clipboard> clipboard_;
     std::function<bool()> spreadsheetInstalled_;
     QString workbookFolder_;
+    QString lastResultsFile_;  // the last results file saved
 };
 
 }  // namespace velmora

@@ -113,6 +113,26 @@ QString getExistingDirectory(QWidget *parent, const QString &caption, const QStr
 }
 
 }  // namespace filedialogs
+
+// A message box centred on its parent's window, also when that window has
+// not shown yet (the boxes of start-up). Qt places a box before it takes its
+// final size, which it does only as it shows, so the box is placed again
+// then, before it appears.
+class CentredMessageBox : public QMessageBox {
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    void showEvent(QShowEvent *event) override
+    {
+        QMessageBox::showEvent(event);
+        if (const QWidget *owner = parentWidget() ? parentWidget()->window() : nullptr) {
+            const QRect frame = frameGeometry();
+            move(owner->frameGeometry().center() - (frame.center() - frame.topLeft()));
+        }
+    }
+};
+
 }  // namespace
 
 QString QtDialogs::displayText(const QString &text)
@@ -133,14 +153,26 @@ void QtDialogs::message(const QString &text, const QString &title, MessageIcon i
     case MessageIcon::Information: qtIcon = QMessageBox::Information; break;
     case MessageIcon::Critical: qtIcon = QMessageBox::Critical; break;
     }
-    QMessageBox box(qtIcon, title, displayText(text), QMessageBox::Ok, parent_);
+    CentredMessageBox box(qtIcon, title, displayText(text), QMessageBox::Ok, parent_);
     box.exec();
+}
+
+Answer QtDialogs::ask(const QString &text, const QString &title, bool defaultNo)
+{
+    CentredMessageBox box(QMessageBox::NoIcon, title, displayText(text), QMessageBox::Yes | QMessageBox::No, parent_);
+    if (defaultNo)
+        box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes ? Answer::Yes : Answer::No;
 }
 
 Answer QtDialogs::question(const QString &text, const QString &title)
 {
-    QMessageBox box(QMessageBox::NoIcon, title, displayText(text), QMessageBox::Yes | QMessageBox::No, parent_);
-    return box.exec() == QMessageBox::Yes ? Answer::Yes : Answer::No;
+    return ask(text, title, false);
+}
+
+Answer QtDialogs::questionDefaultNo(const QString &text, const QString &title)
+{
+    return ask(text, title, true);
 }
 
 QString QtDialogs::inputBox(const QString &prompt, const QString &title, const QString &defaultText)
@@ -207,11 +239,14 @@ QStringList QtDialogs::openFiles(const OpenFileRequest &request)
 
 std::optional<QString> QtDialogs::saveFile(const SaveFileRequest &request)
 {
-    // No overwrite prompt and no default suffix: the name is used as chosen.
+    // Qt's own dialog, never the desktop's: it opens with exactly the name
+    // given, or none. It asks nothing before replacing a file (the caller
+    // asks) and adds no suffix: the name is used as chosen.
     const QString path = filedialogs::getSaveFileName(parent_, request.title, request.initialName,
                                                       qtFilter(request.filter), nullptr,
                                                       QFileDialog::DontConfirmOverwrite
-                                                          | QFileDialog::HideNameFilterDetails);
+                                                          | QFileDialog::HideNameFilterDetails
+                                                          | QFileDialog::DontUseNativeDialog);
     if (path.isEmpty())
         return std::nullopt;
     return path;

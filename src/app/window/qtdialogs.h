@@ -15,6 +15,7 @@ public:
 
     void message(const QString &text, const QString &title, MessageIcon icon) override;
     Answer question(const QString &text, const QString &title) override;
+    Answer questionDefaultNo(const QString &text, const QString &title) override;
     QString inputBox(const QString &prompt, const QString &title, const QString &defaultText) override;
     QStringList openFiles(const OpenFileRequest &request) override;
     std::optional<QString> saveFile(const SaveFileRequest &request) override;
@@ -29,6 +30,8 @@ public:
     static QString qtFilter(const QString &filter);
 
 private:
+    Answer ask(const QString &text, const QString &title, bool defaultNo);
+
     QWidget *parent_;
 };
 

@@ -43,6 +43,15 @@ bool SearchSetButtons::hasEntries(ErrorTrap &trap, int line)
     return any;
 }
 
+void SearchSetButtons::appendSets(QComboBox &combo, const QStringList &sets)
+{
+    // A combo box chooses the first entry added to it when empty.
+    const int chosen = combo.currentIndex();
+    combo.addItems(sets);
+    if (combo.currentIndex() != chosen)
+        combo.setCurrentIndex(chosen);
+}
+
 void SearchSetButtons::pushButton12Click()
 {
     ErrorTrap trap(window_.dialogs(), formLocation(QStringLiteral("PushButton12_Click")));
@@ -54,7 +63,7 @@ void SearchSetButtons::pushButton12Click()
     });
     // Cancel gives the empty answer, which adds nothing.
     if (!answer.isEmpty())
-        trap.step(104, [&] { window_.combo1()->addItem(answer); });
+        trap.step(104, [&] { appendSets(*window_.combo1(), {answer}); });
     if (hasEntries(trap, 106))
         storeFindSets(trap, 110, 116);
 }
@@ -109,7 +118,7 @@ void SearchSetButtons::pushButton16Click()
 
     trap.step(114, [&] { window_.setPointer(Pointer::Busy); });
     auto load = [&](int line, const QString &path) {
-        trap.step(line, [&] { window_.combo1()->addItems(search::LoadListFile(path, dialogs, title)); });
+        trap.step(line, [&] { appendSets(*window_.combo1(), search::LoadListFile(path, dialogs, title)); });
     };
     if (chosen.size() == 1) {
         load(120, chosen.first());

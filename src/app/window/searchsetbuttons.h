@@ -1,6 +1,10 @@
 // The four buttons that manage the search-set list beside Combo1.
 #pragma once
 
+#include <QStringList>
+
+class QComboBox;
+
 namespace velmora {
 
 class ErrorTrap;
@@ -14,6 +18,10 @@ public:
     void pushButton14Click();  // "-"
     void pushButton15Click();  // "Clr"
     void pushButton16Click();  // "Load"
+
+    // Appends sets to the list in Combo1 and leaves the choice as it was:
+    // none until the user picks one, so "-" removes nothing before that.
+    static void appendSets(QComboBox &combo, const QStringList &sets);
 
 private:
     // Stores the whole list under "FindSets": built in the step numbered
