@@ -2,12 +2,18 @@
 
 #include "apperror.h"
 #include "listfile.h"
+#include "nativepath.h"
 #include "searchsets.h"
 
-#include <QFileInfo>
 #include <QThread>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace velmora::cli {
 namespace {
@@ -16,12 +22,23 @@ namespace {
 // spaces, exactly as written.
 bool readSetsFile(const QString &path, QStringList &terms, QString &error)
 {
-    if (!QFileInfo::exists(path) || QFileInfo(path).isDir()) {
+    // Opened through the name's own bytes, which need not be UTF-8.
+    const QByteArray native = nativePath(path);
+    struct stat info {};
+    if (::stat(native.constData(), &info) != 0 || S_ISDIR(info.st_mode)) {
         error = path + QStringLiteral(": the list file does not exist");
         return false;
     }
+    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = path + QStringLiteral(": the list file cannot be read (") + QString::fromLocal8Bit(std::strerror(errno))
+                + u')';
+        return false;
+    }
+    QFile file;
+    file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
     try {
-        const QStringList entries = search::listFileEntries(search::ReadTextLines(path));
+        const QStringList entries = search::listFileEntries(search::ReadTextLines(file));
         if (entries.isEmpty()) {
             error = path + QStringLiteral(": the list file holds no search set");
             return false;

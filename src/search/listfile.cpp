@@ -65,6 +65,11 @@ QStringList ReadTextLines(const QString &path)
             throw errors::permissionDenied();
         throw errors::fileNotFound();
     }
+    return ReadTextLines(file);
+}
+
+QStringList ReadTextLines(QFile &file)
+{
     const QByteArray bytes = readListBytes(file);
 
     const QString text = decodeListText(bytes);

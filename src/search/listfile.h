@@ -2,6 +2,7 @@
 // line.
 #pragma once
 
+#include <QFile>
 #include <QString>
 #include <QStringList>
 
@@ -20,6 +21,9 @@ inline constexpr qsizetype kMaxListLine = 1024 * 1024;
 // line, and an empty file gives one empty line. Throws AppError when the file
 // cannot be read or a line is longer than kMaxListLine.
 QStringList ReadTextLines(const QString &path);
+
+// The same for a file already open for reading.
+QStringList ReadTextLines(QFile &file);
 
 // The search sets the lines hold: every line that is more than spaces,
 // exactly as written (its own spaces included).

@@ -153,6 +153,12 @@ TEST_F(CliWalk, NamesThatAreNoUtf8AreOpenedAndShownEscaped)
     EXPECT_EQ(listed.exitCode, 2);
     EXPECT_EQ(listed.out, "File\tPage\tText\t\r\nraw/sub\\376/two.vsdx\tP\thit two\t\r\n");
     EXPECT_EQ(listed.err, brokenMessage);
+
+    // A sets file whose name is no UTF-8.
+    writeRaw("sets\xfc.txt", "hit two\n");
+    const Outcome sets = runRaw("--sets-file \"$(printf 'sets\\374.txt')\" raw/sub*");
+    EXPECT_EQ(sets.exitCode, 0) << sets.err.constData();
+    EXPECT_EQ(sets.out, "File\tPage\tText\t\r\nraw/sub\\376/two.vsdx\tP\thit two\t\r\n");
 }
 
 // A folder that cannot be read is reported in its place among the rows and
