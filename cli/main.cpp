@@ -2,6 +2,7 @@
 // arguments to options, options to a path source, a format and an output,
 // and the run between them.
 #include "nativepath.h"
+#include "optiontable.h"
 #include "options.h"
 #include "outputfile.h"
 #include "pathsource.h"
@@ -228,6 +229,9 @@ int main(int argc, char **argv)
         return 0;
     case ParsedArguments::Action::Version:
         writeAll(stdout, versionText().toUtf8());
+        return 0;
+    case ParsedArguments::Action::PrintCompletion:
+        writeAll(stdout, completionScript(parsed.shell).toUtf8());
         return 0;
     case ParsedArguments::Action::UsageError:
         writeAll(stderr, ("velmora-search: " + escapeControls(parsed.error) + "\nTry 'velmora-search --help'.\n").toUtf8());

@@ -3,6 +3,7 @@
 #include "apperror.h"
 #include "listfile.h"
 #include "nativepath.h"
+#include "optiontable.h"
 #include "searchsets.h"
 
 #include <QThread>
@@ -121,6 +122,14 @@ ParsedArguments parseArguments(const QStringList &arguments)
             options.allShapes = true;
         } else if (name == u"--version" && !argument.hasValue) {
             parsed.action = ParsedArguments::Action::Version;
+            return parsed;
+        } else if (name == u"--print-completion") {
+            // Not in --help: the build writes the shells' completion files with it.
+            QString shell;
+            if (!value(shell) || completionScript(shell).isEmpty())
+                return usageError(QStringLiteral("--print-completion needs bash or zsh"));
+            parsed.action = ParsedArguments::Action::PrintCompletion;
+            parsed.shell = shell;
             return parsed;
         } else if (name == u"-0" && !argument.hasValue) {
             options.nulSeparated = true;
@@ -257,49 +266,9 @@ QString helpText()
         "file system's type) are not entered; a PATH on one is reported. A name that is\n"
         "not valid UTF-8 is opened by its bytes and shown with each such byte as \\ooo\n"
         "(in messages quoted as $'\\ooo', in JSON as \\udcXX).\n"
-        "\n"
-        "Search:\n"
-        "  -t, --text TEXT     search for TEXT, exactly as given (spaces count); it may not\n"
-        "                      be blank\n"
-        "  -s, --set TEXT      search for each of several texts (repeat the option); the\n"
-        "                      rows of one shape come text by text, in the order given\n"
-        "      --sets-file FILE  search for every search set of a list file: UTF-8 text\n"
-        "                      (Windows-1252 when it is not valid UTF-8), one set per\n"
-        "                      line, lines of only spaces skipped, every other line\n"
-        "                      taken exactly as written\n"
-        "  -c, --match-case    compare letter case exactly (default: ignore case, by\n"
-        "                      simple Unicode case folding: Σ, σ and ς match, ß and ss do not)\n"
-        "      --all-shapes    also search the members of groups, depth first (the window\n"
-        "                      searches top-level shapes only)\n"
-        "\n"
-        "Input:\n"
-        "      --files-from LIST  also search the paths listed in LIST, one per line (a CR\n"
-        "                      before the line break is dropped, empty lines skipped);\n"
-        "                      - reads the list from standard input; they come after the\n"
-        "                      PATHs of the command line. An entry may be 4096 bytes\n"
-        "                      long; past 4096 bytes without a complete path (a longer\n"
-        "                      entry, or empty entries only) the list is reported and\n"
-        "                      read no further\n"
-        "  -0                  the LIST is separated by NUL characters (find -print0)\n"
-        "      --ext EXT       in folders, keep the files ending in .EXT (letter case\n"
-        "                      aside; repeat for several; * for every file); default: vsd\n"
-        "                      vss vst vsdx vsdm vssx vssm vstx vstm vdx vsx vtx\n"
-        "  -j, --jobs N        read N drawings at a time on N threads (default: one per\n"
-        "                      core); the output is the same, byte for byte, for every N\n"
-        "\n"
-        "Output:\n"
-        "      --format tsv|json  tsv (default): the layout of a saved results text file;\n"
-        "                      json: one JSON object per row and line,\n"
-        "                      {\"file\":...,\"page\":...,\"text\":...}, UTF-8, no header\n"
-        "      --encoding utf-8|windows-1252  the bytes of the tsv output (default utf-8;\n"
-        "                      windows-1252 writes the results file's own code page, '?'\n"
-        "                      for what it cannot hold)\n"
-        "  -o, --output FILE   write to FILE instead of standard output; FILE is replaced\n"
-        "                      only when the run ends (an interrupted or failed run leaves\n"
-        "                      an existing FILE as it was)\n"
-        "  -h, --help          show this text\n"
-        "      --version       show the version\n"
-        "  --                  what follows is a path, even if it starts with '-'\n"
+        "\n")
+        + optionsHelp()
+        + QStringLiteral(
         "\n"
         "Every page is searched, background pages included, in the drawing's page order;\n"
         "on each page its top-level shapes in order. A shape's text is its own text or,\n"

@@ -30,10 +30,11 @@ struct Options {
 };
 
 struct ParsedArguments {
-    enum class Action { Run, Help, Version, UsageError };
+    enum class Action { Run, Help, Version, PrintCompletion, UsageError };
     Action action = Action::Run;
     Options options;
     QString error;  // for UsageError
+    QString shell;  // for PrintCompletion
 };
 
 // Parses the arguments after the program name. --sets-file is read here, so
