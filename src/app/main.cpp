@@ -1,14 +1,62 @@
+#include "commandline.h"
 #include "engineserver.h"
+#include "filesources.h"
 #include "mainwindow.h"
 #include "qtdialogs.h"
 
 #include <QApplication>
+#include <QDir>
+
+#include <cstdio>
+
+namespace {
+
+// Prints a text of the command line and gives the exit status, or -1 when
+// the window is to open.
+int answerWithoutWindow(const velmora::WindowArguments &parsed)
+{
+    using Action = velmora::WindowArguments::Action;
+    switch (parsed.action) {
+    case Action::Help:
+        std::fputs(velmora::windowHelpText().toLocal8Bit().constData(), stdout);
+        return 0;
+    case Action::Version:
+        std::fputs(velmora::windowVersionText().toLocal8Bit().constData(), stdout);
+        return 0;
+    case Action::UsageError:
+        std::fprintf(stderr, "velmora: %s\nTry 'velmora --help' for more information.\n",
+                     parsed.error.toLocal8Bit().constData());
+        return 2;
+    case Action::Open:
+        break;
+    }
+    return -1;
+}
+
+}  // namespace
 
 int main(int argc, char *argv[])
 {
+    // --help and --version answer without a display, before the toolkit
+    // starts; its own options are judged once it has taken them out.
+    {
+        QStringList raw;
+        for (int i = 1; i < argc; ++i)
+            raw << QString::fromLocal8Bit(argv[i]);
+        const velmora::WindowArguments early = velmora::parseWindowArguments(raw, QString());
+        if (early.action == velmora::WindowArguments::Action::Help
+            || early.action == velmora::WindowArguments::Action::Version)
+            return answerWithoutWindow(early);
+    }
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Velmora"));
     QApplication::setDesktopFileName(QStringLiteral("velmora"));
+
+    const velmora::WindowArguments parsed =
+        velmora::parseWindowArguments(QApplication::arguments().mid(1), QDir::currentPath());
+    if (const int status = answerWithoutWindow(parsed); status >= 0)
+        return status;
 
     velmora::QtDialogs dialogs;
     velmora::search::EngineServer engine;
@@ -16,5 +64,8 @@ int main(int argc, char *argv[])
     dialogs.setParent(&window);
     window.load();
     window.show();
+    // After start-up, and after any box it showed: the paths are walked from
+    // the event loop as a drop's are.
+    window.fileSources().dropPathsLater(parsed.paths);
     return app.exec();
 }

@@ -183,13 +183,20 @@ bool FileSources::fileListDragEvent(QEvent *event)
         } else {
             drop->acceptProposedAction();
         }
-        QMetaObject::invokeMethod(
-            &window_, [this, paths] { dropPaths(paths); }, Qt::QueuedConnection);
+        dropPathsLater(paths);
         return true;
     }
     default:
         return false;
     }
+}
+
+void FileSources::dropPathsLater(const QStringList &paths)
+{
+    if (paths.isEmpty())
+        return;
+    QMetaObject::invokeMethod(
+        &window_, [this, paths] { dropPaths(paths); }, Qt::QueuedConnection);
 }
 
 void FileSources::dropPaths(const QStringList &paths)

@@ -34,6 +34,10 @@ public:
     // anything else as it is.
     void dropPaths(const QStringList &paths);
 
+    // Adds paths as a drop of them does, from the event loop right after:
+    // the drop's own paths, and those the window was started with.
+    void dropPathsLater(const QStringList &paths);
+
     // Whether dragged data is a list of local files (and nothing else).
     static bool offersFileList(const QMimeData *data);
 
