@@ -27,10 +27,34 @@ check "the samples sit beside the window" '[ -n "$(ls "$program_dir/Samples")" ]
 check "the samples are drawings velmora-search reads" '"$prefix/bin/velmora-search" -t e "$program_dir/Samples" > /dev/null'
 check "nothing but programs in bin" '[ "$(ls "$prefix/bin" | sort | tr "\n" " ")" = "velmora velmora-search " ]'
 desktop=$prefix/share/applications/velmora.desktop
-check "desktop entry" 'grep -qx "Exec=velmora" "$desktop" && grep -qx "Icon=velmora" "$desktop" && grep -qx "Type=Application" "$desktop"'
+check "desktop entry" 'grep -qx "Exec=velmora %F" "$desktop" && grep -qx "Icon=velmora" "$desktop" && grep -qx "Type=Application" "$desktop"'
 check "icon" 'grep -q "<svg" "$prefix/share/icons/hicolor/scalable/apps/velmora.svg"'
 check "manual page" 'grep -q "^\.TH VELMORA-SEARCH 1" "$prefix/share/man/man1/velmora-search.1"'
+check "the window's manual page" 'grep -q "^\.TH VELMORA 1" "$prefix/share/man/man1/velmora.1" && grep -q "PATH" "$prefix/share/man/man1/velmora.1"'
+check "bash completion" 'grep -q "^complete -F _velmora_search velmora-search$" "$prefix/share/bash-completion/completions/velmora-search"'
+check "zsh completion" 'grep -qx "#compdef velmora-search" "$prefix/share/zsh/vendor-completions/_velmora-search"'
+if command -v man > /dev/null; then
+    for page in velmora velmora-search; do
+        check "man renders $page.1 without warnings" \
+            '[ -z "$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$prefix/share/man/man1/$page.1" 2>&1 >/dev/null)" ]'
+    done
+fi
 if command -v desktop-file-validate > /dev/null; then
-    check "desktop-file-validate" 'desktop-file-validate "$desktop"'
+    check "desktop-file-validate" '[ -z "$(desktop-file-validate "$desktop" 2>&1)" ]'
+fi
+# The MIME types of the entry are the ones shared-mime-info defines, and
+# they cover every drawing extension it knows.
+mime_db=/usr/share/mime/packages/freedesktop.org.xml
+if [ -f "$mime_db" ]; then
+    mime_types=$(sed -n 's/^MimeType=//p' "$desktop" | tr ';' '\n' | grep .)
+    for type in $mime_types; do
+        check "shared-mime-info defines $type" 'grep -qF "<mime-type type=\"$type\">" "$mime_db"'
+    done
+    for extension in vsd vss vst vsdx vsdm vssx vssm vstx vstm; do
+        type=$(awk -v glob="<glob pattern=\"*.$extension\"/>" '
+            /<mime-type type=/ { split($0, part, "\""); current = part[2] }
+            index($0, glob) { print current; exit }' "$mime_db")
+        check "*.$extension ($type) opens with the window" '[ -n "$type" ] && printf "%s\n" $mime_types | grep -qxF "$type"'
+    done
 fi
 exit $fail
