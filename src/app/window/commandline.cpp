@@ -18,11 +18,9 @@ WindowArguments parseWindowArguments(const QStringList &arguments, const QString
         } else if (argument == u"--") {
             onlyPaths = true;
         } else if (argument == u"-h" || argument == u"--help") {
-            parsed.action = WindowArguments::Action::Help;
-            return parsed;
+            return {WindowArguments::Action::Help, {}, {}};
         } else if (argument == u"--version") {
-            parsed.action = WindowArguments::Action::Version;
-            return parsed;
+            return {WindowArguments::Action::Version, {}, {}};
         } else if (parsed.error.isEmpty()) {
             parsed.error = QStringLiteral("unknown option %1").arg(argument);
         }
