@@ -51,27 +51,16 @@ QString bashScript()
             continue;
         all << names(option);
         const QString pattern = names(option).join(u'|');
-        switch (option.value) {
-        case Value::None:
-            break;
-        case Value::Choice:
+        if (option.value == Value::None)
+            continue;
+        if (*option.choices) {
             valueCases += QStringLiteral("        %1)\n            COMPREPLY=($(compgen -W '%2' -- \"$cur\"))\n"
                                          "            return ;;\n")
                               .arg(pattern, QLatin1String(option.choices));
-            break;
-        case Value::File:
+        } else if (option.value == Value::File) {
             fileOptions << pattern;
-            break;
-        case Value::Text:
-        case Value::Number:
-            if (*option.choices) {
-                valueCases += QStringLiteral("        %1)\n            COMPREPLY=($(compgen -W '%2' -- \"$cur\"))\n"
-                                             "            return ;;\n")
-                                  .arg(pattern, QLatin1String(option.choices));
-            } else {
-                freeOptions << pattern;
-            }
-            break;
+        } else {
+            freeOptions << pattern;
         }
     }
     QString script = QStringLiteral(
@@ -148,24 +137,18 @@ QString zshScript()
     for (const OptionSpec &option : optionTable()) {
         if (!offered(option))
             continue;
+        // The value's message: its name in --help, or the option's for a choice.
+        const QString message =
+            zshQuoted(*option.argument ? QLatin1String(option.argument) : QLatin1String(option.longName).mid(2));
         QString action;
-        switch (option.value) {
-        case Value::None:
-            break;
-        case Value::Choice:
-            action = QStringLiteral(":%1:(%2)").arg(zshQuoted(QLatin1String(option.longName).mid(2)),
-                                                   QLatin1String(option.choices));
-            break;
-        case Value::File:
-            action = QStringLiteral(":%1:_files").arg(zshQuoted(QLatin1String(option.argument)));
-            break;
-        case Value::Text:
-        case Value::Number:
-            action = *option.choices ? QStringLiteral(":%1:(%2)").arg(zshQuoted(QLatin1String(option.argument)),
-                                                                      zshQuoted(QLatin1String(option.choices)))
-                                     : QStringLiteral(":%1: ").arg(zshQuoted(QLatin1String(option.argument)));
-            break;
-        }
+        if (option.value == Value::None)
+            action = QString();
+        else if (*option.choices)
+            action = QStringLiteral(":%1:(%2)").arg(message, zshQuoted(QLatin1String(option.choices)));
+        else if (option.value == Value::File)
+            action = QStringLiteral(":%1:_files").arg(message);
+        else
+            action = QStringLiteral(":%1: ").arg(message);
         for (const QString &name : names(option)) {
             QString spec = option.repeatable ? QStringLiteral("*") : QString();
             spec += name;

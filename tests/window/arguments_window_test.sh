@@ -53,17 +53,8 @@ main=$found
 [ "$debug" = 1 ] && { sleep 1.5; screenshot started; }
 search_for "$main" valve
 
-focus "$main"
-click "$main" "${save_text[@]}"
-wait_for 30 "the save dialog" find_window "Save List"
-dialog=$found
-focus "$dialog"
-press ctrl+a
-type_text "$work/out/results.txt"
-press Return
-wait_for 30 "the save dialog to close" window_gone "Save List" "$dialog"
-saved() { [ -f "$work/out/results.txt" ]; }
-wait_for 30 "the results file" saved
+open_save_dialog "$main"
+save_as "$work/out/results.txt"
 
 if ! cmp -s "$work/expected.txt" "$work/out/results.txt"; then
   echo "expected:"; cat -A "$work/expected.txt"

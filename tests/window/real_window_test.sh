@@ -154,22 +154,13 @@ search_for "$main" valve
 # --- "Save Results As Text File": the dialog opens with no name filled in,
 # so an Enter at once replaces nothing (Qt's dialog stays open)
 
-focus "$main"
-click "$main" "${save_text[@]}"
-wait_for 30 "the save dialog" find_window "Save List"
-dialog=$found
-focus "$dialog"
+open_save_dialog "$main"
 [ "$debug" = 1 ] && { sleep 1.5; screenshot save-dialog; }
 press Return
 sleep 1
 find_window "Save List" || fail "an Enter in the empty save dialog closed it"
 cmp -s "$d/beta.vsd" "$work/beta.copy" || fail "the drawing added last was overwritten"
-press ctrl+a
-type_text "$work/out/results.txt"
-press Return
-wait_for 30 "the save dialog to close" window_gone "Save List" "$dialog"
-saved() { [ -f "$work/out/results.txt" ]; }
-wait_for 30 "the results file" saved
+save_as "$work/out/results.txt"
 
 if ! cmp -s "$work/expected.txt" "$work/out/results.txt"; then
   echo "expected:"; od -c "$work/expected.txt"

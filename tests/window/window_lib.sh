@@ -148,3 +148,24 @@ search_for() {
   press Return
   wait_for 30 'the "Done." box to close' window_gone Velmora "$done_box"
 }
+
+# Opens "Save Results As Text File" from the main window $1; the dialog's id
+# is left in $dialog.
+open_save_dialog() {
+  focus "$1"
+  click "$1" "${save_text[@]}"
+  wait_for 30 "the save dialog" find_window "Save List"
+  dialog=$found
+  focus "$dialog"
+}
+
+# Types the name $1 into the open save dialog and waits for the file.
+save_as() {
+  local file=$1
+  press ctrl+a
+  type_text "$file"
+  press Return
+  wait_for 30 "the save dialog to close" window_gone "Save List" "$dialog"
+  saved() { [ -f "$file" ]; }
+  wait_for 30 "the results file" saved
+}
