@@ -42,18 +42,25 @@ fi
 if command -v desktop-file-validate > /dev/null; then
     check "desktop-file-validate" '[ -z "$(desktop-file-validate "$desktop" 2>&1)" ]'
 fi
-# The MIME types of the entry are the ones shared-mime-info defines, and
-# they cover every drawing extension it knows.
+# The MIME types of the entry are the ones shared-mime-info defines, or the
+# one the install adds for the XML drawings, and they cover every drawing
+# extension.
 mime_db=/usr/share/mime/packages/freedesktop.org.xml
+own_mime=$prefix/share/mime/packages/velmora.xml
+check "the XML drawings' MIME type" 'grep -qF "<mime-type type=\"application/vnd.visio.xml\">" "$own_mime"'
+if command -v update-mime-database > /dev/null; then
+    check "update-mime-database takes the MIME type" \
+        'update-mime-database "$prefix/share/mime" 2>&1 && [ -s "$prefix/share/mime/application/vnd.visio.xml.xml" ]'
+fi
 if [ -f "$mime_db" ]; then
     mime_types=$(sed -n 's/^MimeType=//p' "$desktop" | tr ';' '\n' | grep .)
     for type in $mime_types; do
-        check "shared-mime-info defines $type" 'grep -qF "<mime-type type=\"$type\">" "$mime_db"'
+        check "$type is defined" 'grep -qF "<mime-type type=\"$type\">" "$mime_db" "$own_mime"'
     done
-    for extension in vsd vss vst vsdx vsdm vssx vssm vstx vstm; do
+    for extension in vsd vss vst vsdx vsdm vssx vssm vstx vstm vdx vsx vtx; do
         type=$(awk -v glob="<glob pattern=\"*.$extension\"/>" '
             /<mime-type type=/ { split($0, part, "\""); current = part[2] }
-            index($0, glob) { print current; exit }' "$mime_db")
+            index($0, glob) { print current; exit }' "$mime_db" "$own_mime")
         check "*.$extension ($type) opens with the window" '[ -n "$type" ] && printf "%s\n" $mime_types | grep -qxF "$type"'
     done
 fi
