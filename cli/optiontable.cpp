@@ -110,7 +110,7 @@ QString bashScript()
     return script;
 }
 
-// A text inside a single-quoted _arguments spec: brackets and colons are
+// A text inside a single-quoted _arguments entry: brackets and colons are
 // taken literally only with a backslash.
 QString zshQuoted(const QString &text)
 {
@@ -150,12 +150,12 @@ QString zshScript()
         else
             action = QStringLiteral(":%1: ").arg(message);
         for (const QString &name : names(option)) {
-            QString spec = option.repeatable ? QStringLiteral("*") : QString();
-            spec += name;
+            QString entry = option.repeatable ? QStringLiteral("*") : QString();
+            entry += name;
             if (option.value != Value::None)
-                spec += name.startsWith(QLatin1String("--")) ? u'=' : u'+';
-            spec += u'[' + zshQuoted(QLatin1String(option.brief)) + u']' + action;
-            script += QStringLiteral("  '%1' \\\n").arg(spec);
+                entry += name.startsWith(QLatin1String("--")) ? u'=' : u'+';
+            entry += u'[' + zshQuoted(QLatin1String(option.brief)) + u']' + action;
+            script += QStringLiteral("  '%1' \\\n").arg(entry);
         }
     }
     script += QStringLiteral("  '*:path:_files'\n");
