@@ -12,6 +12,7 @@ packages=(
   zlib1g-dev libxlsxwriter-dev
   fonts-liberation
   xvfb xauth xdotool x11-apps libx11-dev libxfixes-dev
+  dpkg-dev lintian appstream desktop-file-utils
 )
 if [ "${1:-}" = fuzz ]; then
   packages+=(clang-14 libclang-rt-14-dev)
