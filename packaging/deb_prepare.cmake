@@ -6,13 +6,13 @@
 #   <prefix>/share/doc/velmora/changelog.gz   (the package is native: its
 #                                            source is Velmora's own)
 #   manual pages compressed with gzip, links renamed to match
-#   programs, already stripped, without their .comment and .note sections
+#   programs (stripped by CPack) without their .comment and .note sections
 set(root "${CPACK_TEMPORARY_DIRECTORY}${CPACK_PACKAGING_INSTALL_PREFIX}")
 set(debian "${CPACK_VELMORA_DEBIAN_DIR}")
 set(readable OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 
 find_program(GZIP gzip REQUIRED)
-find_program(STRIP strip REQUIRED)
+find_program(OBJCOPY objcopy REQUIRED)
 
 # gzip -9n: the best compression, with no name or time stamp in the header,
 # so the same input always gives the same bytes.
@@ -53,10 +53,10 @@ foreach(file IN LISTS files)
   endif()
   file(READ "${file}" magic LIMIT 4 HEX)
   if(magic STREQUAL "7f454c46")
-    execute_process(COMMAND "${STRIP}" --remove-section=.comment --remove-section=.note "${file}"
+    execute_process(COMMAND "${OBJCOPY}" --remove-section=.comment --remove-section=.note "${file}"
       RESULT_VARIABLE status)
     if(NOT status EQUAL 0)
-      message(FATAL_ERROR "strip ${file}: ${status}")
+      message(FATAL_ERROR "objcopy ${file}: ${status}")
     endif()
   endif()
 endforeach()
