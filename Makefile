@@ -3,12 +3,13 @@
 BUILD_DIR ?= build
 ASAN_BUILD_DIR ?= build-asan
 FUZZ_BUILD_DIR ?= build-fuzz
+DEB_BUILD_DIR ?= build-deb
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS ?=
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build run test test-asan leak-check fuzz bench install clean
+.PHONY: all deps configure build run test test-asan leak-check fuzz bench install deb clean
 
 all: build
 
@@ -56,5 +57,21 @@ bench: build
 install: build
 	cmake --install $(BUILD_DIR)
 
+# The Debian package velmora_VERSION_ARCH.deb in $(DEB_BUILD_DIR): a Release
+# build with Debian's hardening flags, without tests or benchmarks, packed by
+# CPack (see packaging/deb.cmake) and checked by lintian.
+DEB_BUILDFLAGS = DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
+LINTIAN_ROOT = $(if $(filter 0,$(shell id -u)),--allow-root)
+
+deb: deps
+	CFLAGS="$$($(DEB_BUILDFLAGS) CFLAGS) $$($(DEB_BUILDFLAGS) CPPFLAGS)" \
+	CXXFLAGS="$$($(DEB_BUILDFLAGS) CXXFLAGS) $$($(DEB_BUILDFLAGS) CPPFLAGS)" \
+	LDFLAGS="$$($(DEB_BUILDFLAGS) LDFLAGS)" \
+	cmake -S . -B $(DEB_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release \
+	  -DVELMORA_BUILD_TESTS=OFF -DVELMORA_BUILD_BENCH=OFF $(CMAKE_FLAGS)
+	cmake --build $(DEB_BUILD_DIR) -j $(JOBS)
+	cd $(DEB_BUILD_DIR) && cpack -G DEB
+	lintian $(LINTIAN_ROOT) --fail-on error $(DEB_BUILD_DIR)/velmora_*.deb
+
 clean:
-	rm -rf $(BUILD_DIR) $(ASAN_BUILD_DIR) $(FUZZ_BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(ASAN_BUILD_DIR) $(FUZZ_BUILD_DIR) $(DEB_BUILD_DIR)
