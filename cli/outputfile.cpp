@@ -87,10 +87,10 @@ bool OutputFile::open(const QString &name)
         if (fd_ < 0)
             return fail(errno);
         // Owner and group first: changing them may clear the set-id bits.
-        // A user who may not give the file away keeps at least its group
-        // where allowed, else the file becomes the user's own, as an editor
-        // that saves through a new file makes it.
         if (::fchown(fd_, info.st_uid, info.st_gid) != 0 && ::fchown(fd_, uid_t(-1), info.st_gid) != 0) {
+            // A user who may not give the file away, nor keep its group,
+            // gets it as their own, as an editor that saves through a new
+            // file gives it.
         }
         if (::fchmod(fd_, info.st_mode & 07777) != 0) {
             const int error = errno;
