@@ -42,8 +42,9 @@ TEST(WindowCommandLine, ArgumentsBecomeAbsolutePathsOrAnAnswer)
         SCOPED_TRACE(c.what);
         const WindowArguments parsed = parseWindowArguments(c.arguments, cwd);
         EXPECT_EQ(parsed.action, c.action);
-        if (c.action == Action::Open)
+        if (c.action == Action::Open) {
             EXPECT_EQ(parsed.paths, c.paths);
+        }
         EXPECT_EQ(parsed.error, c.error);
     }
     EXPECT_TRUE(windowHelpText().startsWith(QStringLiteral("Usage: velmora [PATH]...\n")));
