@@ -7,11 +7,11 @@
 //
 //   engine_bench [--benchmark_min_time=0.5s] [google benchmark flags]
 #include "corpus.h"
+#include "drawing/cfb.h"
 #include "drawing/drawing.h"
+#include "drawing/vsdstream.h"
 #include "drawing/zipentries.h"
 #include "drawing_writer.h"
-#include "drawing/cfb.h"
-#include "drawing/vsdstream.h"
 #include "vsd_writer.h"
 
 #include <QFile>

@@ -8,11 +8,11 @@
 //   filelist_load_bench [ENTRIES]   (default 50000)
 //
 // With BENCH_HIDDEN set the window is not shown, which leaves out painting.
-#include "../tests/app/fakeserver.h"
+#include "app/mainwindow.h"
+#include "fakeserver.h"
+#include "filelist/filelistmodel.h"
 #include "pausemeter.h"
-#include "filelistmodel.h"
-#include "mainwindow.h"
-#include "resultsmodel.h"
+#include "results/resultsmodel.h"
 #include "scripteddialogs.h"
 #include "tempsettings.h"
 

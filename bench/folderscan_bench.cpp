@@ -7,12 +7,12 @@
 //
 // The tree (default 100,000 files in 5,000 folders) is made under /tmp and
 // removed at the end. Figures are printed; nothing is asserted.
-#include "engineserver.h"
-#include "filelistmodel.h"
-#include "filesources.h"
-#include "folderscan.h"
-#include "mainwindow.h"
+#include "app/filesources.h"
+#include "app/mainwindow.h"
+#include "filelist/filelistmodel.h"
+#include "folderwalk/folderscan.h"
 #include "scripteddialogs.h"
+#include "search/engineserver.h"
 #include "tempsettings.h"
 
 #include <QApplication>

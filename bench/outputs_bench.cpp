@@ -8,12 +8,12 @@
 // With BENCH_HIDDEN set the window is not shown, which leaves out painting.
 // Each line also gives the longest time the window went without handling
 // its events during that click.
-#include "engineserver.h"
-#include "mainwindow.h"
-#include "outputs.h"
+#include "app/mainwindow.h"
+#include "app/outputs.h"
 #include "pausemeter.h"
-#include "resultsmodel.h"
+#include "results/resultsmodel.h"
 #include "scripteddialogs.h"
+#include "search/engineserver.h"
 #include "tempsettings.h"
 
 #include <QApplication>

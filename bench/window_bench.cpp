@@ -8,14 +8,14 @@
 // With BENCH_HIDDEN set the window is not shown, which leaves out painting.
 //
 // It also times adding ROWS rows to the results list of a shown window.
+#include "app/mainwindow.h"
 #include "drawing/drawing.h"
 #include "drawing_writer.h"
-#include "engineserver.h"
-#include "filelistmodel.h"
-#include "mainwindow.h"
-#include "occurrence.h"
-#include "resultsmodel.h"
+#include "filelist/filelistmodel.h"
+#include "results/resultsmodel.h"
 #include "scripteddialogs.h"
+#include "search/engineserver.h"
+#include "search/occurrence.h"
 #include "tempsettings.h"
 
 #include <QApplication>

@@ -1,9 +1,9 @@
 // Fuzzes the reader of search-set list files: any bytes give lines without
 // line breaks in them, and the lines joined by "\n" are the file's text with
 // its CR LF and CR breaks made LF and one final break dropped.
-#include "codepage.h"
-#include "listfile.h"
 #include "fuzz_check.h"
+#include "search/listfile.h"
+#include "shell/codepage.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,8 +3,8 @@
 // mutation lands on the pointers, compression and chunk records rather than
 // on the compound file around them.
 #include "drawing/drawing.h"
-#include "drawing/vsdstream.h"
 #include "drawing/reader.h"
+#include "drawing/vsdstream.h"
 #include "fuzz_check.h"
 
 #include <cstdint>

@@ -3,8 +3,8 @@
 // XML parts they lead to. Inputs go through the engine's front door, as a
 // file's bytes do.
 #include "drawing/drawing.h"
-#include "drawing/zipentries.h"
 #include "drawing/reader.h"
+#include "drawing/zipentries.h"
 #include "fuzz_check.h"
 
 #include <cstdint>

@@ -1,8 +1,8 @@
-#include "commandline.h"
-#include "engineserver.h"
-#include "filesources.h"
-#include "mainwindow.h"
-#include "qtdialogs.h"
+#include "app/commandline.h"
+#include "app/filesources.h"
+#include "app/mainwindow.h"
+#include "app/qtdialogs.h"
+#include "search/engineserver.h"
 
 #include <QApplication>
 #include <QDir>

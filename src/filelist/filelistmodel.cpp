@@ -1,6 +1,6 @@
-#include "filelistmodel.h"
+#include "filelist/filelistmodel.h"
 
-#include "apperror.h"
+#include "shell/apperror.h"
 
 namespace velmora::filelist {
 

@@ -1,12 +1,12 @@
-#include "samples.h"
+#include "filelist/samples.h"
 
-#include "codepage.h"
-#include "dialogs.h"
-#include "filelistmodel.h"
-#include "folderaccess.h"
-#include "pathhelpers.h"
-#include "settings.h"
-#include "yield.h"
+#include "filelist/filelistmodel.h"
+#include "folderwalk/folderaccess.h"
+#include "folderwalk/pathhelpers.h"
+#include "shell/codepage.h"
+#include "shell/dialogs.h"
+#include "shell/settings.h"
+#include "shell/yield.h"
 
 #include <QUrl>
 

@@ -1,6 +1,6 @@
-#include "resultsmodel.h"
+#include "results/resultsmodel.h"
 
-#include "apperror.h"
+#include "shell/apperror.h"
 
 namespace velmora::results {
 

@@ -1,6 +1,6 @@
-#include "spreadsheet.h"
+#include "results/spreadsheet.h"
 
-#include "apperror.h"
+#include "shell/apperror.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,14 +1,12 @@
-#include "textexport.h"
+#include "results/textexport.h"
 
-#include "apperror.h"
-#include "codepage.h"
-#include "resultsmodel.h"
-#include "yield.h"
+#include "results/resultsmodel.h"
+#include "shell/apperror.h"
+#include "shell/codepage.h"
+#include "shell/yield.h"
 
-#include <QClipboard>
 #include <QDir>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QSaveFile>
 
 #include <array>
@@ -119,24 +117,6 @@ QString ClipboardText(const ResultsModel &list)
         text += line + kLineEnd;
     }
     return text;
-}
-
-bool SystemClipboard::clear()
-{
-    QClipboard *clipboard = qGuiApp ? QGuiApplication::clipboard() : nullptr;
-    if (!clipboard)
-        return false;
-    clipboard->clear();
-    return true;
-}
-
-bool SystemClipboard::setText(const QString &text)
-{
-    QClipboard *clipboard = qGuiApp ? QGuiApplication::clipboard() : nullptr;
-    if (!clipboard)
-        return false;
-    clipboard->setText(text);
-    return true;
 }
 
 void ClearClipboard(Clipboard &clipboard)

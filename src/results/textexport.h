@@ -39,13 +39,6 @@ public:
     virtual bool setText(const QString &text) = 0;  // plain text
 };
 
-// The desktop's clipboard (needs a QGuiApplication).
-class SystemClipboard : public Clipboard {
-public:
-    bool clear() override;
-    bool setText(const QString &text) override;
-};
-
 // The attempts a clipboard step makes before it gives up.
 inline constexpr int kClipboardAttempts = 1000;
 

@@ -1,7 +1,7 @@
-#include "engineserver.h"
+#include "search/engineserver.h"
 
-#include "apperror.h"
 #include "drawing/drawing.h"
+#include "shell/apperror.h"
 
 namespace velmora::search {
 namespace {

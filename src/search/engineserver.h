@@ -3,7 +3,7 @@
 // whole drawing through the engine; there is never a shared running instance.
 #pragma once
 
-#include "automation.h"
+#include "search/automation.h"
 
 namespace velmora::search {
 

@@ -1,9 +1,9 @@
-#include "listfile.h"
+#include "search/listfile.h"
 
-#include "apperror.h"
-#include "codepage.h"
-#include "dialogs.h"
-#include "searchsets.h"
+#include "search/searchsets.h"
+#include "shell/apperror.h"
+#include "shell/codepage.h"
+#include "shell/dialogs.h"
 
 #include <QFile>
 #include <QFileInfo>

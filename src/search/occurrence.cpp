@@ -1,4 +1,4 @@
-#include "occurrence.h"
+#include "search/occurrence.h"
 
 namespace velmora::search {
 namespace {

@@ -1,4 +1,4 @@
-#include "searchsets.h"
+#include "search/searchsets.h"
 
 namespace velmora::search {
 

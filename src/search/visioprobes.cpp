@@ -1,4 +1,4 @@
-#include "visioprobes.h"
+#include "search/visioprobes.h"
 
 namespace velmora::search {
 

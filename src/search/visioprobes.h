@@ -3,8 +3,8 @@
 // running, and the warning the search run gives before it starts.
 #pragma once
 
-#include "automation.h"
-#include "dialogs.h"
+#include "search/automation.h"
+#include "shell/dialogs.h"
 
 namespace velmora::search {
 

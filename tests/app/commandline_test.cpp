@@ -1,5 +1,5 @@
 // The window's command line and the paths it hands to the file list.
-#include "commandline.h"
+#include "app/commandline.h"
 #include "filesources_fixture.h"
 
 #include <QCoreApplication>

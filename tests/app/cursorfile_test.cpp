@@ -1,12 +1,12 @@
 // Pointer files: cursors (.cur) and icons (.ico) with 1-bit, 32-bit and PNG
 // images, as the cursor writer lays them out, read back pixel by pixel.
-#include "apperror.h"
+#include "app/handcursor.h"
 #include "cursor_writer.h"
-#include "engineserver.h"
-#include "filelistmodel.h"
-#include "handcursor.h"
+#include "filelist/filelistmodel.h"
 #include "load_fixture.h"
 #include "scripteddialogs.h"
+#include "search/engineserver.h"
+#include "shell/apperror.h"
 
 #include <QBuffer>
 #include <QFile>

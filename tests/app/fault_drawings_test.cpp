@@ -3,10 +3,10 @@
 // open on (line 154), adds no rows, and the run goes on to the others and
 // ends with "Done.".
 #include "drawing_writer.h"
-#include "engineserver.h"
-#include "filelistmodel.h"
+#include "filelist/filelistmodel.h"
 #include "load_fixture.h"
-#include "resultsmodel.h"
+#include "results/resultsmodel.h"
+#include "search/engineserver.h"
 
 #include <QDir>
 #include <QLineEdit>

@@ -4,7 +4,7 @@
 // ends with the default pointer. The kernel's own file systems, whose
 // process folders come and go all the time, are not entered at all.
 #include "filesources_fixture.h"
-#include "folderaccess.h"
+#include "folderwalk/folderaccess.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -5,7 +5,7 @@
 #include "fault_mount.h"
 #include "filesizelimit.h"
 #include "load_fixture.h"
-#include "resultsmodel.h"
+#include "results/resultsmodel.h"
 
 #include <QDir>
 

@@ -3,11 +3,11 @@
 // window opens and works with what it can; a damaged file is kept aside,
 // never deleted, and a fresh one takes its place; a file that cannot be
 // used stays exactly as it was.
-#include "apperror.h"
 #include "fakeserver.h"
 #include "fault_mount.h"
 #include "load_fixture.h"
-#include "settings.h"
+#include "shell/apperror.h"
+#include "shell/settings.h"
 #include "tempsettings.h"
 
 #include <QComboBox>

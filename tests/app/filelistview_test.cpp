@@ -1,9 +1,9 @@
-#include "engineserver.h"
-#include "filelistmodel.h"
-#include "mainwindow.h"
-#include "pathhelpers.h"
-#include "resultsmodel.h"
+#include "app/mainwindow.h"
+#include "filelist/filelistmodel.h"
+#include "folderwalk/pathhelpers.h"
+#include "results/resultsmodel.h"
 #include "scripteddialogs.h"
+#include "search/engineserver.h"
 #include "tempsettings.h"
 
 #include <QItemSelectionModel>

@@ -1,6 +1,6 @@
-#include "apperror.h"
-#include "errortrap.h"
 #include "filesources_fixture.h"
+#include "shell/apperror.h"
+#include "shell/errortrap.h"
 
 namespace velmora {
 namespace {

@@ -1,5 +1,5 @@
 #include "filesources_fixture.h"
-#include "folderaccess.h"
+#include "folderwalk/folderaccess.h"
 
 #include <QCoreApplication>
 #include <QDropEvent>

@@ -2,13 +2,13 @@
 // and a temporary program folder, for the tests of the file sources.
 #pragma once
 
-#include "../filelist/filetree.h"
-#include "engineserver.h"
-#include "filelistmodel.h"
-#include "filesources.h"
-#include "mainwindow.h"
+#include "app/filesources.h"
+#include "app/mainwindow.h"
+#include "filelist/filelistmodel.h"
+#include "filetree.h"
 #include "scripteddialogs.h"
-#include "settings.h"
+#include "search/engineserver.h"
+#include "shell/settings.h"
 #include "tempsettings.h"
 
 #include <QPushButton>

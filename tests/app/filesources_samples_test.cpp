@@ -1,6 +1,6 @@
+#include "filelist/samples.h"
 #include "filesources_fixture.h"
-#include "resultsmodel.h"
-#include "samples.h"
+#include "results/resultsmodel.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,8 +1,8 @@
-#include "apperror.h"
-#include "errortrap.h"
 #include "filesources_fixture.h"
-#include "folderaccess.h"
-#include "folderscan.h"
+#include "folderwalk/folderaccess.h"
+#include "folderwalk/folderscan.h"
+#include "shell/apperror.h"
+#include "shell/errortrap.h"
 
 #include <QSettings>
 

@@ -1,9 +1,9 @@
 // The hover pointer as the user meets it: mouse moves are handed to the
 // window's platform window, as the window system hands them over, and Qt
 // routes them to the control under the mouse and on to its parents.
-#include "engineserver.h"
 #include "load_fixture.h"
 #include "scripteddialogs.h"
+#include "search/engineserver.h"
 
 #include <QGroupBox>
 #include <QLineEdit>

@@ -2,9 +2,9 @@
 // (through the stand-in automation server), drag-to-reorder, removal and
 // clearing stay correct. Timings are printed by bench/load_bench.
 #include "fakeserver.h"
-#include "filelistmodel.h"
+#include "filelist/filelistmodel.h"
 #include "load_fixture.h"
-#include "resultsmodel.h"
+#include "results/resultsmodel.h"
 
 #include <QItemSelectionModel>
 #include <QLineEdit>

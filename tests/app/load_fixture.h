@@ -3,8 +3,8 @@
 // server of the test's choice (the stand-in or the real drawing engine).
 #pragma once
 
+#include "app/mainwindow.h"
 #include "gtest_qt.h"
-#include "mainwindow.h"
 #include "recordingdialogs.h"
 #include "tempsettings.h"
 

@@ -4,10 +4,10 @@
 // search run with the real engine, the results text file, the clipboard,
 // opening with the desktop, and velmora-search.
 #include "drawing_writer.h"
-#include "engineserver.h"
-#include "filelistmodel.h"
+#include "filelist/filelistmodel.h"
 #include "load_fixture.h"
-#include "resultsmodel.h"
+#include "results/resultsmodel.h"
+#include "search/engineserver.h"
 
 #include <QClipboard>
 #include <QDir>

@@ -1,10 +1,10 @@
 // A results list of 100,000 rows through the output buttons of the real
 // window: the text file, the clipboard and the workbook hold every row
 // exactly. Timings are printed by bench/outputs_bench, not checked here.
+#include "app/outputs.h"
 #include "fakeserver.h"
 #include "load_fixture.h"
-#include "outputs.h"
-#include "resultsmodel.h"
+#include "results/resultsmodel.h"
 #include "xlsxreader.h"
 
 #include <QClipboard>

@@ -1,12 +1,12 @@
 #include <QStringList>
 
+#include "app/mainwindow.h"
+#include "app/outputs.h"
 #include "fakeserver.h"
 #include "filesizelimit.h"
 #include "gtest_qt.h"
-#include "mainwindow.h"
-#include "outputs.h"
 #include "recordingdialogs.h"
-#include "resultsmodel.h"
+#include "results/resultsmodel.h"
 #include "tempsettings.h"
 #include "xlsxreader.h"
 

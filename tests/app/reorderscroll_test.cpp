@@ -1,10 +1,10 @@
 // Drag-to-reorder driven by mouse events handed to the window's platform
 // window, with the window at different heights on the screen: where the
 // window stands must not change what a drag does to the list.
-#include "engineserver.h"
-#include "filelistmodel.h"
+#include "filelist/filelistmodel.h"
 #include "load_fixture.h"
 #include "scripteddialogs.h"
+#include "search/engineserver.h"
 
 #include <QScrollBar>
 #include <QTableView>

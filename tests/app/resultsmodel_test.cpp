@@ -1,5 +1,5 @@
-#include "apperror.h"
-#include "resultsmodel.h"
+#include "results/resultsmodel.h"
+#include "shell/apperror.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>

@@ -1,10 +1,10 @@
-#include "errortrap.h"
+#include "app/mainwindow.h"
 #include "fakeserver.h"
-#include "filelistmodel.h"
-#include "mainwindow.h"
-#include "resultsmodel.h"
+#include "filelist/filelistmodel.h"
+#include "results/resultsmodel.h"
 #include "scripteddialogs.h"
-#include "settings.h"
+#include "shell/errortrap.h"
+#include "shell/settings.h"
 #include "tempsettings.h"
 
 #include <QComboBox>

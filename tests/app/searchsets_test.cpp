@@ -1,11 +1,11 @@
 #include <QStringList>
 
+#include "app/mainwindow.h"
 #include "fakeserver.h"
-#include "filelistmodel.h"
+#include "filelist/filelistmodel.h"
 #include "gtest_qt.h"
-#include "mainwindow.h"
 #include "recordingdialogs.h"
-#include "resultsmodel.h"
+#include "results/resultsmodel.h"
 #include "tempsettings.h"
 
 #include <QComboBox>

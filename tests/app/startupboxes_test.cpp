@@ -1,10 +1,10 @@
 // The boxes that start-up shows, through the real Qt dialogs: they stand
 // centred on the main window, where it is about to open, even though the
 // window shows only after start-up.
-#include "engineserver.h"
-#include "mainwindow.h"
-#include "qtdialogs.h"
-#include "settings.h"
+#include "app/mainwindow.h"
+#include "app/qtdialogs.h"
+#include "search/engineserver.h"
+#include "shell/settings.h"
 #include "tempsettings.h"
 
 #include <QApplication>

@@ -1,8 +1,8 @@
 // The compound-file reader: streams come back byte for byte wherever they
 // live (mini stream or regular sectors), and every kind of broken chain,
 // size or directory is a Damaged error, never a crash or a hang.
-#include "drawing/cfb.h"
 #include "cfb_writer.h"
+#include "drawing/cfb.h"
 #include "drawing/reader.h"
 
 #include <gtest/gtest.h>

@@ -2,12 +2,12 @@
 // in the document's order with their names, top-level shapes in order,
 // groups, masters, fields and 8-bit text, in both layouts and with and
 // without compression; and damaged documents as errors, never crashes.
+#include "cfb_writer.h"
 #include "drawing/drawing.h"
 #include "drawing/reader.h"
-#include "vsd_writer.h"
-#include "cfb_writer.h"
 #include "drawing/vsdreader.h"
 #include "drawing/vsdstream.h"
+#include "vsd_writer.h"
 
 #include <gtest/gtest.h>
 

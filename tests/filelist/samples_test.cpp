@@ -1,9 +1,9 @@
-#include "codepage.h"
-#include "filelistmodel.h"
+#include "filelist/filelistmodel.h"
+#include "filelist/samples.h"
 #include "filetree.h"
-#include "samples.h"
 #include "scripteddialogs.h"
-#include "settings.h"
+#include "shell/codepage.h"
+#include "shell/settings.h"
 #include "tempsettings.h"
 
 namespace velmora::filelist {

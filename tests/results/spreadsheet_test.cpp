@@ -1,6 +1,6 @@
-#include "apperror.h"
 #include "gtest_qt.h"
-#include "spreadsheet.h"
+#include "results/spreadsheet.h"
+#include "shell/apperror.h"
 #include "xlsxreader.h"
 
 #include <QDir>

@@ -1,8 +1,8 @@
-#include "apperror.h"
 #include "filesizelimit.h"
 #include "gtest_qt.h"
-#include "resultsmodel.h"
-#include "textexport.h"
+#include "results/resultsmodel.h"
+#include "results/textexport.h"
+#include "shell/apperror.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
-#include "apperror.h"
-#include "dialogs.h"
 #include "gtest_qt.h"
-#include "listfile.h"
+#include "search/listfile.h"
+#include "shell/apperror.h"
+#include "shell/dialogs.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,6 +1,6 @@
 // The occurrence search and the excerpt rule, step by step as the window's
 // run uses them and as the walk the command line uses.
-#include "occurrence.h"
+#include "search/occurrence.h"
 
 #include "gtest_qt.h"
 

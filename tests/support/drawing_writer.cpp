@@ -1,6 +1,6 @@
 #include "drawing_writer.h"
 
-#include "windows1252.h"
+#include "common/windows1252.h"
 
 #include <zlib.h>
 

@@ -3,7 +3,7 @@
 // input box with none returns the empty text, file dialogs cancel).
 #pragma once
 
-#include "dialogs.h"
+#include "shell/dialogs.h"
 
 #include <QString>
 #include <QStringList>

@@ -2,7 +2,7 @@
 // life of the object.
 #pragma once
 
-#include "settings.h"
+#include "shell/settings.h"
 
 #include <QSettings>
 #include <QTemporaryDir>

@@ -1,0 +1,198 @@
+// The main window: the whole program lives on it. It owns both lists, the
+// option buttons, the search text and the search-set list, runs the start-up
+// sequence and hosts every handler. Handlers are public methods, so tests
+// drive the window without a display and answer its dialogs through the
+// dialog interface.
+#pragma once
+
+#include "shell/dialogs.h"
+
+#include <QCursor>
+#include <QElapsedTimer>
+#include <QWidget>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QComboBox;
+class QGroupBox;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QTableView;
+
+namespace velmora {
+
+namespace filelist { class FileListModel; }
+namespace results { class ResultsModel; }
+namespace search {
+class AutomationPage;
+class AutomationServer;
+}  // namespace search
+class ErrorTrap;
+class FileSources;
+class Outputs;
+class SearchSetButtons;
+
+// The window's mouse pointer, which long operations set to Busy and which
+// handlers read as the one busy flag.
+enum class Pointer { Default, Busy, Custom };
+
+// The product name and the short title message boxes carry.
+inline constexpr const char *kProductName = "Velmora";
+QString applicationTitleFor(const QString &productName);
+
+// Twips (1/1440 inch) to pixels at 96 dpi.
+constexpr int twips(int value) { return value / 15; }
+
+class MainWindow : public QWidget {
+    Q_OBJECT
+public:
+    MainWindow(Dialogs &dialogs, search::AutomationServer &server, QWidget *parent = nullptr);
+    ~MainWindow() override;
+
+    // What start-up and closing depend on, replaceable for tests.
+    void setProgramFolder(const QString &folder) { programFolder_ = folder; }
+    const QString &programFolder() const { return programFolder_; }
+    void setRandomSource(std::function<double()> random) { random_ = std::move(random); }
+    void setExitHandler(std::function<void()> onExit) { exit_ = std::move(onExit); }
+
+    // The start-up sequence (the window's load handler).
+    void load();
+
+    // Handlers.
+    void pushButton2Click();  // results "Clear List"
+    void pushButton5Click();  // Help
+    void pushButton7Click();  // "Start Searching" / "Stop Searching"
+    void pushButton9Click();  // file list "Clear List"
+    void option1Click();
+    void option2Click();
+    void option3Click();
+    void option4Click();
+    void text1Change();
+    void combo1GotFocus();
+
+    // The file list's mouse handlers. Rows count from 1; 0 means no entry.
+    // A move gives the mouse's height in pixels from the list's top.
+    void listView1DoubleClick();
+    void listView1MouseDown();
+    void listView1ItemClick(int row);
+    void listView1MouseMove(int hoverRow, int listY);
+    void listView1MouseUp();
+    int draggedEntry() const { return draggedEntry_; }
+    bool reordering() const { return reorderFlag_; }
+
+    // Whether a stop was asked of the running search.
+    bool stopRequested() const { return stopRequested_; }
+
+    // Selecting an option from the program runs its click handler, as a click does.
+    void selectOption(int number);
+
+    // The hover pointer rule.
+    void hoverButton(int number);
+    void hoverBackground();
+
+    Pointer pointer() const { return pointer_; }
+    void setPointer(Pointer pointer);
+    // The image the custom pointer shows (the hand cursor when it loaded).
+    const std::optional<QCursor> &customPointerImage() const { return customCursor_; }
+
+    const QString &applicationTitle() const { return applicationTitle_; }
+    bool skinApplied() const { return skinApplied_; }
+
+    // Controls, by their names.
+    QPushButton *pushButton(int number) const { return pushButtons_.at(std::size_t(number - 1)); }
+    QRadioButton *option(int number) const { return options_.at(std::size_t(number - 1)); }
+    QLineEdit *text1() const { return text1_; }
+    QComboBox *combo1() const { return combo1_; }
+    QTableView *listView1() const { return listView1_; }
+    QTableView *listView2() const { return listView2_; }
+    QGroupBox *frame1() const { return frame1_; }
+    QGroupBox *frame2() const { return frame2_; }
+    QProgressBar *progressBar1() const { return progressBar1_; }
+    QPushButton *command1() const { return command1_; }
+    filelist::FileListModel &fileList() const { return *fileList_; }
+    FileSources &fileSources() const { return *fileSources_; }
+    Outputs &outputs() const { return *outputs_; }
+    SearchSetButtons &searchSetButtons() const { return *searchSetButtons_; }
+    // The file name the file-adding and list-loading dialogs last returned.
+    // The results save never opens with it.
+    QString &commonDialogFileName() { return commonDialogFileName_; }
+    results::ResultsModel &results() const { return *results_; }
+    Dialogs &dialogs() const { return dialogs_; }
+
+    // The progress bar's value as a percentage and its text.
+    double progressValue() const { return progressValue_; }
+    QString progressText() const;
+    void setProgress(double percent);
+    void setProgressText(const QString &text);
+
+    // During a search run the progress bar and the results list are redrawn
+    // at most every kDisplayIntervalMs, not for every drawing and row: a
+    // repaint costs more than reading a small drawing.
+    static constexpr int kDisplayIntervalMs = 50;
+    void setDeferredDisplay(bool deferred);
+    // Shows what changed, when the interval has passed (or when forced).
+    void refreshDisplay(bool force = false);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void buildControls();
+    void applySkin();
+    void loadHandCursor();
+    void vendorPageDraw();
+    void searchDrawing(ErrorTrap &trap, const QString *path);
+    void searchShape(ErrorTrap &trap, const QString &path, const search::AutomationPage *page,
+                     const QString &shapeText);
+    void searchTerm(ErrorTrap &trap, int firstLine, const QString &path, const search::AutomationPage *page,
+                    const QString &shapeText, const QString &term);
+    int selectedFileEntry() const;
+    void storeCaseOptions();
+    void storeModeOptions();
+    void untrapped(const QString &procedure, const std::function<void()> &body, bool calledByQt = false);
+
+    Dialogs &dialogs_;
+    search::AutomationServer &server_;
+    QString programFolder_;
+    std::function<double()> random_;
+    std::function<void()> exit_;
+
+    Pointer pointer_ = Pointer::Default;
+    std::optional<QCursor> customCursor_;
+    QString applicationTitle_;
+    bool skinApplied_ = false;
+    double progressValue_ = 0;
+    QString progressText_;
+    bool displayDeferred_ = false;
+    QElapsedTimer displayClock_;
+    bool stopRequested_ = false;
+    int runGeneration_ = 0;
+    bool reorderFlag_ = false;
+    int draggedEntry_ = 0;
+    std::optional<QCursor> dragCursor_;
+
+    std::array<QPushButton *, 16> pushButtons_{};
+    std::array<QRadioButton *, 4> options_{};
+    QLineEdit *text1_ = nullptr;
+    QComboBox *combo1_ = nullptr;
+    QTableView *listView1_ = nullptr;
+    QTableView *listView2_ = nullptr;
+    QGroupBox *frame1_ = nullptr;
+    QGroupBox *frame2_ = nullptr;
+    QProgressBar *progressBar1_ = nullptr;
+    QPushButton *command1_ = nullptr;
+    filelist::FileListModel *fileList_ = nullptr;
+    results::ResultsModel *results_ = nullptr;
+    std::unique_ptr<FileSources> fileSources_;
+    std::unique_ptr<Outputs> outputs_;
+    std::unique_ptr<SearchSetButtons> searchSetButtons_;
+    QString commonDialogFileName_;
+};
+
+}  // namespace velmora

@@ -1,0 +1,294 @@
+#include "cli/options.h"
+
+#include "cli/nativepath.h"
+#include "cli/optiontable.h"
+#include "search/listfile.h"
+#include "search/searchsets.h"
+#include "shell/apperror.h"
+
+#include <QThread>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace velmora::cli {
+namespace {
+
+// Reads the search sets of a list file: every line that is more than
+// spaces, exactly as written.
+bool readSetsFile(const QString &path, QStringList &terms, QString &error)
+{
+    // Opened through the name's own bytes, which need not be UTF-8.
+    const QByteArray native = nativePath(path);
+    struct stat info {};
+    if (::stat(native.constData(), &info) != 0 || S_ISDIR(info.st_mode)) {
+        error = path + QStringLiteral(": the list file does not exist");
+        return false;
+    }
+    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = path + QStringLiteral(": the list file cannot be read (") + QString::fromLocal8Bit(std::strerror(errno))
+                + u')';
+        return false;
+    }
+    QFile file;
+    file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
+    try {
+        const QStringList entries = search::listFileEntries(search::ReadTextLines(file));
+        if (entries.isEmpty()) {
+            error = path + QStringLiteral(": the list file holds no search set");
+            return false;
+        }
+        terms << entries;
+        return true;
+    } catch (const AppError &failure) {
+        error = path + QStringLiteral(": ") + failure.description();
+        return false;
+    }
+}
+
+ParsedArguments usageError(const QString &message)
+{
+    ParsedArguments parsed;
+    parsed.action = ParsedArguments::Action::UsageError;
+    parsed.error = message;
+    return parsed;
+}
+
+// Splits "--name=value" into its two halves; a plain argument keeps an
+// empty value.
+struct Argument {
+    QString name;
+    QString value;
+    bool hasValue = false;
+};
+
+Argument splitArgument(const QString &argument)
+{
+    if (argument.startsWith(QStringLiteral("--"))) {
+        const qsizetype equals = argument.indexOf(u'=');
+        if (equals > 0)
+            return {argument.left(equals), argument.mid(equals + 1), true};
+    } else if (argument.size() > 2 && argument.startsWith(u'-')) {
+        // "-tTEXT": a short option glued to its value
+        return {argument.left(2), argument.mid(2), true};
+    }
+    return {argument, QString(), false};
+}
+
+}  // namespace
+
+ParsedArguments parseArguments(const QStringList &arguments)
+{
+    ParsedArguments parsed;
+    Options &options = parsed.options;
+    bool singleText = false;
+    bool searchSets = false;
+    bool onlyPaths = false;
+    bool extensionsGiven = false;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString &raw = arguments[i];
+        if (onlyPaths || raw == u"-" || !raw.startsWith(u'-')) {
+            options.paths << raw;
+            continue;
+        }
+        if (raw == u"--") {
+            onlyPaths = true;
+            continue;
+        }
+        const Argument argument = splitArgument(raw);
+        const QString &name = argument.name;
+        const auto value = [&](QString &out) -> bool {
+            if (argument.hasValue) {
+                out = argument.value;
+                return true;
+            }
+            if (i + 1 >= arguments.size())
+                return false;
+            out = arguments[++i];
+            return true;
+        };
+        if (name == u"-h" || name == u"--help") {
+            parsed.action = ParsedArguments::Action::Help;
+            return parsed;
+        } else if ((name == u"-c" || name == u"--match-case") && !argument.hasValue) {
+            options.caseMode = search::CaseMode::Exact;
+        } else if (name == u"--all-shapes" && !argument.hasValue) {
+            options.allShapes = true;
+        } else if (name == u"--version" && !argument.hasValue) {
+            parsed.action = ParsedArguments::Action::Version;
+            return parsed;
+        } else if (name == u"--print-completion") {
+            // Not in --help: the build writes the shells' completion files with it.
+            QString shell;
+            if (!value(shell) || completionScript(shell).isEmpty())
+                return usageError(QStringLiteral("--print-completion needs bash or zsh"));
+            parsed.action = ParsedArguments::Action::PrintCompletion;
+            parsed.shell = shell;
+            return parsed;
+        } else if (name == u"-0" && !argument.hasValue) {
+            options.nulSeparated = true;
+        } else if (name == u"--sets-file") {
+            QString path;
+            if (!value(path) || path.isEmpty())
+                return usageError(QStringLiteral("--sets-file needs a list file"));
+            QString error;
+            if (!readSetsFile(path, options.terms, error))
+                return usageError(error);
+            searchSets = true;
+        } else if (name == u"--files-from") {
+            QString path;
+            if (!value(path) || path.isEmpty())
+                return usageError(QStringLiteral("--files-from needs a file (or - for standard input)"));
+            if (!options.filesFrom.isEmpty())
+                return usageError(QStringLiteral("--files-from may be given once"));
+            options.filesFrom = path;
+        } else if (name == u"--ext") {
+            QString extension;
+            if (!value(extension) || extension.isEmpty())
+                return usageError(QStringLiteral("--ext needs an extension (* for all files)"));
+            if (!extensionsGiven)
+                options.extensions.clear();
+            extensionsGiven = true;
+            options.extensions << extension;
+        } else if (name == u"--encoding") {
+            QString encoding;
+            if (!value(encoding))
+                return usageError(QStringLiteral("--encoding needs utf-8 or windows-1252"));
+            const QString lower = encoding.toLower();
+            if (lower == u"utf-8" || lower == u"utf8")
+                options.encoding = Encoding::Utf8;
+            else if (lower == u"windows-1252" || lower == u"cp1252")
+                options.encoding = Encoding::Windows1252;
+            else
+                return usageError(QStringLiteral("unknown encoding '%1' (utf-8 or windows-1252)").arg(encoding));
+        } else if (name == u"--format") {
+            QString format;
+            if (!value(format))
+                return usageError(QStringLiteral("--format needs tsv or json"));
+            if (format == u"tsv")
+                options.format = Format::Tsv;
+            else if (format == u"json")
+                options.format = Format::Json;
+            else
+                return usageError(QStringLiteral("unknown format '%1' (tsv or json)").arg(format));
+        } else if (name == u"-o" || name == u"--output") {
+            QString path;
+            if (!value(path) || path.isEmpty())
+                return usageError(QStringLiteral("%1 needs a file name").arg(name));
+            options.outputFile = path;
+        } else if (name == u"-j" || name == u"--jobs") {
+            QString count;
+            if (!value(count))
+                return usageError(QStringLiteral("%1 needs a number of threads").arg(name));
+            bool ok = false;
+            const int jobs = count.toInt(&ok);
+            if (!ok || jobs < 1 || jobs > 1024)
+                return usageError(QStringLiteral("%1 needs a number of threads from 1 to 1024, not '%2'").arg(name, count));
+            options.jobs = jobs;
+        } else if (name == u"-t" || name == u"--text") {
+            QString text;
+            if (!value(text))
+                return usageError(QStringLiteral("%1 needs a search text").arg(name));
+            if (singleText)
+                return usageError(QStringLiteral("only one -t TEXT may be given; use -s for several texts"));
+            if (search::isBlank(text))
+                return usageError(QStringLiteral("the search text is blank (empty or spaces only)"));
+            singleText = true;
+            options.terms = {text};
+        } else if (name == u"-s" || name == u"--set") {
+            QString text;
+            if (!value(text))
+                return usageError(QStringLiteral("%1 needs a search text").arg(name));
+            if (text.isEmpty())
+                return usageError(QStringLiteral("a search set may not be empty"));
+            searchSets = true;
+            options.terms << text;
+        } else {
+            return usageError(QStringLiteral("unknown option %1").arg(raw));
+        }
+        if (singleText && searchSets)
+            return usageError(QStringLiteral("give either -t TEXT or -s TEXT..., not both"));
+    }
+    if (options.terms.isEmpty())
+        return usageError(QStringLiteral("no search text given (-t TEXT, -s TEXT or --sets-file FILE)"));
+    if (options.paths.isEmpty() && options.filesFrom.isEmpty())
+        return usageError(QStringLiteral("no drawing given"));
+    if (options.nulSeparated && options.filesFrom.isEmpty())
+        return usageError(QStringLiteral("-0 needs --files-from"));
+    if (options.format == Format::Json && options.encoding == Encoding::Windows1252)
+        return usageError(QStringLiteral("--format json is always UTF-8; --encoding windows-1252 is for tsv"));
+    if (options.extensions.contains(QStringLiteral("*")))
+        options.extensions = {QStringLiteral("*")};
+    if (options.jobs == 0)
+        options.jobs = std::max(1, QThread::idealThreadCount());
+    return parsed;
+}
+
+QStringList defaultExtensions()
+{
+    return {QStringLiteral("vsd"),  QStringLiteral("vss"),  QStringLiteral("vst"),  QStringLiteral("vsdx"),
+            QStringLiteral("vsdm"), QStringLiteral("vssx"), QStringLiteral("vssm"), QStringLiteral("vstx"),
+            QStringLiteral("vstm"), QStringLiteral("vdx"),  QStringLiteral("vsx"),  QStringLiteral("vtx")};
+}
+
+QString versionText()
+{
+    return QStringLiteral("velmora-search " VELMORA_VERSION "\n");
+}
+
+QString helpText()
+{
+    return QStringLiteral(
+        "Usage: velmora-search [OPTION]... (-t TEXT | -s TEXT... | --sets-file FILE) PATH...\n"
+        "       velmora-search [OPTION]... (-t TEXT | ...) --files-from LIST [PATH]...\n"
+        "\n"
+        "Searches the shape text of Visio drawings (.vsdx .vsdm .vssx .vssm .vstx .vstm,\n"
+        ".vdx .vsx .vtx, and the binary .vsd family) without Visio, and prints one row per\n"
+        "occurrence, as the window's search run finds them.\n"
+        "\n"
+        "A PATH that is a folder is walked breadth-first: its own files, then those of\n"
+        "the folders below it level by level, each folder's files sorted by name (letter\n"
+        "case aside). The walk takes regular files, and links to them, whose names end in\n"
+        "one of the --ext extensions (letter case aside), hidden files (names starting\n"
+        "with '.') included; it leaves out names starting with '~' (lock and temporary\n"
+        "files), pipes, devices, sockets and links that lead nowhere. It enters every\n"
+        "folder below it that it can read, hidden ones and links to folders included,\n"
+        "whatever its name holds and however long its path (past the system's 4096\n"
+        "bytes a folder cannot be opened and is reported); a folder reached again\n"
+        "through a link is walked once. Folders of the kernel's pseudo file systems\n"
+        "(proc, sysfs, devtmpfs, devpts, cgroup, debugfs, tracefs, ..., told by the\n"
+        "file system's type) are not entered; a PATH on one is reported. A name that is\n"
+        "not valid UTF-8 is opened by its bytes and shown with each such byte as \\ooo\n"
+        "(in messages quoted as $'\\ooo', in JSON as \\udcXX).\n"
+        "\n")
+        + optionsHelp()
+        + QStringLiteral(
+        "\n"
+        "Every page is searched, background pages included, in the drawing's page order;\n"
+        "on each page its top-level shapes in order. A shape's text is its own text or,\n"
+        "when it has none, its master's; fields count as they are displayed.\n"
+        "\n"
+        "The tsv output: a header line naming the first row's non-empty fields (File,\n"
+        "Page, Text), then one line per occurrence in file, page, shape, text, position\n"
+        "order. Every written field is followed by a TAB, every line ends with CR LF, and\n"
+        "empty fields are left out. The Text field is an excerpt: up to 10 characters\n"
+        "either side of the occurrence, with \"...\" where the shape text goes on.\n"
+        "\n"
+        "A drawing or folder that cannot be read is reported on stderr as\n"
+        "\"PATH: message\" and adds no rows; the run goes on with the next one. While\n"
+        "stderr is a terminal, a progress line shows there. Ctrl+C stops the run; what\n"
+        "was printed stays.\n"
+        "\n"
+        "Exit status: 0 when a row was found, 1 when none was, 2 when a drawing, folder\n"
+        "or list could not be read (a PATH on a kernel file system too), the output\n"
+        "could not be written or the command line is wrong (2 wins), 130 when\n"
+        "interrupted.\n");
+}
+
+}  // namespace velmora::cli

@@ -1,0 +1,352 @@
+#include "cli/searchrun.h"
+
+#include "cli/nativepath.h"
+#include "cli/pathsource.h"
+#include "search/occurrence.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <optional>
+#include <thread>
+#include <vector>
+
+namespace velmora::cli {
+namespace {
+
+// How many drawings per thread may be in flight ahead of the one being
+// written.
+constexpr std::size_t kJobsPerThread = 32;
+// How long the run waits for the drawing it writes before it looks again at
+// the progress line and the stop flag, and, while paths are still to come,
+// at whether the next ones are there. Workers held back by the bounds look
+// at the stop flag as often.
+constexpr std::chrono::milliseconds kWaitLong{100};
+constexpr std::chrono::milliseconds kWaitShort{10};
+
+bool searchShape(const drawing::Shape &shape, const QString &path, const QString &pageName, const Options &options,
+                 const std::function<bool(const ResultRow &)> &onRow, std::size_t &count)
+{
+    if (!shape.text.isEmpty()) {
+        for (const QString &term : options.terms) {
+            bool going = true;
+            search::forEachOccurrence(shape.text, term, options.caseMode, [&](int, const QString &excerpt) {
+                ++count;
+                going = onRow(ResultRow{path, pageName, excerpt});
+                return going;
+            });
+            if (!going)
+                return false;
+        }
+    }
+    if (options.allShapes) {
+        for (const drawing::Shape &member : shape.members) {
+            if (!searchShape(member, path, pageName, options, onRow, count))
+                return false;
+        }
+    }
+    return true;
+}
+
+// One drawing of the run and what it gave.
+struct Job {
+    SourceItem item;
+    std::deque<QByteArray> pieces;  // formatted rows handed on, not yet written
+    qsizetype pieceBytes = 0;
+    bool hasRows = false;
+    QByteArray header;              // the output's header, from the first row
+    QString error;                  // not empty: it could not be read
+    bool done = false;
+};
+
+// Reads and searches one drawing, handing its rows on in pieces.
+void process(Job &job, const Options &options, const RowFormat &format,
+             const std::function<bool(QByteArray &)> &handOn)
+{
+    if (!job.item.error.isEmpty()) {
+        job.error = job.item.error;
+        return;
+    }
+    try {
+        drawing::ReadResult read = drawing::readDrawingFile(nativePath(job.item.path));
+        if (!read.ok()) {
+            job.error = read.message;
+            return;
+        }
+        RowBytes bytes(handOn);
+        searchDrawing(job.item.path, read.drawing, options, [&](const ResultRow &row) {
+            if (!job.hasRows) {
+                job.hasRows = true;
+                job.header = format.header(row);
+            }
+            format.appendRow(bytes, row);
+            return bytes.ok();
+        });
+        bytes.flush();
+    } catch (const std::bad_alloc &) {
+        job.error = QStringLiteral("not enough memory to search the drawing");
+    }
+}
+
+// The worker threads, the queue of jobs they take from, and the pieces of
+// rows they hand to the run's thread. The drawing being written (the head)
+// streams: its worker waits only while a megabyte of its rows is not yet
+// written. A drawing further back keeps its rows until it is the head, up to
+// kBufferedPerDrawing of them and while all drawings together hold less than
+// kBufferedInAll; past that its worker waits.
+class Workers {
+public:
+    Workers(int count, const Options &options, const RowFormat &format, const std::atomic<bool> &stop)
+        : options_(options), format_(format), stop_(stop)
+    {
+        for (int i = 0; i < count; ++i)
+            threads_.emplace_back([this] { work(); });
+    }
+
+    ~Workers()
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            closing_ = true;
+            pending_.clear();
+        }
+        workAvailable_.notify_all();
+        drained_.notify_all();
+        for (std::thread &thread : threads_)
+            thread.join();
+    }
+
+    void add(Job *job)
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            pending_.push_back(job);
+        }
+        workAvailable_.notify_one();
+    }
+
+    // Bytes of rows handed on and not yet written, by all drawings.
+    qsizetype buffered() const { return buffered_.load(); }
+
+    // What the head has handed on so far, waiting for it at most `longest`
+    // when there is nothing yet; `done` tells whether that was all of it.
+    std::deque<QByteArray> take(Job &head, std::chrono::milliseconds longest, bool &done)
+    {
+        std::unique_lock lock(mutex_);
+        if (head_ != &head) {
+            head_ = &head;
+            drained_.notify_all();  // its worker may stream now
+        }
+        changed_.wait_for(lock, longest, [&] { return head.done || !head.pieces.empty(); });
+        done = head.done;
+        std::deque<QByteArray> pieces;
+        pieces.swap(head.pieces);
+        return pieces;
+    }
+
+    // The pieces taken from a drawing are written (or dropped): its worker
+    // and the others may go on.
+    void written(Job &job, qsizetype bytes)
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            job.pieceBytes -= bytes;
+            buffered_ -= bytes;
+        }
+        drained_.notify_all();
+    }
+
+    // The run stops writing: workers held back stop their drawings.
+    void abandon()
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            abandoned_ = true;
+        }
+        drained_.notify_all();
+    }
+
+private:
+    bool handOn(Job &job, QByteArray &bytes)
+    {
+        std::unique_lock lock(mutex_);
+        const qsizetype size = bytes.size();
+        job.pieces.push_back(std::move(bytes));
+        bytes = QByteArray();
+        job.pieceBytes += size;
+        buffered_ += size;
+        if (&job == head_)
+            changed_.notify_one();
+        for (;;) {
+            if (closing_ || abandoned_ || stop_.load())
+                return false;
+            if (job.pieceBytes < kBufferedPerDrawing && (&job == head_ || buffered_.load() < kBufferedInAll))
+                return true;
+            drained_.wait_for(lock, kWaitLong);
+        }
+    }
+
+    void work()
+    {
+        for (;;) {
+            Job *job = nullptr;
+            {
+                std::unique_lock lock(mutex_);
+                workAvailable_.wait(lock, [&] { return closing_ || !pending_.empty(); });
+                if (closing_)
+                    return;
+                job = pending_.front();
+                pending_.pop_front();
+            }
+            if (!stop_.load())
+                process(*job, options_, format_, [&](QByteArray &bytes) { return handOn(*job, bytes); });
+            bool awaited = false;
+            {
+                const std::lock_guard lock(mutex_);
+                job->done = true;
+                awaited = job == head_;
+            }
+            // Only the drawing the run waits for is worth waking it for.
+            if (awaited)
+                changed_.notify_one();
+        }
+    }
+
+    const Options &options_;
+    const RowFormat &format_;
+    const std::atomic<bool> &stop_;
+    std::mutex mutex_;
+    std::condition_variable workAvailable_;
+    std::condition_variable changed_;  // the head handed on rows or is done
+    std::condition_variable drained_;  // rows were written, or the head moved on
+    std::deque<Job *> pending_;
+    const Job *head_ = nullptr;
+    std::atomic<qsizetype> buffered_ = 0;
+    bool closing_ = false;
+    bool abandoned_ = false;
+    std::vector<std::thread> threads_;
+};
+
+// Writes the rows of the drawings in their order, the output's header
+// before the first of them.
+class RowWriter {
+public:
+    explicit RowWriter(RunOutput &output) : output_(output) {}
+
+    bool write(const Job &job, const QByteArray &bytes)
+    {
+        if (!headerWritten_) {
+            headerWritten_ = true;
+            if (!job.header.isEmpty() && !output_.writeRows(job.header))
+                return false;
+        }
+        return output_.writeRows(bytes);
+    }
+
+private:
+    RunOutput &output_;
+    bool headerWritten_ = false;
+};
+
+}  // namespace
+
+std::size_t searchDrawing(const QString &path, const drawing::Drawing &drawing, const Options &options,
+                          const std::function<bool(const ResultRow &)> &onRow)
+{
+    std::size_t count = 0;
+    for (const drawing::Page &page : drawing.pages) {
+        for (const drawing::Shape &shape : page.shapes) {
+            if (!searchShape(shape, path, page.name, options, onRow, count))
+                return count;
+        }
+    }
+    return count;
+}
+
+RunSummary runSearch(const Options &options, PathSource &source, const RowFormat &format, RunOutput &output,
+                     const std::atomic<bool> &stop)
+{
+    RunSummary summary;
+    RowWriter writer(output);
+    // With one job everything runs here, one drawing at a time, its rows
+    // written as they are found. With more, many drawings per thread are
+    // kept in flight: one slow drawing at the head must not leave the other
+    // threads idle while it is read.
+    const bool parallel = options.jobs > 1;
+    const std::size_t window = parallel ? std::size_t(options.jobs) * kJobsPerThread : 1;
+    std::optional<Workers> workers;
+    if (parallel)
+        workers.emplace(options.jobs, options, format, stop);
+
+    std::deque<std::unique_ptr<Job>> inFlight;
+    bool allFound = false;
+    std::size_t found = 0;
+    std::size_t done = 0;
+    // An empty window always takes the next drawing, whatever the counts
+    // say. Otherwise drawings are taken only while their paths are at hand:
+    // rows already found are not held back while a list is slow to come.
+    const auto roomForMore = [&] {
+        return inFlight.empty()
+            || (inFlight.size() < window && (!workers || workers->buffered() < kBufferedInAll) && source.ready());
+    };
+    while (!stop.load() && !summary.writeFailed) {
+        while (!allFound && roomForMore()) {
+            auto job = std::make_unique<Job>();
+            if (!source.next(job->item)) {
+                allFound = true;
+                break;
+            }
+            ++found;
+            if (workers)
+                workers->add(job.get());
+            inFlight.push_back(std::move(job));
+        }
+        if (inFlight.empty())
+            break;
+        Job &head = *inFlight.front();
+        if (!workers) {
+            process(head, options, format, [&](QByteArray &bytes) {
+                if (stop.load())
+                    return false;
+                summary.writeFailed = !writer.write(head, bytes);
+                return !summary.writeFailed;
+            });
+            head.done = true;
+        } else {
+            bool headDone = false;
+            const std::deque<QByteArray> pieces = workers->take(head, allFound ? kWaitLong : kWaitShort, headDone);
+            qsizetype bytes = 0;
+            for (const QByteArray &piece : pieces) {
+                bytes += piece.size();
+                if (!summary.writeFailed && !stop.load())
+                    summary.writeFailed = !writer.write(head, piece);
+            }
+            workers->written(head, bytes);
+            if (!headDone) {
+                output.onProgress(done, found, allFound, QString());
+                continue;
+            }
+        }
+        if (stop.load() || summary.writeFailed)
+            break;
+        if (!head.error.isEmpty()) {
+            summary.anyError = true;
+            output.onError(head.item.path, head.error);
+        }
+        summary.anyRow = summary.anyRow || head.hasRows;
+        ++done;
+        output.onProgress(done, found, allFound, head.item.path);
+        inFlight.pop_front();
+    }
+    summary.interrupted = stop.load() && !summary.writeFailed;
+    // Workers still reading a drawing finish it; nothing more is written.
+    if (workers)
+        workers->abandon();
+    workers.reset();
+    return summary;
+}
+
+}  // namespace velmora::cli

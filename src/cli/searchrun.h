@@ -1,0 +1,70 @@
+// The command line's search: drawings in, rows out. Each drawing is read
+// and searched on its own (on a worker thread with -j N); its rows are
+// written in the order the drawings came, so the output is the same for
+// every N. Rows are formatted and written in pieces as they are found: the
+// drawing being written streams straight out, and the drawings ahead of it
+// keep at most a bounded number of bytes each and all together, so memory
+// stays flat however many rows a drawing holds or however long they are.
+#pragma once
+
+#include "cli/options.h"
+#include "cli/textsink.h"
+
+#include "drawing/drawing.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <atomic>
+#include <functional>
+
+namespace velmora::cli {
+
+// The most bytes of formatted rows the drawings waiting behind the one being
+// written may hold: each of them, and all of them together.
+inline constexpr qsizetype kBufferedPerDrawing = 1 << 20;
+inline constexpr qsizetype kBufferedInAll = qsizetype(64) << 20;
+
+// Sends the rows of one drawing already read to `onRow`: pages in order,
+// each page's shapes in order (with --all-shapes each followed by its
+// members, depth first), each shape's text searched for every term in turn,
+// occurrences left to right. onRow returns false to stop. Returns how many
+// rows were sent.
+std::size_t searchDrawing(const QString &path, const drawing::Drawing &drawing, const Options &options,
+                          const std::function<bool(const ResultRow &)> &onRow);
+
+class PathSource;
+
+// Where a run's results go, called on the run's own thread only, in the
+// order of the drawings.
+class RunOutput {
+public:
+    virtual ~RunOutput() = default;
+    // Bytes of rows; false when they could not be written (the run stops).
+    virtual bool writeRows(const QByteArray &bytes) = 0;
+    // A drawing or folder that could not be read.
+    virtual void onError(const QString &path, const QString &message) = 0;
+    // How far the run is: drawings done, drawings found so far, whether
+    // that is all of them, and the drawing just done. Called often; the
+    // output decides what to show.
+    virtual void onProgress(std::size_t done, std::size_t found, bool allFound, const QString &current)
+    {
+        (void)done, (void)found, (void)allFound, (void)current;
+    }
+};
+
+struct RunSummary {
+    bool anyRow = false;
+    bool anyError = false;
+    bool writeFailed = false;
+    bool interrupted = false;
+    int exitCode() const { return interrupted ? 130 : (anyError || writeFailed) ? 2 : anyRow ? 0 : 1; }
+};
+
+// Every drawing of `source`, options.jobs at a time. The run ends early,
+// with what was written kept, when `stop` becomes true (checked at least
+// ten times a second) or when the output refuses bytes.
+RunSummary runSearch(const Options &options, PathSource &source, const RowFormat &format, RunOutput &output,
+                     const std::atomic<bool> &stop);
+
+}  // namespace velmora::cli

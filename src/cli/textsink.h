@@ -1,0 +1,113 @@
+// The output formats, interchangeable: each turns rows into bytes, and the
+// run decides when those bytes are written. Formats are used by several
+// threads at once and hold no state of their own.
+#pragma once
+
+#include "cli/options.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringView>
+
+#include <functional>
+#include <memory>
+
+namespace velmora::cli {
+
+struct ResultRow {
+    QString file;
+    QString page;
+    QString text;
+};
+
+// Bytes of rows on their way out. A format appends to it; whenever the
+// bytes pass kPiece they are handed on, between two rows or inside a long
+// field, so a row never has to sit whole in memory however long it is (a
+// page name may run to megabytes, and one drawing can hold millions of
+// rows).
+class RowBytes {
+public:
+    static constexpr qsizetype kPiece = 64 * 1024;
+
+    // handOn takes the bytes so far (it may swap them out or leave them);
+    // false stops the rows: nothing more is appended.
+    explicit RowBytes(std::function<bool(QByteArray &bytes)> handOn) : handOn_(std::move(handOn)) {}
+
+    void append(char c) { bytes_ += c; }
+    void append(QByteArrayView bytes) { bytes_ += bytes; }
+
+    // Appends text through encode(out, slice), a slice of at most a few
+    // thousand characters at a time (a surrogate pair is never split).
+    void appendText(QStringView text, void (*encode)(QByteArray &out, QStringView slice));
+
+    // Hands the bytes on when they have passed kPiece; false once the rows
+    // are to stop.
+    bool spill()
+    {
+        if (bytes_.size() >= kPiece)
+            flush();
+        return ok_;
+    }
+
+    // Hands on whatever is left; false once the rows are to stop.
+    bool flush();
+
+    bool ok() const { return ok_; }
+
+private:
+    std::function<bool(QByteArray &)> handOn_;
+    QByteArray bytes_;
+    bool ok_ = true;
+};
+
+class RowFormat {
+public:
+    virtual ~RowFormat() = default;
+    // What comes before the first row (given), if anything.
+    virtual QByteArray header(const ResultRow &firstRow) const = 0;
+    virtual void appendRow(RowBytes &out, const ResultRow &row) const = 0;
+};
+
+// The layout of a saved results text file: a header naming the first row's
+// non-empty fields, then one line per row; every written field followed by
+// a TAB, every line ended by CR LF, empty fields left out. UTF-8, or
+// Windows-1252 with '?' for what that code page cannot hold. For a
+// terminal, control characters inside a field are shown escaped (the TABs
+// and line ends of the layout stay as they are). A file name's bytes that
+// are no valid UTF-8 are written as \ooo (see escapeBytes).
+class TsvFormat : public RowFormat {
+public:
+    explicit TsvFormat(Encoding encoding, bool forTerminal = false) : encoding_(encoding), terminal_(forTerminal) {}
+    QByteArray header(const ResultRow &firstRow) const override;
+    void appendRow(RowBytes &out, const ResultRow &row) const override;
+
+private:
+    void appendField(RowBytes &out, const QString &field) const;
+
+    Encoding encoding_;
+    bool terminal_;
+};
+
+// One JSON object per row and line: {"file":...,"page":...,"text":...},
+// UTF-8, no header. Every field is written, empty ones too, so a line
+// always has the same three keys. A file name's bytes that are no valid
+// UTF-8 are written as the escapes \udc80 to \udcff.
+class JsonFormat : public RowFormat {
+public:
+    QByteArray header(const ResultRow &) const override { return {}; }
+    void appendRow(RowBytes &out, const ResultRow &row) const override;
+};
+
+// forTerminal: the rows go to a terminal.
+std::unique_ptr<RowFormat> makeFormat(const Options &options, bool forTerminal);
+
+// Appends text as UTF-8, as QString::toUtf8 would write it ('?' for a lone
+// surrogate).
+void appendUtf8(QByteArray &out, QStringView text);
+
+// A JSON string literal of text, quotes included: '"', '\' and every
+// control character escaped; characters beyond ASCII as UTF-8 (a lone
+// surrogate, which UTF-8 cannot hold, replaced as QString::toUtf8 does).
+QByteArray jsonString(const QString &text);
+
+}  // namespace velmora::cli

@@ -1,0 +1,137 @@
+// The engine's front door: loads a drawing file, recognises its format by
+// content and hands it to that format's reader. Every failure, whatever a
+// reader throws, comes back as a ReadResult.
+#include "drawing/drawing.h"
+#include "drawing/limits.h"
+#include "drawing/reader.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <cstring>
+#include <new>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace velmora::drawing {
+
+// The readers, one per format family, tried in this order; the first that
+// recognises the content reads it. A reader defines
+// `const DrawingReader &NAME()` in this namespace and adds one line here.
+#define VELMORA_DRAWING_READERS(X) \
+    X(packageDrawingReader)        \
+    X(xmlDrawingReader)            \
+    X(vsdDrawingReader)
+
+#define VELMORA_DECLARE_READER(name) const DrawingReader &name();
+VELMORA_DRAWING_READERS(VELMORA_DECLARE_READER)
+#undef VELMORA_DECLARE_READER
+
+namespace {
+
+const DrawingReader *readerFor(QByteArrayView data)
+{
+#define VELMORA_TRY_READER(name)         \
+    if (name().recognises(data))         \
+        return &name();
+    VELMORA_DRAWING_READERS(VELMORA_TRY_READER)
+#undef VELMORA_TRY_READER
+    return nullptr;
+}
+
+// Messages end up on one line after a path; names taken from inside a file
+// (part names, stream names) must not break that line.
+ReadResult failure(ReadStatus status, QString message)
+{
+    for (QChar &c : message) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+            c = u'?';
+    }
+    return {status, message, {}};
+}
+
+}  // namespace
+
+ReadResult readDrawingData(QByteArrayView data)
+{
+    if (data.isEmpty())
+        return failure(ReadStatus::NotADrawing, QStringLiteral("the file is empty"));
+    if (std::uint64_t(data.size()) > limits::maxFileSize)
+        return failure(ReadStatus::TooLarge, QStringLiteral("the file is larger than %1 MB")
+                                                 .arg(limits::maxFileSize >> 20));
+    try {
+        const DrawingReader *reader = readerFor(data);
+        if (!reader)
+            return failure(ReadStatus::NotADrawing, QStringLiteral("the file is not a drawing"));
+        return {ReadStatus::Ok, QString(), reader->read(data)};
+    } catch (const ReadError &error) {
+        return failure(error.status(), error.message());
+    } catch (const std::bad_alloc &) {
+        return failure(ReadStatus::TooLarge, QStringLiteral("not enough memory to read the drawing"));
+    } catch (const std::exception &error) {
+        return failure(ReadStatus::Damaged,
+                       QStringLiteral("the drawing could not be read (%1)").arg(QString::fromLocal8Bit(error.what())));
+    }
+}
+
+ReadResult readDrawingFile(const QString &path)
+{
+    return readDrawingFile(QFile::encodeName(path));
+}
+
+ReadResult readDrawingFile(const QByteArray &nativePath)
+{
+    const auto systemError = [](int error) { return QString::fromLocal8Bit(std::strerror(error)); };
+    struct stat info {};
+    if (nativePath.isEmpty() || ::stat(nativePath.constData(), &info) != 0) {
+        if (nativePath.isEmpty() || errno == ENOENT || errno == ENOTDIR)
+            return failure(ReadStatus::FileError, QStringLiteral("the file does not exist"));
+        return failure(ReadStatus::FileError, QStringLiteral("cannot open the file (%1)").arg(systemError(errno)));
+    }
+    if (S_ISDIR(info.st_mode))
+        return failure(ReadStatus::FileError, QStringLiteral("this is a folder, not a file"));
+    // A pipe or a device would block the read or never end.
+    if (!S_ISREG(info.st_mode))
+        return failure(ReadStatus::FileError, QStringLiteral("this is not a regular file"));
+    // Opened without waiting, and looked at again once open: the name may
+    // have been given to a pipe in between.
+    const int fd = ::open(nativePath.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return failure(ReadStatus::FileError, QStringLiteral("cannot open the file (%1)").arg(systemError(errno)));
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
+        return failure(ReadStatus::FileError, QStringLiteral("this is not a regular file"));
+    const qint64 size = info.st_size;
+    if (size == 0)
+        return failure(ReadStatus::NotADrawing, QStringLiteral("the file is empty"));
+    if (std::uint64_t(size) > limits::maxFileSize)
+        return failure(ReadStatus::TooLarge, QStringLiteral("the file is larger than %1 MB")
+                                                 .arg(limits::maxFileSize >> 20));
+    // Read rather than mapped: a file cut short by another program while it
+    // is being read must give an error, not a bus error.
+    QByteArray bytes;
+    try {
+        bytes.resize(size);
+    } catch (const std::bad_alloc &) {
+        return failure(ReadStatus::TooLarge, QStringLiteral("not enough memory to load the file"));
+    }
+    qint64 got = 0;
+    while (got < size) {
+        const ssize_t n = ::read(fd, bytes.data() + got, std::size_t(size - got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return failure(ReadStatus::FileError, QStringLiteral("cannot read the file (%1)").arg(systemError(errno)));
+        if (n == 0)
+            return failure(ReadStatus::FileError, QStringLiteral("cannot read the file (it was cut short)"));
+        got += n;
+    }
+    return readDrawingData(bytes);
+}
+
+}  // namespace velmora::drawing

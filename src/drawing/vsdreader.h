@@ -1,0 +1,24 @@
+// The reader of the binary drawing format (.vsd .vss .vst, Visio 5 to 2010):
+// an OLE2 compound file whose "VisioDocument" stream holds a tree of
+// streams, reached from the trailer through pointers, with pages, masters,
+// shapes, names and fonts in chunk records.
+#pragma once
+
+#include "drawing/reader.h"
+
+namespace velmora::drawing {
+
+class VsdReader : public DrawingReader {
+public:
+    const char *formatName() const override { return "Visio binary drawing"; }
+
+    // A compound file with a "VisioDocument" stream, or such a stream alone.
+    bool recognises(QByteArrayView data) const override;
+
+    Drawing read(QByteArrayView data) const override;
+};
+
+// The one instance the engine's front door uses.
+const DrawingReader &vsdDrawingReader();
+
+}  // namespace velmora::drawing
