@@ -5,9 +5,10 @@
 // used stays exactly as it was.
 #include "fakeserver.h"
 #include "fault_mount.h"
-#include "load_fixture.h"
+#include "filetree.h"
 #include "shell/apperror.h"
 #include "shell/settings.h"
+#include "startedwindowfixture.h"
 #include "tempsettings.h"
 
 #include <QComboBox>

@@ -5,9 +5,8 @@
 #include "fakeserver.h"
 #include "filesizelimit.h"
 #include "gtest_qt.h"
-#include "recordingdialogs.h"
 #include "results/resultsmodel.h"
-#include "tempsettings.h"
+#include "startedwindowfixture.h"
 #include "xlsxreader.h"
 
 #include <QClipboard>
@@ -25,7 +24,6 @@ namespace velmora {
 
 using testing::DialogCall;
 using testing::FakeServer;
-using testing::RecordingDialogs;
 
 namespace {
 
@@ -34,24 +32,15 @@ struct Row {
     bool ticked = false;
 };
 
-class Outputs : public ::testing::Test {
+class Outputs : public testing::StartedWindow<FakeServer> {
 protected:
-    testing::TempSettings settings;
-    QTemporaryDir programFolder;
     QTemporaryDir work;
-    RecordingDialogs dialogs;
-    FakeServer server;
-    std::unique_ptr<MainWindow> window;
     bool spreadsheetInstalled = true;
     int probes = 0;
 
     void SetUp() override
     {
-        window = std::make_unique<MainWindow>(dialogs, server);
-        window->setProgramFolder(programFolder.path());
-        window->setRandomSource([] { return 0.5; });
-        window->setExitHandler([] {});
-        window->load();
+        startWindow();
         window->outputs().setWorkbookFolder(work.filePath("tmp"));
         QDir().mkpath(work.filePath("tmp"));
         window->outputs().setSpreadsheetProbe([this] {
