@@ -4,6 +4,7 @@
 #include "app/outputs.h"
 #include "fakeserver.h"
 #include "filesizelimit.h"
+#include "filetree.h"
 #include "gtest_qt.h"
 #include "results/resultsmodel.h"
 #include "startedwindowfixture.h"
@@ -24,6 +25,7 @@ namespace velmora {
 
 using testing::DialogCall;
 using testing::FakeServer;
+using testing::fileBytes;
 
 namespace {
 
@@ -70,11 +72,6 @@ protected:
         }
         return files;
     }
-    static QByteArray bytesOf(const QString &path)
-    {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-    }
     // Empties the results list in the next yield of the handler.
     void clearInTheNextYield()
     {
@@ -96,7 +93,7 @@ TEST_F(Outputs, SaveAsksForANameAndWritesTheFileAsChosen)
     EXPECT_EQ(dialogs.saveRequests[0].title, "Save List");
     EXPECT_EQ(dialogs.saveRequests[0].filter, "Text Files (*.txt)|*.txt|All Files (*.*)|*.*|");
     EXPECT_EQ(dialogs.saveRequests[0].initialName, "") << "never a name another dialog returned";
-    EXPECT_EQ(bytesOf(path), "File\tPage\tText\t\r\n/d/a.vsd\tPage-1\tx\t\r\n/d/bb.vsd\tP2\tyy\t\r\n");
+    EXPECT_EQ(fileBytes(path), "File\tPage\tText\t\r\n/d/a.vsd\tPage-1\tx\t\r\n/d/bb.vsd\tP2\tyy\t\r\n");
     EXPECT_EQ(window->pointer(), Pointer::Default);
     EXPECT_TRUE(dialogs.messages().isEmpty());
 
@@ -134,7 +131,7 @@ TEST_F(Outputs, AFailedSaveReportsLine120AndKeepsTheOldFile)
     const QStringList boxes = dialogs.errorBoxes("PushButton4_Click");
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_TRUE(boxes[0].startsWith("120: ")) << boxes[0].toStdString();
-    EXPECT_EQ(bytesOf(path), "yesterday's results\r\n");
+    EXPECT_EQ(fileBytes(path), "yesterday's results\r\n");
     EXPECT_EQ(window->pointer(), Pointer::Default);
 }
 
@@ -199,7 +196,7 @@ TEST_F(Outputs, ReplacingAFileAsksFirstAndNoKeepsIt)
     ASSERT_EQ(dialogs.saveRequests.size(), 2u);
     EXPECT_EQ(dialogs.saveRequests[1].title, "Save List");
     EXPECT_EQ(dialogs.saveRequests[1].initialName, work.path());
-    EXPECT_EQ(bytesOf(drawing), "a drawing");
+    EXPECT_EQ(fileBytes(drawing), "a drawing");
     EXPECT_EQ(window->pointer(), Pointer::Default);
 
     // No, then another name in the dialog shown again.
@@ -208,15 +205,15 @@ TEST_F(Outputs, ReplacingAFileAsksFirstAndNoKeepsIt)
     dialogs.answers.push_back(Answer::No);
     dialogs.saveResults.push_back(other);
     click(4);
-    EXPECT_EQ(bytesOf(drawing), "a drawing");
-    EXPECT_EQ(bytesOf(other), "File\tPage\tText\t\r\n/d/a.vsd\tPage-1\tx\t\r\n");
+    EXPECT_EQ(fileBytes(drawing), "a drawing");
+    EXPECT_EQ(fileBytes(other), "File\tPage\tText\t\r\n/d/a.vsd\tPage-1\tx\t\r\n");
 
     // Yes replaces the file as a whole.
     dialogs.calls.clear();
     dialogs.saveResults.push_back(drawing);
     dialogs.answers.push_back(Answer::Yes);
     click(4);
-    EXPECT_EQ(bytesOf(drawing), "File\tPage\tText\t\r\n/d/a.vsd\tPage-1\tx\t\r\n");
+    EXPECT_EQ(fileBytes(drawing), "File\tPage\tText\t\r\n/d/a.vsd\tPage-1\tx\t\r\n");
     ASSERT_EQ(dialogs.calls.size(), 2u);
     EXPECT_EQ(dialogs.calls[1].kind, DialogCall::QuestionDefaultNo);
     EXPECT_TRUE(dialogs.messages().isEmpty());
