@@ -1,6 +1,7 @@
 #include "app/mainwindow.h"
 #include "filelist/filelistmodel.h"
 #include "filelist/samples.h"
+#include "filetree.h"
 #include "results/resultsmodel.h"
 #include "search/engineserver.h"
 #include "shell/apperror.h"
@@ -56,10 +57,8 @@ protected:
     void putFile(const QString &relative, const QByteArray &content)
     {
         const QString path = programFolder.filePath(relative);
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(content);
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+        testing::writeBytes(path, content);
     }
 };
 
