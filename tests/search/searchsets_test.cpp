@@ -26,7 +26,7 @@ TEST(StoredSearchSets, SplitAtEverySeparatorLeftToRightDroppingEmptyPieces)
         {"::a:::b", {"a", ":b"}},  // left to right: the first two colons separate
         {"::a::::b", {"a", "b"}},
         {":::", {":"}},
-        {":: a ::b c:: ", {" a ", "b c", " "}},  // spaces are part of the sets
+        {":: a ::b c:: ", {" a ", "b c", " "}},  // spaces belong to the sets
     };
     for (const auto &c : cases)
         EXPECT_EQ(splitFindSets(QString::fromUtf8(c.stored)), c.entries) << c.stored;
