@@ -13,8 +13,7 @@
 #include "filelist/filelistmodel.h"
 #include "pausemeter.h"
 #include "results/resultsmodel.h"
-#include "scripteddialogs.h"
-#include "tempsettings.h"
+#include "startedwindow.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -22,7 +21,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
-#include <QTemporaryDir>
 
 #include <cstdio>
 
@@ -46,16 +44,11 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     const int entries = argc > 1 ? std::atoi(argv[1]) : 50000;
 
-    testing::TempSettings settings;
-    QTemporaryDir programFolder;
-    testing::ScriptedDialogs dialogs;
-    testing::FakeServer server;
-    MainWindow window(dialogs, server);
-    window.setProgramFolder(programFolder.path());
-    window.setExitHandler([] {});
-    window.load();
+    testing::WindowUnderTest<testing::FakeServer, testing::ScriptedDialogs> started;
+    testing::FakeServer &server = started.server;
+    MainWindow &window = started.startWindow();
     if (!qEnvironmentVariableIsSet("BENCH_HIDDEN"))
-        window.show();
+        started.showWindow();
     app.processEvents();
     filelist::FileListModel &list = window.fileList();
 

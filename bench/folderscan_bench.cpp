@@ -11,9 +11,8 @@
 #include "app/mainwindow.h"
 #include "filelist/filelistmodel.h"
 #include "folderwalk/folderscan.h"
-#include "scripteddialogs.h"
 #include "search/engineserver.h"
-#include "tempsettings.h"
+#include "startedwindow.h"
 
 #include <QApplication>
 #include <QDir>
@@ -93,15 +92,10 @@ int main(int argc, char **argv)
     timeFind(tree.path());  // warms the cache
     double findBest = 1e18;
 
-    testing::TempSettings settings;
-    testing::ScriptedDialogs dialogs;
-    search::EngineServer engine;
-    MainWindow window(dialogs, engine);
-    QTemporaryDir programFolder;
-    window.setProgramFolder(programFolder.path());
-    window.setRandomSource([] { return 0.5; });
-    window.load();
-    window.show();
+    testing::WindowUnderTest<search::EngineServer, testing::ScriptedDialogs> started;
+    testing::ScriptedDialogs &dialogs = started.dialogs;
+    MainWindow &window = started.startWindow();
+    started.showWindow();
     QCoreApplication::processEvents();
 
     // What the walk's yields cost: three per folder.

@@ -12,9 +12,8 @@
 #include "app/outputs.h"
 #include "pausemeter.h"
 #include "results/resultsmodel.h"
-#include "scripteddialogs.h"
 #include "search/engineserver.h"
-#include "tempsettings.h"
+#include "startedwindow.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -33,18 +32,15 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     const int rows = argc > 1 ? std::atoi(argv[1]) : 100000;
 
-    testing::TempSettings settings;
     QTemporaryDir work;
-    testing::ScriptedDialogs dialogs;
-    search::EngineServer engine;
-    MainWindow window(dialogs, engine);
-    window.setProgramFolder(work.path());
-    window.setExitHandler([] {});
-    window.load();
+    testing::WindowUnderTest<search::EngineServer, testing::ScriptedDialogs> started;
+    testing::ScriptedDialogs &dialogs = started.dialogs;
+    started.programPath = work.path();
+    MainWindow &window = started.startWindow();
     window.outputs().setWorkbookFolder(work.path());
     window.outputs().setSpreadsheetProbe([] { return true; });
     if (!qEnvironmentVariableIsSet("BENCH_HIDDEN"))
-        window.show();
+        started.showWindow();
 
     results::ResultsModel &list = window.results();
     for (int i = 0; i < rows; ++i) {

@@ -13,10 +13,9 @@
 #include "drawing_writer.h"
 #include "filelist/filelistmodel.h"
 #include "results/resultsmodel.h"
-#include "scripteddialogs.h"
 #include "search/engineserver.h"
 #include "search/occurrence.h"
-#include "tempsettings.h"
+#include "startedwindow.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -77,7 +76,6 @@ int main(int argc, char **argv)
     const int drawings = argc > 1 ? QString(argv[1]).toInt() : 2000;
     const int rowsToAdd = argc > 2 ? QString(argv[2]).toInt() : 100000;
 
-    testing::TempSettings settings;
     QTemporaryDir dir;
     QStringList files;
     for (int i = 0; i < drawings; ++i) {
@@ -93,13 +91,10 @@ int main(int argc, char **argv)
     engineAlone(files, term, engineRows);  // warm the file cache
     const double engineSeconds = engineAlone(files, term, engineRows);
 
-    testing::ScriptedDialogs dialogs;
-    search::EngineServer engine;
-    MainWindow window(dialogs, engine);
-    window.setRandomSource([] { return 0.5; });
-    window.load();
+    testing::WindowUnderTest<search::EngineServer, testing::ScriptedDialogs> started;
+    MainWindow &window = started.startWindow();
     if (!qEnvironmentVariableIsSet("BENCH_HIDDEN"))
-        window.show();
+        started.showWindow();
     for (const QString &file : files)
         window.fileList().AddFileEntry(file);
     window.text1()->setText(term);

@@ -3,10 +3,11 @@
 #include "app/handcursor.h"
 #include "cursor_writer.h"
 #include "filelist/filelistmodel.h"
-#include "load_fixture.h"
+#include "filetree.h"
 #include "scripteddialogs.h"
 #include "search/engineserver.h"
 #include "shell/apperror.h"
+#include "startedwindowfixture.h"
 
 #include <QBuffer>
 #include <QFile>

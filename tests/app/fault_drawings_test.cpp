@@ -4,9 +4,10 @@
 // ends with "Done.".
 #include "drawing_writer.h"
 #include "filelist/filelistmodel.h"
-#include "load_fixture.h"
+#include "filetree.h"
 #include "results/resultsmodel.h"
 #include "search/engineserver.h"
+#include "startedwindowfixture.h"
 
 #include <QDir>
 #include <QLineEdit>

@@ -1,13 +1,13 @@
 // Folders that vanish while "Add All Visio File(s) In Folder" walks them:
 // the scan leaves them out with everything below, quietly (nothing the user
 // could act on), adds the files of the folders that are still there and
-// ends with the default pointer. The kernel's own file systems, whose
-// process folders come and go all the time, are not entered at all.
+// ends with the default pointer. (The kernel's own file systems, whose
+// process folders come and go all the time, are not entered at all: the
+// folder walk's tests show it.)
 #include "filesources_fixture.h"
 #include "folderwalk/folderaccess.h"
 
 #include <QDir>
-#include <QFileInfo>
 
 namespace velmora {
 namespace {
@@ -102,28 +102,6 @@ TEST_F(FolderVanishes, ASubtreeRemovedInTheScansYield)
     scan();
     expectEnd();
     EXPECT_EQ(tree.relative(entries()), (QStringList{"C/c.vsd", "C/A/a.vsd", "C/D/d.vsd", "C/A/A1/a1.vsd"}));
-}
-
-TEST_F(FolderVanishes, KernelFileSystemsInTheTreeOrChosenAreNotEntered)
-{
-    if (!QFileInfo(QStringLiteral("/proc/self")).exists())
-        GTEST_SKIP() << "no /proc on this machine";
-    tree.link(QStringLiteral("C/A/proc"), QStringLiteral("/proc"));
-    if (QFileInfo(QStringLiteral("/sys/kernel")).isDir())
-        tree.link(QStringLiteral("C/sys"), QStringLiteral("/sys"));
-    dialogs.inputs.push_back(QStringLiteral("*"));
-    dialogs.folderResults.push_back(tree.path(QStringLiteral("C")));
-    click(6);
-    expectEnd();
-    EXPECT_EQ(tree.relative(entries()),
-              (QStringList{"C/c.vsd", "C/A/a.vsd", "C/B/b.vsd", "C/D/d.vsd", "C/A/A1/a1.vsd", "C/B/B1/b1.vsd"}));
-
-    // /proc chosen itself adds nothing, not even its own files.
-    dialogs.inputs.push_back(QStringLiteral("*"));
-    dialogs.folderResults.push_back(QStringLiteral("/proc"));
-    click(6);
-    expectEnd();
-    EXPECT_EQ(entries().size(), 6);
 }
 
 }  // namespace

@@ -4,8 +4,9 @@
 #include "fakeserver.h"
 #include "fault_mount.h"
 #include "filesizelimit.h"
-#include "load_fixture.h"
+#include "filetree.h"
 #include "results/resultsmodel.h"
+#include "startedwindowfixture.h"
 
 #include <QDir>
 

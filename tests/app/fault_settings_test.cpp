@@ -5,9 +5,11 @@
 // used stays exactly as it was.
 #include "fakeserver.h"
 #include "fault_mount.h"
-#include "load_fixture.h"
+#include "filetree.h"
 #include "shell/apperror.h"
 #include "shell/settings.h"
+#include "startedwindowfixture.h"
+#include "storedsettings.h"
 #include "tempsettings.h"
 
 #include <QComboBox>
@@ -20,9 +22,10 @@ namespace {
 
 using testing::DialogCall;
 using testing::fileBytes;
+using testing::kDamagedSettings;
+using testing::keptAsideMessage;
+using testing::kSavedSettings;
 using testing::writeBytes;
-
-const QByteArray kSaved = "[Velmora]\nText1=pump\nOption1=True\nOption2=False\nFindSets=valve::tank\n";
 
 class SettingsFault : public testing::StartedWindow<testing::FakeServer> {
 protected:
@@ -60,22 +63,11 @@ protected:
     }
 };
 
-// The section header cut short: QSettings reads the keys below it but
-// calls the file damaged.
-const QByteArray kDamaged = "[Velmora\nText1=pump\nOption1=True\nOption2=False\nFindSets=valve::tank\n";
-
-QString keptAsideMessage(const QString &store, const QString &aside)
-{
-    return QStringLiteral("The settings file %1 is damaged. It has been kept as %2, and Velmora goes on with the "
-                          "default settings in a new file.")
-        .arg(store, aside);
-}
-
 TEST_F(SettingsFault, ADamagedFileIsKeptAsideAndToldOnceAndTheDefaultsGoOn)
 {
     QTemporaryDir folder;
     const QString store = folder.filePath(QStringLiteral("Mirrowen.ini"));
-    writeBytes(store, kDamaged);
+    writeBytes(store, kDamagedSettings);
 
     start(store);
     ASSERT_EQ(dialogs.calls.size(), 1u) << dialogs.messages().join(QLatin1Char('\n')).toStdString();
@@ -83,7 +75,7 @@ TEST_F(SettingsFault, ADamagedFileIsKeptAsideAndToldOnceAndTheDefaultsGoOn)
     EXPECT_EQ(dialogs.calls[0].text, keptAsideMessage(store, store + QStringLiteral(".damaged")));
     EXPECT_EQ(dialogs.calls[0].title, "Velmora");
     EXPECT_EQ(dialogs.calls[0].icon, MessageIcon::Exclamation);
-    EXPECT_EQ(fileBytes(store + QStringLiteral(".damaged")), kDamaged) << "kept whole, under a new name";
+    EXPECT_EQ(fileBytes(store + QStringLiteral(".damaged")), kDamagedSettings) << "kept whole, under a new name";
 
     // The first-run state, stored in a fresh file.
     EXPECT_EQ(window->text1()->text(), "");
@@ -108,11 +100,11 @@ TEST_F(SettingsFault, ADamagedFileIsKeptAsideAndToldOnceAndTheDefaultsGoOn)
 
     // A file damaged again is kept beside the first, which stays as it was.
     window.reset();
-    writeBytes(store, kDamaged + "more\n");
+    writeBytes(store, kDamagedSettings + "more\n");
     start(store);
     EXPECT_EQ(dialogs.messages(), QStringList{keptAsideMessage(store, store + QStringLiteral(".damaged.2"))});
-    EXPECT_EQ(fileBytes(store + QStringLiteral(".damaged")), kDamaged);
-    EXPECT_EQ(fileBytes(store + QStringLiteral(".damaged.2")), kDamaged + "more\n");
+    EXPECT_EQ(fileBytes(store + QStringLiteral(".damaged")), kDamagedSettings);
+    EXPECT_EQ(fileBytes(store + QStringLiteral(".damaged.2")), kDamagedSettings + "more\n");
 }
 
 TEST_F(SettingsFault, ADamagedFileThatCannotBeKeptAsideIsToldOnceAndLeftAlone)
@@ -121,7 +113,7 @@ TEST_F(SettingsFault, ADamagedFileThatCannotBeKeptAsideIsToldOnceAndLeftAlone)
     if (!disk.mounted())
         GTEST_SKIP() << "this machine does not let the test mount a file system";
     const QString store = disk.filePath(QStringLiteral("Mirrowen.ini"));
-    writeBytes(store, kDamaged);
+    writeBytes(store, kDamagedSettings);
     ASSERT_TRUE(disk.makeReadOnly());
 
     start(store);
@@ -138,7 +130,7 @@ TEST_F(SettingsFault, ADamagedFileThatCannotBeKeptAsideIsToldOnceAndLeftAlone)
     click(12);
     EXPECT_EQ(window->combo1()->count(), 1);
     EXPECT_EQ(dialogs.calls.size(), 1u) << "the input box only";
-    EXPECT_EQ(fileBytes(store), kDamaged);
+    EXPECT_EQ(fileBytes(store), kDamagedSettings);
 }
 
 TEST_F(SettingsFault, AStoreThatCannotBeWrittenIsToldOncePerStart)
@@ -157,7 +149,7 @@ TEST_F(SettingsFault, AStoreThatCannotBeWrittenIsToldOncePerStart)
         return;
     }
     const QString store = disk.filePath(QStringLiteral("Mirrowen.ini"));
-    writeBytes(store, kSaved);
+    writeBytes(store, kSavedSettings);
     ASSERT_TRUE(disk.makeReadOnly());
     const QString cannotWrite = QStringLiteral("The settings file %1 cannot be written. Velmora goes on, but changes "
                                                "to the settings are not kept.")
@@ -187,66 +179,7 @@ TEST_F(SettingsFault, AStoreThatCannotBeWrittenIsToldOncePerStart)
     dialogs.calls.clear();
     start(store);
     EXPECT_EQ(dialogs.messages(), QStringList{cannotWrite});
-    EXPECT_EQ(fileBytes(store), kSaved) << "nothing saved before is lost";
-}
-
-// The store itself, without a window: what one failing access leaves for
-// the next ones.
-class SettingsStoreFault : public ::testing::Test {
-protected:
-    testing::TempSettings settings;  // points the store back when done
-    QTemporaryDir folder;
-    const QString store = folder.filePath(QStringLiteral("Mirrowen.ini"));
-};
-
-// Without a window to tell it, the access that finds the damage raises it;
-// the file is already kept aside then, and the accesses after it work.
-TEST_F(SettingsStoreFault, DamageIsRaisedOnceAndTheFileKeptAside)
-{
-    writeBytes(store, kDamaged);
-    setSettingsFile(store);
-    try {
-        ReadSetting(QStringLiteral("Text1"), QString());
-        ADD_FAILURE() << "the damage was not told";
-    } catch (const AppError &error) {
-        EXPECT_EQ(error.description(), keptAsideMessage(store, store + QStringLiteral(".damaged")));
-    }
-    EXPECT_EQ(ReadSetting(QStringLiteral("Text1"), QStringLiteral("none")), "none");
-    WriteSetting(QStringLiteral("Text1"), QStringLiteral("new"));
-    EXPECT_EQ(ReadSetting(QStringLiteral("Text1"), QString()), "new");
-    EXPECT_EQ(fileBytes(store + QStringLiteral(".damaged")), kDamaged);
-
-    // Damaged while in use: the write that finds it keeps the file aside and
-    // is made in a fresh file.
-    const std::vector<QString> told = [&] {
-        std::vector<QString> messages;
-        setSettingsReporter([&](const QString &message) { messages.push_back(message); });
-        writeBytes(store, kDamaged);
-        WriteSetting(QStringLiteral("Extension"), QStringLiteral("vsdx"));
-        setSettingsReporter({});
-        return messages;
-    }();
-    ASSERT_EQ(told.size(), 1u);
-    EXPECT_EQ(told[0], keptAsideMessage(store, store + QStringLiteral(".damaged.2")));
-    EXPECT_EQ(ReadSetting(QStringLiteral("Extension"), QString()), "vsdx");
-    EXPECT_EQ(ReadSetting(QStringLiteral("Text1"), QStringLiteral("none")), "none");
-}
-
-TEST_F(SettingsStoreFault, AWriteThatFailsLeavesTheStoredValuesReadable)
-{
-    testing::TmpfsMount disk(64);
-    if (!disk.mounted())
-        GTEST_SKIP() << "this machine does not let the test mount a file system";
-    const QString readOnly = disk.filePath(QStringLiteral("Mirrowen.ini"));
-    writeBytes(readOnly, kSaved);
-    ASSERT_TRUE(disk.makeReadOnly());
-    setSettingsFile(readOnly);
-
-    EXPECT_THROW(WriteSetting(QStringLiteral("Text1"), QStringLiteral("unsaved")), AppError);
-    EXPECT_THROW(WriteSetting(QStringLiteral("Snapshot"), QStringLiteral("unsaved")), AppError);
-    EXPECT_EQ(ReadSetting(QStringLiteral("Text1"), QString()), "pump") << "neither an error nor the unsaved text";
-    EXPECT_EQ(ReadSetting(QStringLiteral("Snapshot"), QStringLiteral("none")), "none");
-    EXPECT_EQ(fileBytes(readOnly), kSaved);
+    EXPECT_EQ(fileBytes(store), kSavedSettings) << "nothing saved before is lost";
 }
 
 }  // namespace

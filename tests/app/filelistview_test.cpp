@@ -2,14 +2,13 @@
 #include "filelist/filelistmodel.h"
 #include "folderwalk/pathhelpers.h"
 #include "results/resultsmodel.h"
-#include "scripteddialogs.h"
 #include "search/engineserver.h"
-#include "tempsettings.h"
+#include "startedwindowfixture.h"
 
 #include <QItemSelectionModel>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTableView>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -17,20 +16,11 @@ namespace velmora {
 
 namespace {
 
-class FileListView : public ::testing::Test {
+class FileListView : public testing::StartedWindow<search::EngineServer, ::testing::Test, testing::ScriptedDialogs> {
 protected:
-    testing::TempSettings settings;
-    QTemporaryDir programFolder;
-    testing::ScriptedDialogs dialogs;
-    search::EngineServer engine;
-    std::unique_ptr<MainWindow> window;
-
     void SetUp() override
     {
-        window = std::make_unique<MainWindow>(dialogs, engine);
-        window->setProgramFolder(programFolder.path());
-        window->setRandomSource([] { return 0.5; });
-        window->load();
+        startWindow();
         for (const char *entry : {"1.vsd", "2.vsd", "3.vsd", "4.vsd", "5.vsd"})
             list().AddFileEntry(entry);
     }

@@ -1,43 +1,29 @@
-// A started main window over scripted dialogs, a temporary settings store
-// and a temporary program folder, for the tests of the file sources.
+// The started main window over a program folder of the test's choice, for
+// the tests of the file sources.
 #pragma once
 
 #include "app/filesources.h"
 #include "app/mainwindow.h"
 #include "filelist/filelistmodel.h"
 #include "filetree.h"
-#include "scripteddialogs.h"
 #include "search/engineserver.h"
 #include "shell/settings.h"
-#include "tempsettings.h"
-
-#include <QPushButton>
-
-#include <memory>
+#include "startedwindowfixture.h"
 
 namespace velmora::testing {
 
-class FileSourcesTest : public ::testing::Test {
+class FileSourcesTest : public StartedWindow<search::EngineServer, ::testing::Test, ScriptedDialogs> {
 protected:
-    TempSettings settings;
-    QTemporaryDir programFolder;
-    ScriptedDialogs dialogs;
-    search::EngineServer engine;
-    std::unique_ptr<MainWindow> window;
-
     void SetUp() override { start(programFolder.path()); }
 
+    // A new window over the given program folder.
     void start(const QString &folder)
     {
-        window = std::make_unique<MainWindow>(dialogs, engine);
-        window->setProgramFolder(folder);
-        window->setRandomSource([] { return 0.5; });
-        window->setExitHandler([] {});
-        window->load();
+        programPath = folder;
+        startWindow();
         dialogs.calls.clear();
     }
 
-    void click(int button) { window->pushButton(button)->click(); }
     const QStringList &entries() const { return window->fileList().entries(); }
 
     // The calls of one kind, in order.

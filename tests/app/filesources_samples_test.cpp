@@ -91,7 +91,12 @@ TEST_F(NoSamples, AnEmptySamplesFolderKeepsTheListEmptyAtEveryStart)
 }
 
 // The drawings the build lays beside the executables.
-TEST(ShippedSamples, LoadingThenSearchingGivesRowsFromEverySample)
+class ShippedSamples : public testing::FileSourcesTest {
+protected:
+    void SetUp() override {}
+};
+
+TEST_F(ShippedSamples, LoadingThenSearchingGivesRowsFromEverySample)
 {
     const QString binFolder = QStringLiteral(VELMORA_BIN_DIR);
     const QStringList shipped = QDir(binFolder + "/Samples").entryList(QDir::Files, QDir::Name);
@@ -101,23 +106,15 @@ TEST(ShippedSamples, LoadingThenSearchingGivesRowsFromEverySample)
         kinds.insert(QFileInfo(name).suffix());
     EXPECT_TRUE(kinds.count("vsdx") && kinds.count("vdx"));
 
-    testing::TempSettings settings;
-    testing::ScriptedDialogs dialogs;
-    search::EngineServer engine;
-    MainWindow window(dialogs, engine);
-    window.setProgramFolder(binFolder);
-    window.setRandomSource([] { return 0.5; });
-    window.setExitHandler([] {});
-    window.load();
-
-    window.pushButton(10)->click();
-    ASSERT_EQ(window.fileList().count(), shipped.size());
-    window.pushButton(7)->click();
+    start(binFolder);
+    click(10);
+    ASSERT_EQ(window->fileList().count(), shipped.size());
+    click(7);
     EXPECT_TRUE(dialogs.messages().contains("Done.")) << dialogs.messages().join(" / ").toStdString();
 
     std::map<QString, int> rowsPerFile;
-    for (int row = 1; row <= window.results().ResultCount(); ++row)
-        ++rowsPerFile[window.results().ResultField(row, 1)];
+    for (int row = 1; row <= window->results().ResultCount(); ++row)
+        ++rowsPerFile[window->results().ResultField(row, 1)];
     for (const QString &name : shipped)
         EXPECT_GE(rowsPerFile[binFolder + "/Samples/" + name], 3) << name.toStdString();
 }

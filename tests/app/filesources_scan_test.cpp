@@ -132,13 +132,20 @@ TEST_F(FolderScan, SettingsAreStoredOnlyAtTheirMoments)
     }
 }
 
-TEST_F(FolderScan, StarAddsEveryFileButTildeNamesAndHiddenArchiveFiles)
+// The answer to the prompt is the extension as typed: "*" takes files of
+// every extension and none, "txt" only .txt files. Which files a pattern
+// takes (tilde names, hidden ones, letter case) the folder walk's own tests
+// show.
+TEST_F(FolderScan, TheAnswerStarAddsEveryFileAndAnExtensionOnlyItsOwn)
 {
-    FileTree tree({"C/plan.VSD", "C/notes.txt", "C/~$plan.vsd", "C/.hidden", "C/sub/data.bin", "C/sub/.cache"});
+    FileTree tree({"C/plan.vsd", "C/notes.txt", "C/README", "C/sub/data.bin", "C/sub/list.TXT"});
     scan("*", tree.path("C"));
-    EXPECT_EQ(tree.relative(entries()), (QStringList{"C/notes.txt", "C/plan.VSD", "C/sub/data.bin"}));
-    scan("vsd", tree.path("C"));
-    EXPECT_EQ(tree.relative(entries()).last(), "C/plan.VSD") << "the extension matches letter case aside";
+    EXPECT_EQ(tree.relative(entries()), (QStringList{"C/notes.txt", "C/plan.vsd", "C/README", "C/sub/data.bin",
+                                                     "C/sub/list.TXT"}));
+    window->fileList().clear();
+    scan("txt", tree.path("C"));
+    EXPECT_EQ(tree.relative(entries()), (QStringList{"C/notes.txt", "C/sub/list.TXT"}));
+    EXPECT_EQ(settings.raw("Extension"), "txt");
 }
 
 TEST_F(FolderScan, AFolderEndingInItsSeparatorGivesSingleSeparators)

@@ -1,9 +1,10 @@
 // The hover pointer as the user meets it: mouse moves are handed to the
 // window's platform window, as the window system hands them over, and Qt
 // routes them to the control under the mouse and on to its parents.
-#include "load_fixture.h"
+#include "filetree.h"
 #include "scripteddialogs.h"
 #include "search/engineserver.h"
+#include "startedwindowfixture.h"
 
 #include <QGroupBox>
 #include <QLineEdit>
@@ -27,8 +28,7 @@ protected:
         testing::writeBytes(programFolder.filePath(QStringLiteral("HAND-M.CUR")),
                             testing::fileBytes(QStringLiteral(VELMORA_BIN_DIR "/HAND-M.CUR")));
         startWindow();
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        ASSERT_TRUE(showWindow());
         ASSERT_TRUE(window->customPointerImage().has_value()) << "the build draws the hand cursor";
     }
 

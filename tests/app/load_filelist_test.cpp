@@ -3,8 +3,8 @@
 // clearing stay correct. Timings are printed by bench/load_bench.
 #include "fakeserver.h"
 #include "filelist/filelistmodel.h"
-#include "load_fixture.h"
 #include "results/resultsmodel.h"
+#include "startedwindowfixture.h"
 
 #include <QItemSelectionModel>
 #include <QLineEdit>

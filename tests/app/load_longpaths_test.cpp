@@ -5,9 +5,10 @@
 // opening with the desktop, and velmora-search.
 #include "drawing_writer.h"
 #include "filelist/filelistmodel.h"
-#include "load_fixture.h"
+#include "filetree.h"
 #include "results/resultsmodel.h"
 #include "search/engineserver.h"
+#include "startedwindowfixture.h"
 
 #include <QClipboard>
 #include <QDir>

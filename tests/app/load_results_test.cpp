@@ -3,8 +3,9 @@
 // exactly. Timings are printed by bench/outputs_bench, not checked here.
 #include "app/outputs.h"
 #include "fakeserver.h"
-#include "load_fixture.h"
+#include "filetree.h"
 #include "results/resultsmodel.h"
+#include "startedwindowfixture.h"
 #include "xlsxreader.h"
 
 #include <QClipboard>

@@ -1,13 +1,13 @@
 #include "app/mainwindow.h"
 #include "filelist/filelistmodel.h"
 #include "filelist/samples.h"
+#include "filetree.h"
 #include "results/resultsmodel.h"
-#include "scripteddialogs.h"
 #include "search/engineserver.h"
 #include "shell/apperror.h"
 #include "shell/errortrap.h"
 #include "shell/settings.h"
-#include "tempsettings.h"
+#include "startedwindowfixture.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -38,37 +38,27 @@ public:
     std::shared_ptr<search::AutomationApplication> attachRunning() override { return nullptr; }
 };
 
-class Window : public ::testing::Test {
+class Window : public testing::StartedWindow<search::EngineServer, ::testing::Test, ScriptedDialogs> {
 protected:
-    testing::TempSettings settings;
-    QTemporaryDir programFolder;
-    ScriptedDialogs dialogs;
-    search::EngineServer engine;
-    std::unique_ptr<MainWindow> window;
-    int exits = 0;
+    // Each test builds its own window over the temporary program folder; the
+    // vendor-page draw never hits unless a test asks for it.
+    void SetUp() override {}
 
-    // A window over the temporary program folder; the vendor-page draw never
-    // hits unless a test asks for it.
     MainWindow &make(search::AutomationServer *server = nullptr, double random = 0.5)
     {
-        window = std::make_unique<MainWindow>(dialogs, server ? *server : engine);
-        window->setProgramFolder(programFolder.path());
-        window->setRandomSource([random] { return random; });
-        window->setExitHandler([this] { ++exits; });
-        return *window;
+        draw = random;
+        return buildWindow(server);
     }
     MainWindow &started(search::AutomationServer *server = nullptr, double random = 0.5)
     {
-        make(server, random).load();
-        return *window;
+        draw = random;
+        return startWindow(server);
     }
     void putFile(const QString &relative, const QByteArray &content)
     {
         const QString path = programFolder.filePath(relative);
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(content);
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+        testing::writeBytes(path, content);
     }
 };
 
@@ -263,8 +253,9 @@ TEST_F(Window, TheVendorPageOpensOnlyWhenTheDrawHitsSeven)
         started(nullptr, d.random);
         const bool opened = !dialogs.calls.empty() && dialogs.calls[0].kind == DialogCall::OpenWithDesktop;
         EXPECT_EQ(opened, d.opens) << d.random;
-        if (opened)
+        if (opened) {
             EXPECT_TRUE(dialogs.calls[0].text.startsWith("https://"));
+        }
     }
 }
 
@@ -358,7 +349,7 @@ TEST_F(Window, TheOptionPairsAndTheTextAreStoredAsTheyChange)
 TEST_F(Window, ClosingEndsTheProgramAtOnce)
 {
     MainWindow &w = started();
-    w.show();
+    ASSERT_TRUE(showWindow());
     w.close();
     EXPECT_EQ(exits, 1);
 }

@@ -4,10 +4,10 @@
 #include "app/outputs.h"
 #include "fakeserver.h"
 #include "filesizelimit.h"
+#include "filetree.h"
 #include "gtest_qt.h"
-#include "recordingdialogs.h"
 #include "results/resultsmodel.h"
-#include "tempsettings.h"
+#include "startedwindowfixture.h"
 #include "xlsxreader.h"
 
 #include <QClipboard>
@@ -25,7 +25,7 @@ namespace velmora {
 
 using testing::DialogCall;
 using testing::FakeServer;
-using testing::RecordingDialogs;
+using testing::fileBytes;
 
 namespace {
 
@@ -34,24 +34,15 @@ struct Row {
     bool ticked = false;
 };
 
-class Outputs : public ::testing::Test {
+class Outputs : public testing::StartedWindow<FakeServer> {
 protected:
-    testing::TempSettings settings;
-    QTemporaryDir programFolder;
     QTemporaryDir work;
-    RecordingDialogs dialogs;
-    FakeServer server;
-    std::unique_ptr<MainWindow> window;
     bool spreadsheetInstalled = true;
     int probes = 0;
 
     void SetUp() override
     {
-        window = std::make_unique<MainWindow>(dialogs, server);
-        window->setProgramFolder(programFolder.path());
-        window->setRandomSource([] { return 0.5; });
-        window->setExitHandler([] {});
-        window->load();
+        startWindow();
         window->outputs().setWorkbookFolder(work.filePath("tmp"));
         QDir().mkpath(work.filePath("tmp"));
         window->outputs().setSpreadsheetProbe([this] {
@@ -81,11 +72,6 @@ protected:
         }
         return files;
     }
-    static QByteArray bytesOf(const QString &path)
-    {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-    }
     // Empties the results list in the next yield of the handler.
     void clearInTheNextYield()
     {
@@ -107,7 +93,7 @@ TEST_F(Outputs, SaveAsksForANameAndWritesTheFileAsChosen)
     EXPECT_EQ(dialogs.saveRequests[0].title, "Save List");
     EXPECT_EQ(dialogs.saveRequests[0].filter, "Text Files (*.txt)|*.txt|All Files (*.*)|*.*|");
     EXPECT_EQ(dialogs.saveRequests[0].initialName, "") << "never a name another dialog returned";
-    EXPECT_EQ(bytesOf(path), "File\tPage\tText\t\r\n/d/a.vsd\tPage-1\tx\t\r\n/d/bb.vsd\tP2\tyy\t\r\n");
+    EXPECT_EQ(fileBytes(path), "File\tPage\tText\t\r\n/d/a.vsd\tPage-1\tx\t\r\n/d/bb.vsd\tP2\tyy\t\r\n");
     EXPECT_EQ(window->pointer(), Pointer::Default);
     EXPECT_TRUE(dialogs.messages().isEmpty());
 
@@ -145,7 +131,7 @@ TEST_F(Outputs, AFailedSaveReportsLine120AndKeepsTheOldFile)
     const QStringList boxes = dialogs.errorBoxes("PushButton4_Click");
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_TRUE(boxes[0].startsWith("120: ")) << boxes[0].toStdString();
-    EXPECT_EQ(bytesOf(path), "yesterday's results\r\n");
+    EXPECT_EQ(fileBytes(path), "yesterday's results\r\n");
     EXPECT_EQ(window->pointer(), Pointer::Default);
 }
 
@@ -210,7 +196,7 @@ TEST_F(Outputs, ReplacingAFileAsksFirstAndNoKeepsIt)
     ASSERT_EQ(dialogs.saveRequests.size(), 2u);
     EXPECT_EQ(dialogs.saveRequests[1].title, "Save List");
     EXPECT_EQ(dialogs.saveRequests[1].initialName, work.path());
-    EXPECT_EQ(bytesOf(drawing), "a drawing");
+    EXPECT_EQ(fileBytes(drawing), "a drawing");
     EXPECT_EQ(window->pointer(), Pointer::Default);
 
     // No, then another name in the dialog shown again.
@@ -219,15 +205,15 @@ TEST_F(Outputs, ReplacingAFileAsksFirstAndNoKeepsIt)
     dialogs.answers.push_back(Answer::No);
     dialogs.saveResults.push_back(other);
     click(4);
-    EXPECT_EQ(bytesOf(drawing), "a drawing");
-    EXPECT_EQ(bytesOf(other), "File\tPage\tText\t\r\n/d/a.vsd\tPage-1\tx\t\r\n");
+    EXPECT_EQ(fileBytes(drawing), "a drawing");
+    EXPECT_EQ(fileBytes(other), "File\tPage\tText\t\r\n/d/a.vsd\tPage-1\tx\t\r\n");
 
     // Yes replaces the file as a whole.
     dialogs.calls.clear();
     dialogs.saveResults.push_back(drawing);
     dialogs.answers.push_back(Answer::Yes);
     click(4);
-    EXPECT_EQ(bytesOf(drawing), "File\tPage\tText\t\r\n/d/a.vsd\tPage-1\tx\t\r\n");
+    EXPECT_EQ(fileBytes(drawing), "File\tPage\tText\t\r\n/d/a.vsd\tPage-1\tx\t\r\n");
     ASSERT_EQ(dialogs.calls.size(), 2u);
     EXPECT_EQ(dialogs.calls[1].kind, DialogCall::QuestionDefaultNo);
     EXPECT_TRUE(dialogs.messages().isEmpty());

@@ -2,9 +2,9 @@
 // window, with the window at different heights on the screen: where the
 // window stands must not change what a drag does to the list.
 #include "filelist/filelistmodel.h"
-#include "load_fixture.h"
 #include "scripteddialogs.h"
 #include "search/engineserver.h"
+#include "startedwindowfixture.h"
 
 #include <QScrollBar>
 #include <QTableView>
@@ -26,8 +26,7 @@ protected:
         startWindow();
         for (int i = 1; i <= 12; ++i)
             window->fileList().AddFileEntry(QStringLiteral("%1.vsd").arg(i));
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        ASSERT_TRUE(showWindow());
         window->move(40, screenTop);
         QCoreApplication::processEvents();
     }

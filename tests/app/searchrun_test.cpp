@@ -2,17 +2,15 @@
 #include "fakeserver.h"
 #include "filelist/filelistmodel.h"
 #include "results/resultsmodel.h"
-#include "scripteddialogs.h"
 #include "shell/errortrap.h"
 #include "shell/settings.h"
-#include "tempsettings.h"
+#include "startedwindowfixture.h"
 
 #include <QComboBox>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -37,22 +35,11 @@ std::ostream &operator<<(std::ostream &out, const Row &row)
                << row.text.toStdString() << ')';
 }
 
-class SearchRun : public ::testing::Test {
+class SearchRun : public testing::StartedWindow<FakeServer, ::testing::Test, ScriptedDialogs> {
 protected:
-    testing::TempSettings settings;
-    QTemporaryDir programFolder;
-    ScriptedDialogs dialogs;
-    FakeServer server;
-    std::unique_ptr<MainWindow> window;
-    int exits = 0;
-
     void SetUp() override
     {
-        window = std::make_unique<MainWindow>(dialogs, server);
-        window->setProgramFolder(programFolder.path());
-        window->setRandomSource([] { return 0.5; });
-        window->setExitHandler([this] { ++exits; });
-        window->load();
+        startWindow();
         dialogs.calls.clear();
         server.created = 0;  // start-up's check of the engine
     }

@@ -4,9 +4,8 @@
 #include "fakeserver.h"
 #include "filelist/filelistmodel.h"
 #include "gtest_qt.h"
-#include "recordingdialogs.h"
 #include "results/resultsmodel.h"
-#include "tempsettings.h"
+#include "startedwindowfixture.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -22,30 +21,19 @@ namespace velmora {
 using testing::DialogCall;
 using testing::FakePage;
 using testing::FakeServer;
-using testing::RecordingDialogs;
 
 namespace {
 
-class SearchSets : public ::testing::Test {
+class SearchSets : public testing::StartedWindow<FakeServer> {
 protected:
-    testing::TempSettings settings;
-    QTemporaryDir programFolder;
     QTemporaryDir lists;
-    RecordingDialogs dialogs;
-    FakeServer server;
-    std::unique_ptr<MainWindow> window;
 
     void SetUp() override { restart(); }
 
     // A new window over the same settings, as after closing the program.
     void restart()
     {
-        window.reset();
-        window = std::make_unique<MainWindow>(dialogs, server);
-        window->setProgramFolder(programFolder.path());
-        window->setRandomSource([] { return 0.5; });
-        window->setExitHandler([] {});
-        window->load();
+        startWindow();
         dialogs.calls.clear();
     }
 

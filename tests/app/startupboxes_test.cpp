@@ -5,11 +5,10 @@
 #include "app/qtdialogs.h"
 #include "search/engineserver.h"
 #include "shell/settings.h"
-#include "tempsettings.h"
+#include "startedwindowfixture.h"
 
 #include <QApplication>
 #include <QDialog>
-#include <QTemporaryDir>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -19,21 +18,19 @@
 namespace velmora {
 namespace {
 
-TEST(StartUpBoxes, StandCentredOnTheMainWindow)
+class StartUpBoxes : public testing::StartedWindow<search::EngineServer, ::testing::Test, QtDialogs> {
+protected:
+    void SetUp() override {}
+};
+
+TEST_F(StartUpBoxes, StandCentredOnTheMainWindow)
 {
-    testing::TempSettings settings;
-    QTemporaryDir programFolder;
     // A stored option that cannot be read as a boolean: start-up shows the
     // application error box for that step.
     WriteSetting(QStringLiteral("Option2"), QStringLiteral("maybe"));
 
-    QtDialogs dialogs;
-    search::EngineServer engine;
-    MainWindow window(dialogs, engine);
+    MainWindow &window = buildWindow();
     dialogs.setParent(&window);
-    window.setProgramFolder(programFolder.path());
-    window.setRandomSource([] { return 0.5; });
-    window.setExitHandler([] {});
 
     // Each box is measured once it shows, then closed.
     std::vector<QRect> boxes;

@@ -1,3 +1,4 @@
+#include "bytecodes.h"
 #include "filelist/filelistmodel.h"
 #include "filelist/samples.h"
 #include "filetree.h"
@@ -11,10 +12,7 @@ namespace {
 
 QString fromCodes(std::initializer_list<int> codes)
 {
-    QByteArray bytes;
-    for (int code : codes)
-        bytes += char(code);
-    return codepage::decodeWindows1252(bytes);
+    return codepage::decodeWindows1252(testing::bytesOf(codes));
 }
 
 std::vector<int> codesOf(const QString &text)

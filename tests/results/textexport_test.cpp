@@ -1,4 +1,5 @@
 #include "filesizelimit.h"
+#include "filetree.h"
 #include "gtest_qt.h"
 #include "results/resultsmodel.h"
 #include "results/textexport.h"
@@ -12,6 +13,9 @@
 
 namespace velmora::results {
 namespace {
+
+using testing::fileBytes;
+using testing::writeBytes;
 
 struct Row {
     const char16_t *file, *page, *text;
@@ -36,17 +40,6 @@ protected:
         }
     }
     QString path(const char *name) const { return dir.filePath(QString::fromLatin1(name)); }
-    static QByteArray bytesOf(const QString &file)
-    {
-        QFile f(file);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-    }
-    static void put(const QString &file, const QByteArray &bytes)
-    {
-        QFile f(file);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-    }
 };
 
 // ---- the text file -------------------------------------------------------
@@ -67,7 +60,7 @@ TEST_P(ResultsFile, HasTheExactBytes)
     for (const Row &r : GetParam().rows)
         list.AddResultRow(QString::fromUtf16(r.file), QString::fromUtf16(r.page), QString::fromUtf16(r.text));
     SaveListAsText(list, path("out.txt"));
-    EXPECT_EQ(bytesOf(path("out.txt")), GetParam().bytes);
+    EXPECT_EQ(fileBytes(path("out.txt")), GetParam().bytes);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -94,14 +87,14 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Results, AnEmptyListWritesNothingAndReportsOutOfRange)
 {
     fill({});
-    put(path("old.txt"), "old");
+    writeBytes(path("old.txt"), "old");
     try {
         SaveListAsText(list, path("old.txt"));
         FAIL() << "no error";
     } catch (const AppError &error) {
         EXPECT_EQ(error.number(), errors::SubscriptOutOfRange);
     }
-    EXPECT_EQ(bytesOf(path("old.txt")), "old");
+    EXPECT_EQ(fileBytes(path("old.txt")), "old");
     EXPECT_THROW(SaveListAsText(list, path("new.txt")), AppError);
     EXPECT_FALSE(QFile::exists(path("new.txt")));
 }
@@ -109,10 +102,10 @@ TEST_F(Results, AnEmptyListWritesNothingAndReportsOutOfRange)
 TEST_F(Results, SavingReplacesALongerFileWholeAndKeepsTheNameAsGiven)
 {
     fill({{u"a", u"b", u"c"}});
-    put(path("list"), QByteArray(5000, 'z'));
+    writeBytes(path("list"), QByteArray(5000, 'z'));
     QFile::setPermissions(path("list"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup);
     SaveListAsText(list, path("list"));
-    EXPECT_EQ(bytesOf(path("list")), "File\tPage\tText\t\r\na\tb\tc\t\r\n");
+    EXPECT_EQ(fileBytes(path("list")), "File\tPage\tText\t\r\na\tb\tc\t\r\n");
     // The replacement keeps the old file's permissions.
     EXPECT_EQ(QFile::permissions(path("list")) & 0x0777,
               QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ReadGroup);
@@ -123,12 +116,12 @@ TEST_F(Results, AFailedWriteLeavesTheOldFileAndNoTemporaryFile)
 {
     fill({});
     list.AddResultRow(QStringLiteral("a.vsd"), QStringLiteral("Page-1"), QString(8000, u'x'));
-    put(path("results.txt"), "the old results\r\n");
+    writeBytes(path("results.txt"), "the old results\r\n");
     {
         testing::FileSizeLimit full(1024);
         EXPECT_THROW(SaveListAsText(list, path("results.txt")), AppError);
     }
-    EXPECT_EQ(bytesOf(path("results.txt")), "the old results\r\n");
+    EXPECT_EQ(fileBytes(path("results.txt")), "the old results\r\n");
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"results.txt"});
 }
 

@@ -1,7 +1,7 @@
 #include "gtest_qt.h"
+#include "scripteddialogs.h"
 #include "search/listfile.h"
 #include "shell/apperror.h"
-#include "shell/dialogs.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -68,28 +68,24 @@ TEST(ListFileEntries, SkipBlankAndSpaceOnlyLinesAndKeepSpacesOfTheRest)
     EXPECT_TRUE(listFileEntries({""}).isEmpty());
 }
 
-class MessageLog : public Dialogs {
-public:
-    QStringList messages;
-    void message(const QString &text, const QString &title, MessageIcon) override { messages << text + "|" + title; }
-    Answer question(const QString &, const QString &) override { return Answer::No; }
-    QString inputBox(const QString &, const QString &, const QString &) override { return {}; }
-    QStringList openFiles(const OpenFileRequest &) override { return {}; }
-    std::optional<QString> saveFile(const SaveFileRequest &) override { return {}; }
-    std::optional<QString> browseFolder(const QString &, const QString &) override { return {}; }
-    bool openWithDesktop(const QUrl &) override { return false; }
-};
-
 TEST(LoadListFile, AMissingFileSaysSoAndAFolderCannotBeRead)
 {
     QTemporaryDir dir;
-    MessageLog dialogs;
+    testing::ScriptedDialogs dialogs;
     EXPECT_TRUE(LoadListFile(dir.filePath("none.txt"), dialogs, "Velmora").isEmpty());
-    EXPECT_EQ(dialogs.messages, QStringList{"File not found|Velmora"});
+    ASSERT_EQ(dialogs.calls.size(), 1u);
+    EXPECT_EQ(dialogs.calls[0].kind, testing::DialogCall::Message);
+    EXPECT_EQ(dialogs.calls[0].text, "File not found");
+    EXPECT_EQ(dialogs.calls[0].title, "Velmora");
 
-    dialogs.messages.clear();
-    EXPECT_THROW(LoadListFile(dir.path(), dialogs, "Velmora"), AppError);
-    EXPECT_TRUE(dialogs.messages.isEmpty());
+    dialogs.calls.clear();
+    try {
+        LoadListFile(dir.path(), dialogs, "Velmora");
+        ADD_FAILURE() << "a folder was read as a list";
+    } catch (const AppError &error) {
+        EXPECT_EQ(error.number(), errors::PermissionDenied);
+    }
+    EXPECT_TRUE(dialogs.calls.empty());
 }
 
 }  // namespace

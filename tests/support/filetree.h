@@ -1,9 +1,11 @@
 // A folder tree in a fresh temporary folder, made from short descriptions,
-// for the tests of the folder walk and the file sources.
+// for the tests of the folder walk and the file sources; and the bytes of
+// single files written and read back.
 #pragma once
 
 #include "gtest_qt.h"
 
+#include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -60,5 +62,19 @@ public:
 private:
     QTemporaryDir dir_;
 };
+
+// The bytes of a file, or "<missing>".
+inline QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+inline void writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
 
 }  // namespace velmora::testing

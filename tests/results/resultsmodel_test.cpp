@@ -66,4 +66,52 @@ TEST(ResultsModel, DeferredRowsAreReadableAtOnceAndShownInOneBatch)
     EXPECT_EQ(model.rowCount(), 0);
 }
 
+// A long run as the window makes it: rows added while deferred and shown in
+// batches, ticks on rows shown and not yet shown, and a clear with rows still
+// waiting; the checker sees every step.
+TEST(ResultsModel, ALongDeferredRunStaysConsistentThroughTicksAndAClear)
+{
+    constexpr int kRows = 20000;
+    constexpr int kBatch = 5000;
+    results::ResultsModel model;
+    QAbstractItemModelTester tester(&withColumns(model), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+
+    model.setDeferredPublishing(true);
+    for (int i = 1; i <= kRows; ++i) {
+        model.AddResultRow(QStringLiteral("/plans/%1.vsdx").arg(i), "Page-1", QString::number(i));
+        if (i % kBatch == 0)
+            model.publishRows();
+    }
+    ASSERT_EQ(inserted.count(), kRows / kBatch);
+    for (int b = 0; b < inserted.count(); ++b) {
+        EXPECT_EQ(inserted[b][1].toInt(), b * kBatch);
+        EXPECT_EQ(inserted[b][2].toInt(), (b + 1) * kBatch - 1);
+    }
+
+    model.AddResultRow("/plans/late.vsdx", "Page-2", "late");
+    model.setResultChecked(kRows + 1, true);  // not shown yet: nothing to repaint
+    EXPECT_TRUE(changed.isEmpty());
+    EXPECT_TRUE(model.IsResultChecked(kRows + 1));
+    model.setData(model.index(kRows - 1, 0), Qt::Checked, Qt::CheckStateRole);
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed[0][0].toModelIndex().row(), kRows - 1);
+    EXPECT_EQ(model.data(model.index(kRows - 1, 0), Qt::CheckStateRole).toInt(), Qt::Checked);
+
+    model.ClearResults();  // one row still waiting to be shown
+    EXPECT_EQ(reset.count(), 1);
+    EXPECT_EQ(model.ResultCount(), 0);
+    model.publishRows();
+    EXPECT_EQ(model.rowCount(), 0) << "nothing left to show";
+    EXPECT_EQ(inserted.count(), kRows / kBatch);
+
+    model.setDeferredPublishing(false);
+    model.AddResultRow("/plans/next.vsdx", "Page-1", "next");
+    EXPECT_EQ(model.rowCount(), 1);
+    EXPECT_EQ(inserted.last()[1].toInt(), 0);
+    EXPECT_FALSE(model.IsResultChecked(1)) << "a new run starts unticked";
+}
+
 }  // namespace velmora
