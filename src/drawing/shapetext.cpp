@@ -1,5 +1,6 @@
 #include "drawing/shapetext.h"
 
+#include "drawing/bytes.h"
 #include "drawing/limits.h"
 #include "drawing/reader.h"
 
@@ -135,29 +136,6 @@ void readShapeList(XmlScanner &xml, const XmlElement &shapes, const MasterIndex 
 
 }  // namespace
 
-QString normaliseText(QString text)
-{
-    qsizetype out = 0;
-    const qsizetype length = text.size();
-    QChar *chars = text.data();
-    for (qsizetype in = 0; in < length; ++in) {
-        const QChar c = chars[in];
-        if (c == u'\r') {
-            if (in + 1 < length && chars[in + 1] == u'\n')
-                ++in;
-            chars[out++] = u'\n';
-        } else if (c == QChar::ParagraphSeparator) {
-            chars[out++] = u'\n';
-        } else {
-            chars[out++] = c;
-        }
-    }
-    if (out > 0 && chars[out - 1] == u'\n')
-        --out;
-    text.truncate(out);
-    return text;
-}
-
 void ShapeBudget::addShape()
 {
     if (++shapes > limits::maxEntries)
@@ -183,7 +161,7 @@ QString ShapeBudget::readText(XmlScanner &xml, const XmlElement &text)
     if (units > left)
         refuse();
     textUnits += units;
-    return normaliseText(QString::fromStdString(utf8));
+    return bytes::normaliseText(QString::fromStdString(utf8));
 }
 
 void readMaster(XmlScanner &xml, const XmlElement &shapes, const QString &id, MasterIndex &masters,

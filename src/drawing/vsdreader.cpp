@@ -1,5 +1,6 @@
 #include "drawing/vsdreader.h"
 
+#include "drawing/bytes.h"
 #include "drawing/cfb.h"
 #include "drawing/limits.h"
 #include "drawing/vsdfields.h"
@@ -162,25 +163,16 @@ QString decode8(QByteArrayView bytes, unsigned charset)
     return decoder.decode(bytes);
 }
 
-QString decode16(QByteArrayView bytes)
+QString decode16(QByteArrayView text)
 {
-    QString out(bytes.size() / 2, Qt::Uninitialized);
-    QChar *to = out.data();
-    const auto *from = reinterpret_cast<const unsigned char *>(bytes.data());
-    for (qsizetype i = 0; i < out.size(); ++i)
-        to[i] = QChar(char16_t(from[2 * i] | (from[2 * i + 1] << 8)));
-    return out;
+    return bytes::decodeUtf16(text, bytes::ByteOrder::Little, bytes::Utf16End::FirstNul);
 }
 
-// The bytes of a zero-terminated text, without the terminator.
-QByteArrayView untilZero(QByteArrayView bytes, bool wide)
+// The bytes of a zero-terminated 8-bit text, without the terminator.
+QByteArrayView untilNul(QByteArrayView text)
 {
-    const qsizetype step = wide ? 2 : 1;
-    for (qsizetype i = 0; i + step <= bytes.size(); i += step) {
-        if (bytes[i] == 0 && (!wide || bytes[i + 1] == 0))
-            return bytes.first(i);
-    }
-    return bytes.first(bytes.size() - bytes.size() % step);
+    const qsizetype nul = text.indexOf('\0');
+    return nul < 0 ? text : text.first(nul);
 }
 
 class Walker {
@@ -506,7 +498,7 @@ void Walker::readShapeName(std::uint32_t id, QByteArrayView data, ShapeRec &owne
 {
     if (owner.names.size() >= limits::maxEntries)
         tooLarge(QStringLiteral("a shape has too many names"));
-    owner.names[id] = untilZero(data, layout_ == Layout::V11);
+    owner.names[id] = layout_ == Layout::V11 ? data : untilNul(data);
 }
 
 void Walker::readField(const Chunk &c, ShapeRec &owner) const
@@ -549,7 +541,7 @@ void Walker::readFont(const Chunk &c)
     Cursor in(c.data);
     in.skip(2);
     unsigned charset = (layout_ == Layout::V5 ? in.u16() : in.u32()) & 0xff;
-    const QByteArray name = untilZero(c.data.sliced(qsizetype(in.pos())), false).toByteArray();
+    const QByteArray name = untilNul(c.data.sliced(qsizetype(in.pos()))).toByteArray();
     if (charset == 0)
         charset = charsetFromFontName(name);
     fontCharsets_[c.id] = charset;
@@ -563,9 +555,9 @@ void Walker::readName(std::uint32_t id, QByteArrayView data)
         return;
     const QByteArrayView body = data.sliced(skip);
     if (layout_ == Layout::V11)
-        names_[id] = decode16(untilZero(body, true));
+        names_[id] = decode16(body);
     else
-        names_[id] = decode8(untilZero(body, false), 0);
+        names_[id] = decode8(untilNul(body), 0);
 }
 
 std::map<std::uint32_t, std::uint32_t> Walker::readNameIndex(const Pointer &p)
@@ -726,7 +718,6 @@ QString Walker::shapeText(const ShapeRec &shape) const
     const ShapeRec *source = textSource(shape);
     if (!source)
         return QString();
-    const QByteArrayView bytes = untilZero(source->text, layout_ == Layout::V11);
     QString text;
     // An instance may keep its own values for the fields of its master's text.
     const std::vector<const FieldRec *> &inherited = orderedFields(*source);
@@ -740,7 +731,7 @@ QString Walker::shapeText(const ShapeRec &shape) const
         countText(text.size());
     };
     if (layout_ == Layout::V11) {
-        QString raw = decode16(bytes);
+        QString raw = decode16(source->text);
         qsizetype start = 0;
         for (qsizetype mark = raw.indexOf(QChar(kFieldMark16)); mark >= 0;
              mark = raw.indexOf(QChar(kFieldMark16), start)) {
@@ -754,6 +745,7 @@ QString Walker::shapeText(const ShapeRec &shape) const
             text += QStringView(raw).sliced(start);
     } else {
         // Runs of characters in one font, each in its font's character set.
+        const QByteArrayView bytes = untilNul(source->text);
         std::size_t run = 0;
         std::uint64_t runLeft = source->runs.empty() ? ~0ull : source->runs[0].count;
         auto charsetAt = [&] {
@@ -793,11 +785,7 @@ QString Walker::shapeText(const ShapeRec &shape) const
                 --runLeft;
         }
     }
-    text.replace(QChar(0x2029), QLatin1Char('\n'));
-    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    if (text.endsWith(QLatin1Char('\n')))
-        text.chop(1);
+    text = bytes::normaliseText(std::move(text));
     countText(text.size());
     textTotal_ += std::uint64_t(text.size());
     return text;

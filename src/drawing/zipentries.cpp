@@ -1,5 +1,6 @@
 #include "drawing/zipentries.h"
 
+#include "drawing/bytes.h"
 #include "drawing/limits.h"
 #include "drawing/reader.h"
 
@@ -21,43 +22,11 @@ constexpr std::size_t centralHeaderSize = 46;
 constexpr std::size_t endRecordSize = 22;
 constexpr std::size_t maxCommentSize = 0xffff;
 
-// Little-endian reads that never pass the end of the data: a read beyond it
-// means the archive is cut short.
-class Cursor {
-public:
-    explicit Cursor(QByteArrayView data) : data_(data) {}
+// Reads that never pass the end of the archive: a read beyond it means the
+// archive is cut short.
+using Cursor = bytes::Bounded;
 
-    bool has(std::uint64_t offset, std::uint64_t count) const
-    {
-        return offset <= std::uint64_t(data_.size()) && count <= std::uint64_t(data_.size()) - offset;
-    }
-    std::uint16_t u16(std::uint64_t offset) const
-    {
-        need(offset, 2);
-        const auto *p = reinterpret_cast<const unsigned char *>(data_.data()) + offset;
-        return std::uint16_t(p[0] | p[1] << 8);
-    }
-    std::uint32_t u32(std::uint64_t offset) const
-    {
-        need(offset, 4);
-        const auto *p = reinterpret_cast<const unsigned char *>(data_.data()) + offset;
-        return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
-    }
-    std::uint64_t u64(std::uint64_t offset) const { return u32(offset) | std::uint64_t(u32(offset + 4)) << 32; }
-    QByteArrayView bytes(std::uint64_t offset, std::uint64_t count) const
-    {
-        need(offset, count);
-        return data_.sliced(qsizetype(offset), qsizetype(count));
-    }
-
-private:
-    void need(std::uint64_t offset, std::uint64_t count) const
-    {
-        if (!has(offset, count))
-            damaged(QStringLiteral("the ZIP package is truncated"));
-    }
-    QByteArrayView data_;
-};
+Cursor cursorOver(QByteArrayView data) { return Cursor(data, "the ZIP package is truncated"); }
 
 std::uint64_t findEndRecord(const Cursor &in, std::uint64_t size)
 {
@@ -105,7 +74,7 @@ bool ZipArchive::looksLikeZip(QByteArrayView data)
 
 ZipArchive::ZipArchive(QByteArrayView data) : data_(data)
 {
-    const Cursor in(data);
+    const Cursor in = cursorOver(data);
     const std::uint64_t size = std::uint64_t(data.size());
     const std::uint64_t end = findEndRecord(in, size);
 
@@ -173,7 +142,7 @@ const ZipEntry *ZipArchive::find(const QString &name) const
 
 QByteArrayView ZipArchive::rawData(const ZipEntry &entry) const
 {
-    const Cursor in(data_);
+    const Cursor in = cursorOver(data_);
     const std::uint64_t local = entry.localHeaderOffset;
     if (!in.has(local, localHeaderSize) || in.u32(local) != localHeaderSignature)
         damaged(entryLabel(entry) + QStringLiteral(" is missing from the ZIP package (bad local header)"));

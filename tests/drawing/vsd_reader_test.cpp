@@ -168,6 +168,10 @@ TEST(VsdText, ParagraphsAndTheFinalMarkAsTheModelWantsThem)
         {QStringLiteral("cr\r\nlf"), QStringLiteral("cr\nlf")},
         {QString(), QString()},
         {QStringLiteral("emoji \U0001F600 here"), QStringLiteral("emoji \U0001F600 here")},
+        // The engine's one rule for text (bytes.h), as in the XML readers.
+        {QStringLiteral("cr\r\u2029ps"), QStringLiteral("cr\n\nps")},
+        {QStringLiteral("lone ") + QChar(0xd800) + QStringLiteral("x"), QStringLiteral("lone \ufffdx")},
+        {QStringLiteral("\ufeffmarked"), QStringLiteral("marked")},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.stored.toStdString());
