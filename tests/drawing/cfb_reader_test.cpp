@@ -24,15 +24,13 @@ QByteArray pattern(int size, int seed)
     return b;
 }
 
+void put32(QByteArray &b, std::size_t at, std::uint32_t v) { qToLittleEndian(v, b.data() + at); }
+
 // Sizes on both sides of the mini-stream cutoff and of sector boundaries.
 const int kSizes[] = {0, 1, 63, 64, 65, 511, 512, 4095, 4096, 4097, 20000};
 
-TEST(CfbReader, ReturnsEveryStreamByteForByte)
+void expectStreams(const CfbFile &file, const std::vector<CfbStream> &streams)
 {
-    std::vector<CfbStream> streams;
-    for (int i = 0; i < int(std::size(kSizes)); ++i)
-        streams.push_back({QStringLiteral("S%1").arg(i), pattern(kSizes[i], i)});
-    const CfbFile file = writeCompoundFile(streams);
     const CompoundFile cf(file.bytes);
     EXPECT_EQ(cf.rootNames().size(), streams.size());
     for (const CfbStream &s : streams) {
@@ -40,6 +38,68 @@ TEST(CfbReader, ReturnsEveryStreamByteForByte)
         const auto got = cf.rootStream(s.name);
         ASSERT_TRUE(got.has_value());
         EXPECT_EQ(*got, s.data);
+    }
+}
+
+TEST(CfbReader, ReturnsEveryStreamByteForByte)
+{
+    std::vector<CfbStream> streams;
+    for (int i = 0; i < int(std::size(kSizes)); ++i)
+        streams.push_back({QStringLiteral("S%1").arg(i), pattern(kSizes[i], i)});
+    // Version 3 with 512-byte sectors, version 4 with 4096-byte ones.
+    for (int version : {3, 4}) {
+        SCOPED_TRACE(version);
+        const CfbFile file = writeCompoundFile(streams, {version});
+        EXPECT_EQ(file.bytes.size() % (version == 4 ? 4096 : 512), 0);
+        expectStreams(file, streams);
+    }
+}
+
+// A file so large that its allocation table takes more sectors than the
+// header lists: the rest are listed by a chain of two DIFAT sectors.
+CfbFile difatFile(std::vector<CfbStream> &streams)
+{
+    streams = {{QStringLiteral("Small"), pattern(300, 5)}, {QStringLiteral("Huge"), pattern(16 << 20, 6)},
+               {QStringLiteral("After"), pattern(5000, 7)}};
+    return writeCompoundFile(streams);
+}
+
+TEST(CfbReader, ReadsTheTablePastTheHeaderThroughTheDifatChain)
+{
+    std::vector<CfbStream> streams;
+    const CfbFile file = difatFile(streams);
+    ASSERT_GT(file.fatSectors.size(), 109u + 127u);
+    ASSERT_EQ(file.difatSectors.size(), 2u);
+    expectStreams(file, streams);
+}
+
+TEST(CfbReader, BrokenDifatChainIsDamage)
+{
+    std::vector<CfbStream> streams;
+    const CfbFile good = difatFile(streams);
+    const std::size_t nextSlot = good.offsetOf(good.difatSectors[0]) + std::size_t(good.sectorSize) - 4;
+    const struct {
+        const char *what;
+        std::uint32_t next;
+        const char *message;
+    } cases[] = {
+        {"loops back to itself", good.difatSectors[0], "loops"},
+        {"leads outside the file", 0x7FFFFF00u, "outside the file"},
+        {"ends early", 0xFFFFFFFEu, "outside the file"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        CfbFile file = good;
+        put32(file.bytes, nextSlot, c.next);
+        try {
+            const CompoundFile cf(file.bytes);
+            cf.rootStream(u"Huge");
+            cf.rootStream(u"After");
+            ADD_FAILURE() << "no error";
+        } catch (const ReadError &e) {
+            EXPECT_EQ(e.status(), ReadStatus::Damaged);
+            EXPECT_TRUE(e.message().contains(QLatin1String(c.message))) << e.message().toStdString();
+        }
     }
 }
 
@@ -51,8 +111,6 @@ TEST(CfbReader, FindsNamesWithoutRegardToCaseAndReportsMissingOnes)
     EXPECT_EQ(*cf.rootStream(u"VISIODOCUMENT"), QByteArray("abc"));
     EXPECT_FALSE(cf.rootStream(u"WordDocument").has_value());
 }
-
-void put32(QByteArray &b, std::size_t at, std::uint32_t v) { qToLittleEndian(v, b.data() + at); }
 
 struct Damage {
     const char *what;
