@@ -159,81 +159,102 @@ QString ShapeTexts::fieldText(const FieldRec &field, const ShapeRec &shape, cons
     return QString();
 }
 
+// The fields of one text in the order their marks come, each shown from
+// the values of the shape whose text it is or of the instance showing it.
+struct ShapeTexts::Fields {
+    const ShapeTexts &texts;
+    const ShapeRec &owner;   // whose values show
+    const ShapeRec &source;  // whose text it is
+    const std::vector<const FieldRec *> &inherited;  // the source's fields
+    const std::vector<const FieldRec *> &values;     // the owner's fields
+    std::size_t next = 0;
+
+    // Appends the next field to `text` (nothing for a mark without a field).
+    void append(QString &text)
+    {
+        if (next < values.size())
+            text += texts.fieldText(*values[next], owner, source, inherited, next);
+        ++next;
+        texts.countText(text.size());
+    }
+};
+
 QString ShapeTexts::text(const ShapeRec &shape)
 {
     const ShapeRec *source = textSource(shape);
     if (!source)
         return QString();
-    QString text;
     // An instance may keep its own values for the fields of its master's text.
     const std::vector<const FieldRec *> &inherited = orderedFields(*source);
     const ShapeRec &fieldOwner = shape.fields.empty() ? *source : shape;
-    const std::vector<const FieldRec *> &fields = &fieldOwner == source ? inherited : orderedFields(fieldOwner);
-    std::size_t fieldIndex = 0;
-    auto appendField = [&] {
-        if (fieldIndex < fields.size())
-            text += fieldText(*fields[fieldIndex], fieldOwner, *source, inherited, fieldIndex);
-        ++fieldIndex;
-        countText(text.size());
-    };
-    if (layout_ == Layout::V11) {
-        QString raw = decode16(source->text);
-        qsizetype start = 0;
-        for (qsizetype mark = raw.indexOf(QChar(kFieldMark16)); mark >= 0;
-             mark = raw.indexOf(QChar(kFieldMark16), start)) {
-            text += QStringView(raw).sliced(start, mark - start);
-            appendField();
-            start = mark + 1;
-        }
-        if (start == 0)
-            text = std::move(raw);
-        else
-            text += QStringView(raw).sliced(start);
-    } else {
-        // Runs of characters in one font, each in its font's character set.
-        const QByteArrayView bytes = untilNul(source->text);
-        std::size_t run = 0;
-        std::uint64_t runLeft = source->runs.empty() ? ~0ull : source->runs[0].count;
-        auto charsetAt = [&] {
-            if (run >= source->runs.size())
-                return source->runs.empty() ? 0u : fontCharset(source->runs.back().font);
-            return fontCharset(source->runs[run].font);
-        };
-        qsizetype start = 0;
-        unsigned charset = charsetAt();
-        for (qsizetype i = 0; i <= bytes.size(); ++i) {
-            const bool end = i == bytes.size();
-            const bool mark = !end && bytes[i] == kFieldMark8;
-            while (!end && runLeft == 0 && run < source->runs.size()) {
-                ++run;
-                runLeft = run < source->runs.size() ? source->runs[run].count : ~0ull;
-            }
-            const unsigned here = end ? charset : charsetAt();
-            if (end || mark || here != charset) {
-                text += decode8(bytes.sliced(start, i - start), charset);
-                start = mark ? i + 1 : i;
-                charset = here;
-                if (mark && layout_ == Layout::V5 && i + 3 < bytes.size()) {
-                    // Visio 5 writes a field as the mark and three bytes, the
-                    // second of which is the field's number plus 0x20.
-                    const int number = std::uint8_t(bytes[i + 2]) - 0x20;
-                    if (number >= 0)
-                        fieldIndex = std::size_t(number);
-                    start = i + 4;
-                    for (int k = 0; k < 3 && runLeft != ~0ull && runLeft > 0; ++k)
-                        --runLeft;
-                    i += 3;
-                }
-                if (mark)
-                    appendField();
-            }
-            if (!end && runLeft != ~0ull)
-                --runLeft;
-        }
-    }
+    Fields fields{*this, fieldOwner, *source, inherited,
+                  &fieldOwner == source ? inherited : orderedFields(fieldOwner)};
+    QString text = layout_ == Layout::V11 ? wideText(*source, fields) : eightBitText(*source, fields);
     text = bytes::normaliseText(std::move(text));
     countText(text.size());
     textTotal_ += std::uint64_t(text.size());
+    return text;
+}
+
+QString ShapeTexts::wideText(const ShapeRec &source, Fields &fields) const
+{
+    QString raw = decode16(source.text);
+    QString text;
+    qsizetype start = 0;
+    for (qsizetype mark = raw.indexOf(QChar(kFieldMark16)); mark >= 0; mark = raw.indexOf(QChar(kFieldMark16), start)) {
+        text += QStringView(raw).sliced(start, mark - start);
+        fields.append(text);
+        start = mark + 1;
+    }
+    if (start == 0)
+        return raw;
+    text += QStringView(raw).sliced(start);
+    return text;
+}
+
+// Runs of characters in one font, each in its font's character set.
+QString ShapeTexts::eightBitText(const ShapeRec &source, Fields &fields) const
+{
+    const QByteArrayView bytes = untilNul(source.text);
+    QString text;
+    std::size_t run = 0;
+    std::uint64_t runLeft = source.runs.empty() ? ~0ull : source.runs[0].count;
+    auto charsetAt = [&] {
+        if (run >= source.runs.size())
+            return source.runs.empty() ? 0u : fontCharset(source.runs.back().font);
+        return fontCharset(source.runs[run].font);
+    };
+    qsizetype start = 0;
+    unsigned charset = charsetAt();
+    for (qsizetype i = 0; i <= bytes.size(); ++i) {
+        const bool end = i == bytes.size();
+        const bool mark = !end && bytes[i] == kFieldMark8;
+        while (!end && runLeft == 0 && run < source.runs.size()) {
+            ++run;
+            runLeft = run < source.runs.size() ? source.runs[run].count : ~0ull;
+        }
+        const unsigned here = end ? charset : charsetAt();
+        if (end || mark || here != charset) {
+            text += decode8(bytes.sliced(start, i - start), charset);
+            start = mark ? i + 1 : i;
+            charset = here;
+            if (mark && layout_ == Layout::V5 && i + 3 < bytes.size()) {
+                // Visio 5 writes a field as the mark and three bytes, the
+                // second of which is the field's number plus 0x20.
+                const int number = std::uint8_t(bytes[i + 2]) - 0x20;
+                if (number >= 0)
+                    fields.next = std::size_t(number);
+                start = i + 4;
+                for (int k = 0; k < 3 && runLeft != ~0ull && runLeft > 0; ++k)
+                    --runLeft;
+                i += 3;
+            }
+            if (mark)
+                fields.append(text);
+        }
+        if (!end && runLeft != ~0ull)
+            --runLeft;
+    }
     return text;
 }
 

@@ -36,6 +36,9 @@ public:
     QString text(const ShapeRec &shape);
 
 private:
+    struct Fields;
+    QString wideText(const ShapeRec &source, Fields &fields) const;
+    QString eightBitText(const ShapeRec &source, Fields &fields) const;
     const ShapeRec *textSource(const ShapeRec &shape) const;
     QString fieldText(const FieldRec &field, const ShapeRec &shape, const ShapeRec &source,
                       const std::vector<const FieldRec *> &inherited, std::size_t index) const;
