@@ -170,12 +170,11 @@ void RecordReader::readShapeHeader(const Chunk &c, ShapeRec &shape) const
 {
     Cursor in(c.data);
     if (layout_ == Layout::V5) {
-        auto s16 = [&] { return std::uint32_t(std::int32_t(std::int16_t(in.u16()))); };
         in.skip(2);
-        shape.parent = s16();
+        shape.parent = in.id16();
         in.skip(2);
-        shape.masterPage = s16();
-        shape.masterShape = s16();
+        shape.masterPage = in.id16();
+        shape.masterShape = in.id16();
     } else {
         in.skip(10);
         shape.parent = in.u32();
@@ -191,7 +190,7 @@ void RecordReader::readShapeList(const Chunk &c, ShapeRec &owner) const
     for (const Chunk &r : doc_.readV5Records(c)) {
         if (r.type == kShapeId && r.data.size() >= 2) {
             Cursor in(r.data);
-            owner.listed.emplace_back(r.id, std::uint32_t(std::int32_t(std::int16_t(in.u16()))));
+            owner.listed.emplace_back(r.id, in.id16());
         }
     }
 }

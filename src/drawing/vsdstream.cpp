@@ -234,10 +234,10 @@ std::vector<Chunk> DocumentStream::readChunks(const Pointer &owner, QByteArrayVi
         unsigned trailer = 0;
         if (layout_ == Layout::V5) {
             c.type = std::uint16_t(in.u16());
-            c.id = std::uint32_t(std::int32_t(std::int16_t(in.u16())));
+            c.id = in.id16();
             c.level = in.u8();
             in.skip(1);
-            c.list = std::uint32_t(std::int32_t(std::int16_t(in.u16())));
+            c.list = in.id16();
             length = in.u32();
         } else {
             c.type = in.u32();

@@ -92,6 +92,9 @@ public:
     std::uint8_t u8() { return advance(in_.u8(at_), 1); }
     std::uint16_t u16() { return advance(in_.u16(at_), 2); }
     std::uint32_t u32() { return advance(in_.u32(at_), 4); }
+    // A Visio 5 id: 16 bits widened with their sign, so that -1 (none)
+    // reads as the 32-bit layouts' 0xFFFFFFFF.
+    std::uint32_t id16() { return std::uint32_t(std::int32_t(std::int16_t(u16()))); }
     double f64() { return advance(in_.f64(at_), 8); }
     QByteArrayView bytes(std::size_t n) { return advance(in_.bytes(at_, n), n); }
 
