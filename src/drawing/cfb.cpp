@@ -1,9 +1,8 @@
 #include "drawing/cfb.h"
 
+#include "drawing/bytes.h"
 #include "drawing/limits.h"
 #include "drawing/reader.h"
-
-#include <QtEndian>
 
 #include <algorithm>
 #include <cstring>
@@ -22,11 +21,28 @@ constexpr std::uint8_t kStream = 2;
 constexpr std::uint8_t kRoot = 5;
 constexpr unsigned char kSignature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
 
-std::uint16_t u16(const char *p) { return qFromLittleEndian<std::uint16_t>(p); }
-std::uint32_t u32(const char *p) { return qFromLittleEndian<std::uint32_t>(p); }
-std::uint64_t u64(const char *p) { return qFromLittleEndian<std::uint64_t>(p); }
+using bytes::le16;
+using bytes::le32;
+using bytes::le64;
 
 [[noreturn]] void broken(const char *what) { damaged(QString::fromLatin1(what)); }
+
+// A directory entry as its 128 bytes at `p` hold it; the name's length
+// counts its terminating NUL.
+DirectoryEntry readEntry(const char *p, std::uint16_t major)
+{
+    DirectoryEntry entry;
+    const int nameBytes = std::min<int>(le16(p + 64), 64);
+    entry.name = bytes::decodeUtf16(QByteArrayView(p, nameBytes), bytes::ByteOrder::Little,
+                                    bytes::Utf16End::TrailingNul);
+    entry.type = std::uint8_t(p[66]);
+    entry.left = le32(p + 68);
+    entry.right = le32(p + 72);
+    entry.child = le32(p + 76);
+    entry.start = le32(p + 116);
+    entry.size = major == 3 ? le32(p + 120) : le64(p + 120);
+    return entry;
+}
 
 }  // namespace
 
@@ -37,37 +53,50 @@ bool hasSignature(QByteArrayView data)
 
 CompoundFile::CompoundFile(QByteArrayView data) : data_(data)
 {
-    if (!hasSignature(data) || std::size_t(data.size()) < kHeaderSize)
+    const std::uint16_t major = readHeader();
+    fat_ = readTable(fatSectorIds());
+    readDirectory(major);
+    readMiniStream();
+}
+
+std::uint16_t CompoundFile::readHeader()
+{
+    if (!hasSignature(data_) || std::size_t(data_.size()) < kHeaderSize)
         broken("the compound file header is missing or cut short");
-    const char *h = data.data();
-    const std::uint16_t major = u16(h + 0x1A);
-    sectorShift_ = u16(h + 0x1E);
-    miniShift_ = u16(h + 0x20);
-    if (u16(h + 0x1C) != 0xFFFE || (sectorShift_ != 9 && sectorShift_ != 12) || miniShift_ != 6
+    const char *h = data_.data();
+    const std::uint16_t major = le16(h + 0x1A);
+    sectorShift_ = le16(h + 0x1E);
+    miniShift_ = le16(h + 0x20);
+    if (le16(h + 0x1C) != 0xFFFE || (sectorShift_ != 9 && sectorShift_ != 12) || miniShift_ != 6
         || (major != 3 && major != 4))
         broken("the compound file header is damaged");
     const std::uint64_t sectorSize = 1ull << sectorShift_;
     // Sector n starts at (n + 1) * sectorSize; a short last sector still counts.
-    sectorCount_ = (std::uint64_t(data.size()) + sectorSize - 1) / sectorSize - 1;
-    miniCutoff_ = u32(h + 0x38);
+    sectorCount_ = (std::uint64_t(data_.size()) + sectorSize - 1) / sectorSize - 1;
+    miniCutoff_ = le32(h + 0x38);
     if (miniCutoff_ != 4096)
         miniCutoff_ = 4096;
+    return major;
+}
 
+std::vector<std::uint32_t> CompoundFile::fatSectorIds() const
+{
     // The sectors of the allocation table: 109 in the header, the rest in a
     // chain of DIFAT sectors whose last slot points at the next one.
-    const std::uint32_t fatSectors = u32(h + 0x2C);
+    const char *h = data_.data();
+    const std::uint32_t fatSectors = le32(h + 0x2C);
     if (fatSectors > sectorCount_)
         broken("the compound file header is damaged");
     std::vector<std::uint32_t> fatIds;
     fatIds.reserve(fatSectors);
     for (int i = 0; i < 109 && fatIds.size() < fatSectors; ++i) {
-        const std::uint32_t id = u32(h + 0x4C + 4 * i);
+        const std::uint32_t id = le32(h + 0x4C + 4 * i);
         if (id > kMaxRegular)
             break;
         fatIds.push_back(id);
     }
-    const std::size_t perSector = sectorSize / 4;
-    std::uint32_t difat = u32(h + 0x44);
+    const std::size_t perSector = sectorSize() / 4;
+    std::uint32_t difat = le32(h + 0x44);
     std::vector<bool> seen(sectorCount_, false);
     while (fatIds.size() < fatSectors && difat <= kMaxRegular) {
         if (difat >= sectorCount_)
@@ -75,74 +104,66 @@ CompoundFile::CompoundFile(QByteArrayView data) : data_(data)
         if (seen[difat])
             broken("a sector chain of the compound file loops");
         seen[difat] = true;
-        const std::uint64_t at = (std::uint64_t(difat) + 1) << sectorShift_;
-        if (at + sectorSize > std::uint64_t(data.size()))
+        const std::uint64_t at = sectorOffset(difat);
+        if (at + sectorSize() > std::uint64_t(data_.size()))
             broken("the compound file is cut short");
         for (std::size_t i = 0; i + 1 < perSector && fatIds.size() < fatSectors; ++i) {
-            const std::uint32_t id = u32(h + at + 4 * i);
+            const std::uint32_t id = le32(h + at + 4 * i);
             if (id <= kMaxRegular)
                 fatIds.push_back(id);
         }
-        difat = u32(h + at + 4 * (perSector - 1));
+        difat = le32(h + at + 4 * (perSector - 1));
     }
+    return fatIds;
+}
 
-    fat_.assign(fatIds.size() * perSector, kFree);
-    for (std::size_t s = 0; s < fatIds.size(); ++s) {
-        if (fatIds[s] >= sectorCount_)
+std::vector<std::uint32_t> CompoundFile::readTable(const std::vector<std::uint32_t> &sectors) const
+{
+    // A short last sector holds what it holds; the rest of its slots are free.
+    const std::size_t perSector = sectorSize() / 4;
+    std::vector<std::uint32_t> table;
+    table.reserve(sectors.size() * perSector);
+    for (std::uint32_t sector : sectors) {
+        if (sector >= sectorCount_)
             broken("a sector chain of the compound file points outside the file");
-        const std::uint64_t at = (std::uint64_t(fatIds[s]) + 1) << sectorShift_;
-        const std::uint64_t avail = std::min<std::uint64_t>(sectorSize, std::uint64_t(data.size()) - at);
-        for (std::size_t i = 0; i < avail / 4; ++i)
-            fat_[s * perSector + i] = u32(h + at + 4 * i);
+        const std::uint64_t at = sectorOffset(sector);
+        const std::uint64_t avail = std::min<std::uint64_t>(sectorSize(), std::uint64_t(data_.size()) - at);
+        for (std::size_t i = 0; i < perSector; ++i) {
+            table.push_back(4 * i + 4 <= avail ? le32(data_.data() + at + 4 * i) : kFree);
+        }
     }
+    return table;
+}
 
+void CompoundFile::readDirectory(std::uint16_t major)
+{
     // The directory: a chain of sectors holding 128-byte entries.
-    const std::vector<std::uint32_t> dirChain = chain(u32(h + 0x30), fat_, sectorCount_);
+    const std::vector<std::uint32_t> dirChain = chain(le32(data_.data() + 0x30), fat_, sectorCount_);
     if (dirChain.empty())
         broken("the compound file has no directory");
-    const std::size_t entriesPerSector = sectorSize / kEntrySize;
+    const std::size_t entriesPerSector = sectorSize() / kEntrySize;
     entries_.reserve(std::min<std::size_t>(dirChain.size() * entriesPerSector, limits::maxEntries));
     for (std::uint32_t sector : dirChain) {
-        const std::uint64_t at = (std::uint64_t(sector) + 1) << sectorShift_;
+        const std::uint64_t at = sectorOffset(sector);
         for (std::size_t i = 0; i < entriesPerSector; ++i) {
             const std::uint64_t e = at + i * kEntrySize;
-            if (e + kEntrySize > std::uint64_t(data.size()))
+            if (e + kEntrySize > std::uint64_t(data_.size()))
                 break;
             if (entries_.size() >= limits::maxEntries)
                 tooLarge(QStringLiteral("the compound file has too many entries"));
-            const char *p = h + e;
-            DirectoryEntry entry;
-            const int nameBytes = std::min<int>(u16(p + 64), 64);
-            int chars = nameBytes / 2;
-            if (chars > 0 && u16(p + 2 * (chars - 1)) == 0)
-                --chars;
-            entry.name.resize(chars);
-            for (int c = 0; c < chars; ++c)
-                entry.name[c] = QChar(u16(p + 2 * c));
-            entry.type = std::uint8_t(p[66]);
-            entry.left = u32(p + 68);
-            entry.right = u32(p + 72);
-            entry.child = u32(p + 76);
-            entry.start = u32(p + 116);
-            entry.size = major == 3 ? u32(p + 120) : u64(p + 120);
-            entries_.push_back(std::move(entry));
+            entries_.push_back(readEntry(data_.data() + e, major));
         }
     }
     if (entries_.empty() || entries_[0].type != kRoot)
         broken("the compound file has no root entry");
+}
 
+void CompoundFile::readMiniStream()
+{
     // The mini stream (held by the root entry) and its allocation table.
-    const std::uint32_t miniFatStart = u32(h + 0x3C);
-    if (miniFatStart <= kMaxRegular) {
-        const std::vector<std::uint32_t> ids = chain(miniFatStart, fat_, sectorCount_);
-        miniFat_.reserve(ids.size() * perSector);
-        for (std::uint32_t sector : ids) {
-            const std::uint64_t at = (std::uint64_t(sector) + 1) << sectorShift_;
-            const std::uint64_t avail = std::min<std::uint64_t>(sectorSize, std::uint64_t(data.size()) - at);
-            for (std::size_t i = 0; i < perSector; ++i)
-                miniFat_.push_back(4 * i + 4 <= avail ? u32(h + at + 4 * i) : kFree);
-        }
-    }
+    const std::uint32_t miniFatStart = le32(data_.data() + 0x3C);
+    if (miniFatStart <= kMaxRegular)
+        miniFat_ = readTable(chain(miniFatStart, fat_, sectorCount_));
     if (entries_[0].size > 0 && entries_[0].start <= kMaxRegular)
         miniStream_ = readStream(entries_[0]);
 }

@@ -44,6 +44,15 @@ public:
     std::vector<QString> rootNames() const;
 
 private:
+    // The steps of reading the structure, in the order the constructor takes them.
+    std::uint16_t readHeader();  // returns the major version
+    std::vector<std::uint32_t> fatSectorIds() const;
+    std::vector<std::uint32_t> readTable(const std::vector<std::uint32_t> &sectors) const;
+    void readDirectory(std::uint16_t major);
+    void readMiniStream();
+
+    std::uint64_t sectorSize() const { return 1ull << sectorShift_; }
+    std::uint64_t sectorOffset(std::uint32_t sector) const { return (std::uint64_t(sector) + 1) << sectorShift_; }
     std::vector<std::uint32_t> chain(std::uint32_t start, const std::vector<std::uint32_t> &table,
                                      std::size_t maxLength) const;
     QByteArray readStream(const DirectoryEntry &entry) const;

@@ -1,5 +1,6 @@
 #include "drawing/shapetext.h"
 
+#include "drawing/bytes.h"
 #include "drawing/limits.h"
 #include "drawing/reader.h"
 
@@ -67,8 +68,16 @@ void checkDepth(int depth)
         tooLarge(QStringLiteral("groups nest deeper than %1 levels").arg(limits::maxNestingDepth));
 }
 
-void readMasterShapeList(XmlScanner &xml, const XmlElement &shapes, int depth, MasterShapes &master,
-                         bool &seenTopLevel, ShapeBudget &budget)
+// Walks the <Shape> children of a <Shapes> element, depth first, in one
+// pass; what differs between a master's and a page's shapes is left to
+// `list`:
+//   list.open(element, depth) -> std::optional<State>: the shape's state
+//     from its start tag, or nothing to skip the shape (counted or not);
+//   list.text(state) -> std::optional<QString> &: where its <Text> goes;
+//   list.members(state, shapes, depth): reads a nested <Shapes>;
+//   list.close(state): the shape has ended.
+template <typename List>
+void walkShapeList(XmlScanner &xml, const XmlElement &shapes, int depth, ShapeBudget &budget, List &list)
 {
     checkDepth(depth);
     forEachChild(xml, shapes, [&](const XmlElement &element) {
@@ -76,87 +85,90 @@ void readMasterShapeList(XmlScanner &xml, const XmlElement &shapes, int depth, M
             xml.skip(element);
             return;
         }
+        auto state = list.open(element, depth);
+        if (!state) {
+            xml.skip(element);
+            return;
+        }
+        budget.addShape();
+        forEachChild(xml, element, [&](const XmlElement &child) {
+            const std::string_view name = child.localName();
+            if (name == "Text")
+                list.text(*state) = budget.readText(xml, child);
+            else if (name == "Shapes")
+                list.members(*state, child, depth + 1);
+            else
+                xml.skip(child);
+        });
+        list.close(std::move(*state));
+    });
+}
+
+// A master's shapes at any depth, by ID, with their own texts.
+struct MasterShapeList {
+    XmlScanner &xml;
+    ShapeBudget &budget;
+    MasterShapes &master;
+    bool seenTopLevel = false;
+
+    std::optional<StoredShape> open(const XmlElement &element, int depth)
+    {
         StoredShape shape = shapeHeader(xml, element, true);
         if (depth == 0 && !seenTopLevel) {
             master.firstTopLevelId = shape.id;
             seenTopLevel = true;
         }
-        budget.addShape();
-        forEachChild(xml, element, [&](const XmlElement &child) {
-            const std::string_view name = child.localName();
-            if (name == "Text") {
-                shape.text = budget.readText(xml, child);
-            } else if (name == "Shapes") {
-                readMasterShapeList(xml, child, depth + 1, master, seenTopLevel, budget);
-            } else {
-                xml.skip(child);
-            }
-        });
+        return shape;
+    }
+    std::optional<QString> &text(StoredShape &shape) { return shape.text; }
+    void members(StoredShape &, const XmlElement &shapes, int depth) { walkShapeList(xml, shapes, depth, budget, *this); }
+    void close(StoredShape shape)
+    {
         if (!master.textById.contains(shape.id))
             master.textById.insert(shape.id, std::move(shape.text));
-    });
-}
+    }
+};
 
-void readShapeList(XmlScanner &xml, const XmlElement &shapes, const MasterIndex &masters,
-                   const QString &contextMaster, int depth, ShapeBudget &budget, std::vector<Shape> &out)
-{
-    checkDepth(depth);
-    forEachChild(xml, shapes, [&](const XmlElement &element) {
-        if (element.localName() != "Shape") {
-            xml.skip(element);
-            return;
-        }
-        const StoredShape stored = shapeHeader(xml, element, false);
-        if (stored.deleted) {
-            xml.skip(element);
-            return;
-        }
-        budget.addShape();
-        const QString &masterId = stored.hasMaster ? stored.master : contextMaster;
+// A page's shapes (or a group's members) in the data model, with the
+// text of their masters where they have none of their own.
+struct PageShapeList {
+    XmlScanner &xml;
+    ShapeBudget &budget;
+    const MasterIndex &masters;
+    const QString &contextMaster;  // the master of the enclosing instance
+    std::vector<Shape> &out;
+
+    struct Open {
+        StoredShape stored;
+        QString masterId;
         Shape shape;
-        std::optional<QString> ownText;
-        forEachChild(xml, element, [&](const XmlElement &child) {
-            const std::string_view name = child.localName();
-            if (name == "Text") {
-                ownText = budget.readText(xml, child);
-            } else if (name == "Shapes") {
-                readShapeList(xml, child, masters, masterId, depth + 1, budget, shape.members);
-            } else {
-                xml.skip(child);
-            }
-        });
-        if (ownText)
-            shape.text = std::move(*ownText);
-        else if (std::optional<QString> inherited = inheritedText(stored, masterId, masters))
-            shape.text = std::move(*inherited);
-        out.push_back(std::move(shape));
-    });
-}
+    };
+
+    std::optional<Open> open(const XmlElement &element, int)
+    {
+        StoredShape stored = shapeHeader(xml, element, false);
+        if (stored.deleted)
+            return std::nullopt;
+        QString masterId = stored.hasMaster ? stored.master : contextMaster;
+        return Open{std::move(stored), std::move(masterId), Shape()};
+    }
+    std::optional<QString> &text(Open &open) { return open.stored.text; }
+    void members(Open &open, const XmlElement &shapes, int depth)
+    {
+        PageShapeList inner{xml, budget, masters, open.masterId, open.shape.members};
+        walkShapeList(xml, shapes, depth, budget, inner);
+    }
+    void close(Open open)
+    {
+        if (open.stored.text)
+            open.shape.text = std::move(*open.stored.text);
+        else if (std::optional<QString> inherited = inheritedText(open.stored, open.masterId, masters))
+            open.shape.text = std::move(*inherited);
+        out.push_back(std::move(open.shape));
+    }
+};
 
 }  // namespace
-
-QString normaliseText(QString text)
-{
-    qsizetype out = 0;
-    const qsizetype length = text.size();
-    QChar *chars = text.data();
-    for (qsizetype in = 0; in < length; ++in) {
-        const QChar c = chars[in];
-        if (c == u'\r') {
-            if (in + 1 < length && chars[in + 1] == u'\n')
-                ++in;
-            chars[out++] = u'\n';
-        } else if (c == QChar::ParagraphSeparator) {
-            chars[out++] = u'\n';
-        } else {
-            chars[out++] = c;
-        }
-    }
-    if (out > 0 && chars[out - 1] == u'\n')
-        --out;
-    text.truncate(out);
-    return text;
-}
 
 void ShapeBudget::addShape()
 {
@@ -183,7 +195,7 @@ QString ShapeBudget::readText(XmlScanner &xml, const XmlElement &text)
     if (units > left)
         refuse();
     textUnits += units;
-    return normaliseText(QString::fromStdString(utf8));
+    return bytes::normaliseText(QString::fromStdString(utf8));
 }
 
 void readMaster(XmlScanner &xml, const XmlElement &shapes, const QString &id, MasterIndex &masters,
@@ -192,8 +204,8 @@ void readMaster(XmlScanner &xml, const XmlElement &shapes, const QString &id, Ma
     if (std::size_t(masters.size()) >= limits::maxEntries)
         tooLarge(QStringLiteral("the drawing has more than %1 masters").arg(limits::maxEntries));
     MasterShapes master;
-    bool seenTopLevel = false;
-    readMasterShapeList(xml, shapes, 0, master, seenTopLevel, budget);
+    MasterShapeList list{xml, budget, master};
+    walkShapeList(xml, shapes, 0, budget, list);
     if (!masters.contains(id))
         masters.insert(id, std::move(master));
 }
@@ -214,7 +226,9 @@ std::vector<Shape> readShapes(XmlScanner &xml, const XmlElement &shapes, const M
                               ShapeBudget &budget)
 {
     std::vector<Shape> out;
-    readShapeList(xml, shapes, masters, QString(), 0, budget, out);
+    const QString noMaster;
+    PageShapeList list{xml, budget, masters, noMaster, out};
+    walkShapeList(xml, shapes, 0, budget, list);
     return out;
 }
 

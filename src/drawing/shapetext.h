@@ -15,10 +15,6 @@
 
 namespace velmora::drawing {
 
-// The stored form of a text turned into the reported one: CR LF, CR, LF and
-// U+2029 become "\n", and one final paragraph mark is dropped.
-QString normaliseText(QString text);
-
 // The shapes of one master, by ID, with their own texts; enough to give an
 // instance of the master its inherited text.
 struct MasterShapes {

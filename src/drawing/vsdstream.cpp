@@ -3,8 +3,6 @@
 #include "drawing/limits.h"
 #include "drawing/reader.h"
 
-#include <QtEndian>
-
 #include <algorithm>
 #include <cstring>
 
@@ -53,51 +51,6 @@ unsigned trailerSize(Layout layout, std::uint32_t type, std::uint32_t list, unsi
 }
 
 }  // namespace
-
-std::uint8_t Cursor::u8()
-{
-    if (!has(1))
-        broken("a record of the drawing is cut short");
-    return std::uint8_t(data_[at_++]);
-}
-
-std::uint16_t Cursor::u16()
-{
-    if (!has(2))
-        broken("a record of the drawing is cut short");
-    const auto v = qFromLittleEndian<std::uint16_t>(data_.data() + at_);
-    at_ += 2;
-    return v;
-}
-
-std::uint32_t Cursor::u32()
-{
-    if (!has(4))
-        broken("a record of the drawing is cut short");
-    const auto v = qFromLittleEndian<std::uint32_t>(data_.data() + at_);
-    at_ += 4;
-    return v;
-}
-
-double Cursor::f64()
-{
-    if (!has(8))
-        broken("a record of the drawing is cut short");
-    const auto bits = qFromLittleEndian<std::uint64_t>(data_.data() + at_);
-    at_ += 8;
-    double v;
-    std::memcpy(&v, &bits, sizeof v);
-    return v;
-}
-
-QByteArrayView Cursor::bytes(std::size_t n)
-{
-    if (!has(n))
-        broken("a record of the drawing is cut short");
-    const QByteArrayView v = data_.sliced(qsizetype(at_), qsizetype(n));
-    at_ += n;
-    return v;
-}
 
 QByteArray inflate(QByteArrayView packed, std::uint64_t maxSize)
 {
@@ -281,10 +234,10 @@ std::vector<Chunk> DocumentStream::readChunks(const Pointer &owner, QByteArrayVi
         unsigned trailer = 0;
         if (layout_ == Layout::V5) {
             c.type = std::uint16_t(in.u16());
-            c.id = std::uint32_t(std::int32_t(std::int16_t(in.u16())));
+            c.id = in.id16();
             c.level = in.u8();
             in.skip(1);
-            c.list = std::uint32_t(std::int32_t(std::int16_t(in.u16())));
+            c.list = in.id16();
             length = in.u32();
         } else {
             c.type = in.u32();

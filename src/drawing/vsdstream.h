@@ -6,6 +6,8 @@
 // points into before it is used.
 #pragma once
 
+#include "drawing/bytes.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 
@@ -74,27 +76,37 @@ struct Chunk {
 // bytes: a stream that would inflate beyond it throws ReadError (TooLarge).
 QByteArray inflate(QByteArrayView packed, std::uint64_t maxSize);
 
-// Little-endian reads that report a read past the end of the record as
-// damage instead of reading beyond it.
+// Little-endian reads one after the other that report a read past the end
+// of the record as damage instead of reading beyond it.
 class Cursor {
 public:
-    explicit Cursor(QByteArrayView data, std::size_t at = 0) : data_(data), at_(at) {}
+    explicit Cursor(QByteArrayView data, std::size_t at = 0) : in_(data, "a record of the drawing is cut short"), at_(at) {}
 
     std::size_t pos() const { return at_; }
-    std::size_t remaining() const { return at_ <= std::size_t(data_.size()) ? data_.size() - at_ : 0; }
+    std::size_t remaining() const { return at_ <= in_.size() ? in_.size() - at_ : 0; }
     bool atEnd() const { return remaining() == 0; }
     void seek(std::size_t at) { at_ = at; }
     void skip(std::size_t n) { at_ += n; }
     bool has(std::size_t n) const { return remaining() >= n; }
 
-    std::uint8_t u8();
-    std::uint16_t u16();
-    std::uint32_t u32();
-    double f64();
-    QByteArrayView bytes(std::size_t n);
+    std::uint8_t u8() { return advance(in_.u8(at_), 1); }
+    std::uint16_t u16() { return advance(in_.u16(at_), 2); }
+    std::uint32_t u32() { return advance(in_.u32(at_), 4); }
+    // A Visio 5 id: 16 bits widened with their sign, so that -1 (none)
+    // reads as the 32-bit layouts' 0xFFFFFFFF.
+    std::uint32_t id16() { return std::uint32_t(std::int32_t(std::int16_t(u16()))); }
+    double f64() { return advance(in_.f64(at_), 8); }
+    QByteArrayView bytes(std::size_t n) { return advance(in_.bytes(at_, n), n); }
 
 private:
-    QByteArrayView data_;
+    template <typename T>
+    T advance(T value, std::size_t n)
+    {
+        at_ += n;
+        return value;
+    }
+
+    bytes::Bounded in_;
     std::size_t at_;
 };
 

@@ -1,6 +1,7 @@
 #include "drawing/xmlencoding.h"
 
 #include "common/windows1252.h"
+#include "drawing/bytes.h"
 #include "drawing/limits.h"
 #include "drawing/reader.h"
 
@@ -111,31 +112,29 @@ std::uint64_t load8(const unsigned char *p)
 // converted ones), or `takeAscii(packed, count)` for a run of `count` ASCII
 // characters packed into the low bytes of `packed`, the first lowest: most
 // of a drawing's markup is ASCII and goes eight or four characters at a
-// time. A UTF-16 surrogate without its partner becomes U+FFFD; an odd last
-// byte of UTF-16 is dropped.
+// time. UTF-16 follows the engine's one rule (bytes.h): a surrogate without
+// its partner becomes U+FFFD; an odd last byte is dropped.
 template <typename Take, typename TakeAscii>
 void forEachCharacter(std::string_view body, TextEncoding encoding, Take take, TakeAscii takeAscii)
 {
-    const auto *bytes = reinterpret_cast<const unsigned char *>(body.data());
+    const auto *data = reinterpret_cast<const unsigned char *>(body.data());
     const std::size_t size = body.size();
     if (encoding == TextEncoding::Windows1252) {
         for (std::size_t i = 0; i < size;) {
             if (size - i >= 8) {
-                const std::uint64_t word = load8(bytes + i);
+                const std::uint64_t word = load8(data + i);
                 if ((word & 0x8080808080808080ull) == 0) {
                     takeAscii(word, 8);
                     i += 8;
                     continue;
                 }
             }
-            take(char32_t(codepage::windows1252Character(bytes[i++])));
+            take(char32_t(codepage::windows1252Character(data[i++])));
         }
         return;
     }
     const bool little = encoding == TextEncoding::Utf16LE;
-    const auto unit = [&](std::size_t i) {
-        return little ? char32_t(bytes[i] | bytes[i + 1] << 8) : char32_t(bytes[i] << 8 | bytes[i + 1]);
-    };
+    const bytes::ByteOrder order = little ? bytes::ByteOrder::Little : bytes::ByteOrder::Big;
     // Four units are ASCII when their high bytes are zero and their low
     // bytes below 0x80.
     const std::uint64_t notAscii = little ? 0xff80ff80ff80ff80ull : 0x80ff80ff80ff80ffull;
@@ -143,7 +142,7 @@ void forEachCharacter(std::string_view body, TextEncoding encoding, Take take, T
     const std::size_t end = size & ~std::size_t(1);
     for (std::size_t i = 0; i < end; i += 2) {
         if (end - i >= 8) {
-            const std::uint64_t word = load8(bytes + i);
+            const std::uint64_t word = load8(data + i);
             if ((word & notAscii) == 0) {
                 const std::uint64_t low = word >> lowShift;
                 takeAscii((low & 0xff) | (low >> 8 & 0xff00) | (low >> 16 & 0xff0000) | (low >> 24 & 0xff000000), 4);
@@ -151,15 +150,9 @@ void forEachCharacter(std::string_view body, TextEncoding encoding, Take take, T
                 continue;
             }
         }
-        const char32_t u = unit(i);
-        if (u < 0xd800 || u > 0xdfff) {
-            take(u);
-        } else if (u <= 0xdbff && i + 2 < end && unit(i + 2) >= 0xdc00 && unit(i + 2) <= 0xdfff) {
-            take(0x10000 + ((u - 0xd800) << 10) + (unit(i + 2) - 0xdc00));
-            i += 2;
-        } else {
-            take(char32_t(0xfffd));
-        }
+        std::size_t next = 0;
+        take(bytes::utf16CodePoint(data, i, end, order, next));
+        i = next - 2;
     }
 }
 
@@ -228,11 +221,8 @@ XmlEncoding detectXmlEncoding(std::string_view head)
     XmlEncoding result;
     if (byte(0) == 0xef && byte(1) == 0xbb && byte(2) == 0xbf) {
         result.byteOrderMark = 3;
-    } else if (byte(0) == 0xff && byte(1) == 0xfe) {
-        result.encoding = TextEncoding::Utf16LE;
-        result.byteOrderMark = 2;
-    } else if (byte(0) == 0xfe && byte(1) == 0xff) {
-        result.encoding = TextEncoding::Utf16BE;
+    } else if (const auto mark = bytes::utf16ByteOrderMark(QByteArrayView(head.data(), qsizetype(head.size())))) {
+        result.encoding = *mark == bytes::ByteOrder::Little ? TextEncoding::Utf16LE : TextEncoding::Utf16BE;
         result.byteOrderMark = 2;
     } else if (byte(0) == '<' && byte(1) == 0) {
         result.encoding = TextEncoding::Utf16LE;

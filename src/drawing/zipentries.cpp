@@ -1,5 +1,6 @@
 #include "drawing/zipentries.h"
 
+#include "drawing/bytes.h"
 #include "drawing/limits.h"
 #include "drawing/reader.h"
 
@@ -21,43 +22,11 @@ constexpr std::size_t centralHeaderSize = 46;
 constexpr std::size_t endRecordSize = 22;
 constexpr std::size_t maxCommentSize = 0xffff;
 
-// Little-endian reads that never pass the end of the data: a read beyond it
-// means the archive is cut short.
-class Cursor {
-public:
-    explicit Cursor(QByteArrayView data) : data_(data) {}
+// Reads that never pass the end of the archive: a read beyond it means the
+// archive is cut short.
+using Cursor = bytes::Bounded;
 
-    bool has(std::uint64_t offset, std::uint64_t count) const
-    {
-        return offset <= std::uint64_t(data_.size()) && count <= std::uint64_t(data_.size()) - offset;
-    }
-    std::uint16_t u16(std::uint64_t offset) const
-    {
-        need(offset, 2);
-        const auto *p = reinterpret_cast<const unsigned char *>(data_.data()) + offset;
-        return std::uint16_t(p[0] | p[1] << 8);
-    }
-    std::uint32_t u32(std::uint64_t offset) const
-    {
-        need(offset, 4);
-        const auto *p = reinterpret_cast<const unsigned char *>(data_.data()) + offset;
-        return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
-    }
-    std::uint64_t u64(std::uint64_t offset) const { return u32(offset) | std::uint64_t(u32(offset + 4)) << 32; }
-    QByteArrayView bytes(std::uint64_t offset, std::uint64_t count) const
-    {
-        need(offset, count);
-        return data_.sliced(qsizetype(offset), qsizetype(count));
-    }
-
-private:
-    void need(std::uint64_t offset, std::uint64_t count) const
-    {
-        if (!has(offset, count))
-            damaged(QStringLiteral("the ZIP package is truncated"));
-    }
-    QByteArrayView data_;
-};
+Cursor cursorOver(QByteArrayView data) { return Cursor(data, "the ZIP package is truncated"); }
 
 std::uint64_t findEndRecord(const Cursor &in, std::uint64_t size)
 {
@@ -95,6 +64,61 @@ void readZip64Extra(const Cursor &in, std::uint64_t extra, std::uint64_t extraEn
 
 QString entryLabel(const ZipEntry &entry) { return QStringLiteral("the part ") + entry.name; }
 
+// A deflated entry's content, checked against the size the directory
+// records for it.
+QByteArray inflateEntry(const ZipEntry &entry, QByteArrayView raw)
+{
+    QByteArray out;
+    // The directory's size is only believed as far as the compressed
+    // bytes could possibly reach (deflate expands by 1032:1 at most), so
+    // a header that lies costs no more memory than the real content.
+    const std::uint64_t reachable = entry.compressedSize * 1032 + 64;
+    out.resize(qsizetype(std::min(entry.size, reachable)));
+    z_stream stream{};
+    if (inflateInit2(&stream, -MAX_WBITS) != Z_OK)
+        throw std::bad_alloc();
+    std::uint64_t consumed = 0;
+    std::uint64_t produced = 0;
+    int status = Z_OK;
+    unsigned char spill[1];
+    while (status == Z_OK) {
+        const std::uint64_t inChunk = std::min<std::uint64_t>(raw.size() - consumed, 1u << 30);
+        stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(raw.data())) + consumed;
+        stream.avail_in = uInt(inChunk);
+        // Output goes into the buffer sized from the directory; one more
+        // byte of room shows whether the stream holds more than it said.
+        const bool full = produced >= std::uint64_t(out.size());
+        stream.next_out = full ? spill : reinterpret_cast<Bytef *>(out.data()) + produced;
+        stream.avail_out = full ? 1 : uInt(std::min<std::uint64_t>(out.size() - produced, 1u << 30));
+        const uInt inBefore = stream.avail_in;
+        const uInt outBefore = stream.avail_out;
+        status = inflate(&stream, Z_NO_FLUSH);
+        consumed += inBefore - stream.avail_in;
+        const std::uint64_t made = outBefore - stream.avail_out;
+        if (full && made > 0) {
+            inflateEnd(&stream);
+            if (produced >= limits::maxInflatedPartSize)
+                tooLarge(entryLabel(entry) + QStringLiteral(" inflates beyond %1 MB")
+                                                 .arg(limits::maxInflatedPartSize >> 20));
+            damaged(entryLabel(entry) + QStringLiteral(" inflates to more than its recorded size"));
+        }
+        produced += made;
+        if (status == Z_BUF_ERROR && stream.avail_in == 0 && consumed == std::uint64_t(raw.size())) {
+            inflateEnd(&stream);
+            damaged(entryLabel(entry) + QStringLiteral(" is truncated (the compressed data ends early)"));
+        }
+        if (status == Z_BUF_ERROR)
+            status = Z_OK;
+    }
+    inflateEnd(&stream);
+    if (status != Z_STREAM_END)
+        damaged(entryLabel(entry) + QStringLiteral(" is damaged (invalid compressed data)"));
+    if (produced != entry.size)
+        damaged(entryLabel(entry) + QStringLiteral(" is damaged (inflated size differs from the recorded size)"));
+    out.truncate(qsizetype(produced));
+    return out;
+}
+
 }  // namespace
 
 bool ZipArchive::looksLikeZip(QByteArrayView data)
@@ -105,7 +129,7 @@ bool ZipArchive::looksLikeZip(QByteArrayView data)
 
 ZipArchive::ZipArchive(QByteArrayView data) : data_(data)
 {
-    const Cursor in(data);
+    const Cursor in = cursorOver(data);
     const std::uint64_t size = std::uint64_t(data.size());
     const std::uint64_t end = findEndRecord(in, size);
 
@@ -173,7 +197,7 @@ const ZipEntry *ZipArchive::find(const QString &name) const
 
 QByteArrayView ZipArchive::rawData(const ZipEntry &entry) const
 {
-    const Cursor in(data_);
+    const Cursor in = cursorOver(data_);
     const std::uint64_t local = entry.localHeaderOffset;
     if (!in.has(local, localHeaderSize) || in.u32(local) != localHeaderSignature)
         damaged(entryLabel(entry) + QStringLiteral(" is missing from the ZIP package (bad local header)"));
@@ -201,53 +225,7 @@ QByteArray ZipArchive::read(const ZipEntry &entry)
             damaged(entryLabel(entry) + QStringLiteral(" is damaged (stored size mismatch)"));
         out = raw.toByteArray();
     } else if (entry.method == 8) {
-        // The directory's size is only believed as far as the compressed
-        // bytes could possibly reach (deflate expands by 1032:1 at most), so
-        // a header that lies costs no more memory than the real content.
-        const std::uint64_t reachable = entry.compressedSize * 1032 + 64;
-        out.resize(qsizetype(std::min(entry.size, reachable)));
-        z_stream stream{};
-        if (inflateInit2(&stream, -MAX_WBITS) != Z_OK)
-            throw std::bad_alloc();
-        std::uint64_t consumed = 0;
-        std::uint64_t produced = 0;
-        int status = Z_OK;
-        unsigned char spill[1];
-        while (status == Z_OK) {
-            const std::uint64_t inChunk = std::min<std::uint64_t>(raw.size() - consumed, 1u << 30);
-            stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(raw.data())) + consumed;
-            stream.avail_in = uInt(inChunk);
-            // Output goes into the buffer sized from the directory; one more
-            // byte of room shows whether the stream holds more than it said.
-            const bool full = produced >= std::uint64_t(out.size());
-            stream.next_out = full ? spill : reinterpret_cast<Bytef *>(out.data()) + produced;
-            stream.avail_out = full ? 1 : uInt(std::min<std::uint64_t>(out.size() - produced, 1u << 30));
-            const uInt inBefore = stream.avail_in;
-            const uInt outBefore = stream.avail_out;
-            status = inflate(&stream, Z_NO_FLUSH);
-            consumed += inBefore - stream.avail_in;
-            const std::uint64_t made = outBefore - stream.avail_out;
-            if (full && made > 0) {
-                inflateEnd(&stream);
-                if (produced >= limits::maxInflatedPartSize)
-                    tooLarge(entryLabel(entry) + QStringLiteral(" inflates beyond %1 MB")
-                                                     .arg(limits::maxInflatedPartSize >> 20));
-                damaged(entryLabel(entry) + QStringLiteral(" inflates to more than its recorded size"));
-            }
-            produced += made;
-            if (status == Z_BUF_ERROR && stream.avail_in == 0 && consumed == std::uint64_t(raw.size())) {
-                inflateEnd(&stream);
-                damaged(entryLabel(entry) + QStringLiteral(" is truncated (the compressed data ends early)"));
-            }
-            if (status == Z_BUF_ERROR)
-                status = Z_OK;
-        }
-        inflateEnd(&stream);
-        if (status != Z_STREAM_END)
-            damaged(entryLabel(entry) + QStringLiteral(" is damaged (invalid compressed data)"));
-        if (produced != entry.size)
-            damaged(entryLabel(entry) + QStringLiteral(" is damaged (inflated size differs from the recorded size)"));
-        out.truncate(qsizetype(produced));
+        out = inflateEntry(entry, raw);
     } else {
         damaged(entryLabel(entry) + QStringLiteral(" uses an unsupported compression method (%1)").arg(entry.method));
     }

@@ -4,12 +4,13 @@
 #include "cfb_writer.h"
 #include "drawing/cfb.h"
 #include "drawing/reader.h"
+#include "mutation.h"
 
 #include <gtest/gtest.h>
 
 #include <QtEndian>
 
-using velmora::drawing::ReadError;
+using velmora::drawing::ReadResult;
 using velmora::drawing::ReadStatus;
 using velmora::drawing::cfb::CompoundFile;
 using namespace velmora::testing;
@@ -24,15 +25,23 @@ QByteArray pattern(int size, int seed)
     return b;
 }
 
+void put32(QByteArray &b, std::size_t at, std::uint32_t v) { qToLittleEndian(v, b.data() + at); }
+
+// Opening the file and reading the streams of these names, as a result.
+ReadResult readStreams(const QByteArray &bytes, std::initializer_list<const char16_t *> names)
+{
+    return resultOf([&] {
+        const CompoundFile cf(bytes);
+        for (const char16_t *name : names)
+            cf.rootStream(name);
+    });
+}
+
 // Sizes on both sides of the mini-stream cutoff and of sector boundaries.
 const int kSizes[] = {0, 1, 63, 64, 65, 511, 512, 4095, 4096, 4097, 20000};
 
-TEST(CfbReader, ReturnsEveryStreamByteForByte)
+void expectStreams(const CfbFile &file, const std::vector<CfbStream> &streams)
 {
-    std::vector<CfbStream> streams;
-    for (int i = 0; i < int(std::size(kSizes)); ++i)
-        streams.push_back({QStringLiteral("S%1").arg(i), pattern(kSizes[i], i)});
-    const CfbFile file = writeCompoundFile(streams);
     const CompoundFile cf(file.bytes);
     EXPECT_EQ(cf.rootNames().size(), streams.size());
     for (const CfbStream &s : streams) {
@@ -40,6 +49,63 @@ TEST(CfbReader, ReturnsEveryStreamByteForByte)
         const auto got = cf.rootStream(s.name);
         ASSERT_TRUE(got.has_value());
         EXPECT_EQ(*got, s.data);
+    }
+}
+
+TEST(CfbReader, ReturnsEveryStreamByteForByte)
+{
+    std::vector<CfbStream> streams;
+    for (int i = 0; i < int(std::size(kSizes)); ++i)
+        streams.push_back({QStringLiteral("S%1").arg(i), pattern(kSizes[i], i)});
+    // Version 3 with 512-byte sectors, version 4 with 4096-byte ones.
+    for (int version : {3, 4}) {
+        SCOPED_TRACE(version);
+        const CfbFile file = writeCompoundFile(streams, {version});
+        EXPECT_EQ(file.bytes.size() % (version == 4 ? 4096 : 512), 0);
+        expectStreams(file, streams);
+    }
+}
+
+// A file so large that its allocation table takes more sectors than the
+// header lists: the rest are listed by a chain of two DIFAT sectors.
+CfbFile difatFile(std::vector<CfbStream> &streams)
+{
+    streams = {{QStringLiteral("Small"), pattern(300, 5)}, {QStringLiteral("Huge"), pattern(16 << 20, 6)},
+               {QStringLiteral("After"), pattern(5000, 7)}};
+    return writeCompoundFile(streams);
+}
+
+TEST(CfbReader, ReadsTheTablePastTheHeaderThroughTheDifatChain)
+{
+    std::vector<CfbStream> streams;
+    const CfbFile file = difatFile(streams);
+    ASSERT_GT(file.fatSectors.size(), 109u + 127u);
+    ASSERT_EQ(file.difatSectors.size(), 2u);
+    expectStreams(file, streams);
+}
+
+TEST(CfbReader, BrokenDifatChainIsDamage)
+{
+    std::vector<CfbStream> streams;
+    const CfbFile good = difatFile(streams);
+    const std::size_t nextSlot = good.offsetOf(good.difatSectors[0]) + std::size_t(good.sectorSize) - 4;
+    const struct {
+        const char *what;
+        std::uint32_t next;
+        const char *message;
+    } cases[] = {
+        {"loops back to itself", good.difatSectors[0], "loops"},
+        {"leads outside the file", 0x7FFFFF00u, "outside the file"},
+        {"ends early", 0xFFFFFFFEu, "outside the file"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        CfbFile file = good;
+        put32(file.bytes, nextSlot, c.next);
+        const ReadResult r = readStreams(file.bytes, {u"Huge", u"After"});
+        EXPECT_EQ(r.status, ReadStatus::Damaged);
+        EXPECT_TRUE(keepsThePromise(r));
+        EXPECT_TRUE(r.message.contains(QLatin1String(c.message))) << r.message.toStdString();
     }
 }
 
@@ -51,8 +117,6 @@ TEST(CfbReader, FindsNamesWithoutRegardToCaseAndReportsMissingOnes)
     EXPECT_EQ(*cf.rootStream(u"VISIODOCUMENT"), QByteArray("abc"));
     EXPECT_FALSE(cf.rootStream(u"WordDocument").has_value());
 }
-
-void put32(QByteArray &b, std::size_t at, std::uint32_t v) { qToLittleEndian(v, b.data() + at); }
 
 struct Damage {
     const char *what;
@@ -85,42 +149,29 @@ TEST(CfbReader, BrokenStructureIsDamage)
         CfbFile file = writeCompoundFile({{QStringLiteral("Small"), pattern(100, 1)},
                                           {QStringLiteral("Large"), pattern(9000, 2)}});
         d.apply(file);
-        try {
-            const CompoundFile cf(file.bytes);
-            cf.rootStream(u"Small");
-            cf.rootStream(u"Large");
-            ADD_FAILURE() << "no error";
-        } catch (const ReadError &e) {
-            EXPECT_EQ(e.status(), ReadStatus::Damaged);
-            EXPECT_FALSE(e.message().isEmpty());
-            EXPECT_FALSE(e.message().contains(QLatin1Char('\n')));
-        }
+        const ReadResult r = readStreams(file.bytes, {u"Small", u"Large"});
+        EXPECT_EQ(r.status, ReadStatus::Damaged);
+        EXPECT_TRUE(keepsThePromise(r));
     }
 }
 
-// Any prefix and any single corrupted byte ends in a value or an error.
+// Any prefix and any single corrupted byte ends in the streams or in an
+// error that keeps the engine's promise, and both happen.
 TEST(CfbReader, SurvivesTruncationAndCorruptionAnywhere)
 {
     const CfbFile file = writeCompoundFile({{QStringLiteral("A"), pattern(700, 3)},
                                             {QStringLiteral("B"), pattern(5000, 4)}});
-    auto attempt = [](const QByteArray &bytes) {
-        try {
-            const CompoundFile cf(bytes);
-            cf.rootStream(u"A");
-            cf.rootStream(u"B");
-        } catch (const ReadError &) {
-        }
-    };
-    for (qsizetype n = 0; n < file.bytes.size(); n += 97)
-        attempt(file.bytes.first(n));
-    for (qsizetype at = 0; at < file.bytes.size(); at += 13) {
-        for (char v : {char(0x00), char(0xFF), char(0x7F)}) {
-            QByteArray bytes = file.bytes;
-            bytes[at] = v;
-            attempt(bytes);
-        }
-    }
-    SUCCEED();
+    Mutations mutations;
+    mutations.cutStep = 97;
+    mutations.byteStep = 13;
+    mutations.byteValues = QByteArray("\x00\xFF\x7F", 3);
+    const MutationTally tally = expectMutantsHandled(
+        file.bytes, mutations, [](const QByteArray &bytes) { return readStreams(bytes, {u"A", u"B"}); });
+    EXPECT_GT(tally.read, 0);
+    EXPECT_GT(tally.refused, 0);
+    // Through the front door the file is no drawing, damaged or not.
+    const MutationTally frontDoor = expectMutantsHandled(file.bytes, mutations);
+    EXPECT_EQ(frontDoor.read, 0);
 }
 
 }  // namespace

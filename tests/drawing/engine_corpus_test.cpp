@@ -1,7 +1,8 @@
-// The engine over the real drawings beside the project (../shared/corpus);
-// skipped when that folder is absent.
+// The engine over the real drawings beside the project (../shared/corpus),
+// every format family; skipped when that folder is absent.
 #include "corpus.h"
 #include "drawing/drawing.h"
+#include "mutation.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -14,16 +15,27 @@ namespace velmora::drawing {
 namespace {
 
 using velmora::testing::corpusFiles;
+using velmora::testing::keepsThePromise;
 
-TEST(EngineCorpus, EveryRealPackageOpens)
+TEST(EngineCorpus, EveryRealDrawingOpens)
 {
     VELMORA_REQUIRE_CORPUS();
-    const QStringList files = corpusFiles(QStringLiteral("real"), {QStringLiteral(".vsdx"), QStringLiteral(".vsdm")});
-    ASSERT_FALSE(files.isEmpty());
-    for (const QString &path : files) {
-        const ReadResult result = readDrawingFile(path);
-        EXPECT_TRUE(result.ok()) << path.toStdString() << ": " << result.message.toStdString();
-        EXPECT_FALSE(result.drawing.pages.empty()) << path.toStdString();
+    const struct {
+        const char *family;
+        QStringList suffixes;
+    } families[] = {
+        {"packages", {QStringLiteral(".vsdx"), QStringLiteral(".vsdm")}},
+        {"binary drawings", {QStringLiteral(".vsd")}},
+    };
+    for (const auto &family : families) {
+        SCOPED_TRACE(family.family);
+        const QStringList files = corpusFiles(QStringLiteral("real"), family.suffixes);
+        ASSERT_FALSE(files.isEmpty());
+        for (const QString &path : files) {
+            const ReadResult result = readDrawingFile(path);
+            EXPECT_TRUE(result.ok()) << path.toStdString() << ": " << result.message.toStdString();
+            EXPECT_FALSE(result.drawing.pages.empty()) << path.toStdString();
+        }
     }
 }
 
@@ -51,13 +63,7 @@ TEST(EngineCorpus, EveryBrokenFileEndsQuicklyWithRowsOrOneLineError)
     const QStringList files = corpusFiles(QStringLiteral("broken"), {QString()});
     ASSERT_FALSE(files.isEmpty());
     for (const QString &path : files) {
-        const ReadResult result = readDrawingFile(path);
-        const std::string name = QFileInfo(path).fileName().toStdString();
-        if (result.ok())
-            continue;
-        EXPECT_FALSE(result.message.isEmpty()) << name;
-        EXPECT_FALSE(result.message.contains(u'\n')) << name;
-        EXPECT_TRUE(result.drawing.pages.empty()) << name;
+        EXPECT_TRUE(keepsThePromise(readDrawingFile(path))) << QFileInfo(path).fileName().toStdString();
     }
 }
 

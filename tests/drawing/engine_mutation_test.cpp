@@ -1,13 +1,14 @@
-// Damaged copies of good drawings, made by a fixed pseudo-random walk of
-// byte flips and cuts: every one must come back as a drawing or as an error
-// with a message, never a crash, a hang or a half-read drawing.
+// Damaged copies of good drawings in every format family, made by a fixed
+// pseudo-random walk of byte flips and cuts: every one must come back as a
+// drawing or as an error with a message, never a crash, a hang or a
+// half-read drawing.
 #include "drawing/drawing.h"
 #include "drawing_writer.h"
 #include "gtest_qt.h"
+#include "mutation.h"
+#include "vsd_writer.h"
 
 #include <gtest/gtest.h>
-
-#include <random>
 
 namespace velmora::drawing {
 namespace {
@@ -35,13 +36,20 @@ DrawingSpec richDrawing()
     return spec;
 }
 
-void expectHandled(const QByteArray &bytes, const std::string &what)
+// The same drawing as a compressed binary file: a master, a group, a field.
+QByteArray richBinaryDrawing()
 {
-    const ReadResult result = readDrawingData(bytes);
-    if (result.ok())
-        return;
-    EXPECT_FALSE(result.message.isEmpty()) << what;
-    EXPECT_TRUE(result.drawing.pages.empty()) << what;
+    testing::VsdDocumentPlan plan;
+    plan.compressed = true;
+    plan.masters = {QStringLiteral("outer")};
+    testing::VsdShapePlan field;
+    field.text = QStringLiteral("a \uFFFC & b\r\n");
+    field.fields = {testing::VsdFieldPlan::number(1.0, 69, 7)};
+    const std::vector<testing::VsdShapePlan> shapes = {
+        field, testing::VsdShapePlan::instanceOf(0),
+        testing::VsdShapePlan::groupOf({testing::VsdShapePlan::withText(QStringLiteral("member"))})};
+    plan.pages = {{QStringLiteral("Früh & spät"), false, shapes}, {QStringLiteral("Background"), true, shapes}};
+    return testing::writeVsdFile(plan);
 }
 
 TEST(EngineMutation, FlippedBytesAndCutsAreHandled)
@@ -53,21 +61,17 @@ TEST(EngineMutation, FlippedBytesAndCutsAreHandled)
         {"stored package", testing::writeVsdx(richDrawing(), testing::Compression::Stored)},
         {"deflated package", testing::writeVsdx(richDrawing(), testing::Compression::Deflated)},
         {"XML drawing", testing::writeVdx(richDrawing())},
+        {"binary drawing", richBinaryDrawing()},
     };
-    std::mt19937 random(20261213);
+    testing::Mutations mutations;
+    mutations.cutStep = 7;
+    mutations.randomRounds = 3000;
     for (const auto &original : originals) {
-        ASSERT_TRUE(readDrawingData(original.bytes).ok()) << original.name;
-        for (qsizetype cut = 0; cut < original.bytes.size(); cut += 7)
-            expectHandled(original.bytes.left(cut), std::string(original.name) + " cut at " + std::to_string(cut));
-        for (int round = 0; round < 3000; ++round) {
-            QByteArray bytes = original.bytes;
-            const int flips = 1 + int(random() % 4);
-            for (int i = 0; i < flips; ++i) {
-                const qsizetype at = qsizetype(random() % std::uint32_t(bytes.size()));
-                bytes[at] = char(random() % 256);
-            }
-            expectHandled(bytes, std::string(original.name) + " round " + std::to_string(round));
-        }
+        SCOPED_TRACE(original.name);
+        ASSERT_TRUE(readDrawingData(original.bytes).ok());
+        const testing::MutationTally tally = testing::expectMutantsHandled(original.bytes, mutations);
+        EXPECT_GT(tally.read, 0);
+        EXPECT_GT(tally.refused, 0);
     }
 }
 

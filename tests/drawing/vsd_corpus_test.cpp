@@ -1,5 +1,6 @@
 // The binary reader over the real drawings beside the project
-// (../shared/corpus); skipped when that folder is absent.
+// (../shared/corpus); skipped when that folder is absent. That every one
+// opens is checked with the other families in engine_corpus_test.cpp.
 #include "corpus.h"
 #include "drawing/drawing.h"
 
@@ -11,21 +12,8 @@ namespace velmora::drawing {
 namespace {
 
 using velmora::testing::corpusDir;
-using velmora::testing::corpusFiles;
 
 QString realFile(const QString &name) { return corpusDir() + QStringLiteral("/real/") + name; }
-
-TEST(VsdCorpus, EveryRealBinaryDrawingOpens)
-{
-    VELMORA_REQUIRE_CORPUS();
-    const QStringList files = corpusFiles(QStringLiteral("real"), {QStringLiteral(".vsd")});
-    ASSERT_FALSE(files.isEmpty());
-    for (const QString &path : files) {
-        const ReadResult result = readDrawingFile(path);
-        EXPECT_TRUE(result.ok()) << path.toStdString() << ": " << result.message.toStdString();
-        EXPECT_FALSE(result.drawing.pages.empty()) << path.toStdString();
-    }
-}
 
 // A drawing saved both as .vsd and as a package reads the same: page names
 // and kinds, top-level shapes and their text, and group members.

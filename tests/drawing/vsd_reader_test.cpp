@@ -7,6 +7,7 @@
 #include "drawing/reader.h"
 #include "drawing/vsdreader.h"
 #include "drawing/vsdstream.h"
+#include "mutation.h"
 #include "vsd_writer.h"
 
 #include <gtest/gtest.h>
@@ -168,6 +169,10 @@ TEST(VsdText, ParagraphsAndTheFinalMarkAsTheModelWantsThem)
         {QStringLiteral("cr\r\nlf"), QStringLiteral("cr\nlf")},
         {QString(), QString()},
         {QStringLiteral("emoji \U0001F600 here"), QStringLiteral("emoji \U0001F600 here")},
+        // The engine's one rule for text (bytes.h), as in the XML readers.
+        {QStringLiteral("cr\r\u2029ps"), QStringLiteral("cr\n\nps")},
+        {QStringLiteral("lone ") + QChar(0xd800) + QStringLiteral("x"), QStringLiteral("lone \ufffdx")},
+        {QStringLiteral("\ufeffmarked"), QStringLiteral("marked")},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.stored.toStdString());
@@ -276,9 +281,7 @@ TEST(VsdDamage, BrokenDocumentsAreErrorsWithAShortMessage)
         c.apply(doc);
         const ReadResult r = readDrawingData(writeCompoundFile({{QStringLiteral("VisioDocument"), doc}}).bytes);
         EXPECT_EQ(r.status, c.status) << r.message.toStdString();
-        EXPECT_FALSE(r.message.isEmpty());
-        EXPECT_FALSE(r.message.contains(QLatin1Char('\n')));
-        EXPECT_TRUE(r.drawing.pages.empty());
+        EXPECT_TRUE(keepsThePromise(r));
     }
 }
 
@@ -288,21 +291,22 @@ TEST(VsdDamage, BrokenDocumentsAreErrorsWithAShortMessage)
 TEST(VsdDamage, SurvivesTruncationAndCorruptionAnywhere)
 {
     for (bool compressed : {false, true}) {
+        SCOPED_TRACE(compressed ? "compressed" : "uncompressed");
         const QByteArray doc = sampleDocument(compressed);
-        for (qsizetype n = 0; n <= doc.size(); n += 7)
-            readDrawingData(writeCompoundFile({{QStringLiteral("VisioDocument"), doc.first(n)}}).bytes);
-        for (qsizetype at = 0x1B; at < doc.size(); ++at) {
-            for (char v : {char(0x00), char(0xFF), char(0x80), char(0x05)}) {
-                QByteArray bad = doc;
-                bad[at] = v;
-                const ReadResult r = readDrawingData(bad);
-                if (!r.ok()) {
-                    EXPECT_FALSE(r.message.isEmpty());
-                }
-            }
-        }
+        Mutations cuts;
+        cuts.cutStep = 7;
+        const MutationTally cut = expectMutantsHandled(doc, cuts, [](const QByteArray &bytes) {
+            return readDrawingData(writeCompoundFile({{QStringLiteral("VisioDocument"), bytes}}).bytes);
+        });
+        EXPECT_GT(cut.refused, 0);
+        Mutations changes;
+        changes.byteFrom = 0x1B;
+        changes.byteStep = 1;
+        changes.byteValues = QByteArray("\x00\xFF\x80\x05", 4);
+        const MutationTally changed = expectMutantsHandled(doc, changes);
+        EXPECT_GT(changed.read, 0);
+        EXPECT_GT(changed.refused, 0);
     }
-    SUCCEED();
 }
 
 // A page stream that the page list names again and again costs no more than

@@ -1,5 +1,6 @@
 // The XML drawing reader's own concerns: recognising the format by its root
-// element whatever the encoding or prefix, and refusing broken documents.
+// element whatever the encoding or prefix, reading it (texts and attribute
+// values) in the encoding its bytes are in, and refusing broken documents.
 #include "drawing/drawing.h"
 #include "drawing_writer.h"
 
@@ -17,11 +18,14 @@ using testing::DrawingSpec;
 using testing::PageSpec;
 using testing::ShapeSpec;
 
+// A page name outside ASCII, to show attribute values are decoded too.
+const QString pageName = QStringLiteral("Seite \u00e9");
+
 DrawingSpec onePage(const QString &text)
 {
     DrawingSpec spec;
     PageSpec page;
-    page.nameU = QStringLiteral("Seite 1");
+    page.nameU = pageName;
     page.shapes = {ShapeSpec::withText(text)};
     spec.pages = {page};
     return spec;
@@ -83,6 +87,7 @@ TEST(XmlDrawing, IsReadInTheEncodingItDeclares)
         QByteArray bytes;
         QString text;
     } cases[] = {
+        {"UTF-8", vdx(wide, "utf-8"), wide},
         {"ISO-8859-1", vdx(QStringLiteral("Grüße"), "ISO-8859-1"), QStringLiteral("Grüße")},
         {"ISO-8859-1 with bytes 0x80-0x9F, read as Windows-1252", vdx(western, "iso-8859-1"), western},
         {"windows-1252", vdx(western, "windows-1252"), western},
@@ -99,8 +104,13 @@ TEST(XmlDrawing, IsReadInTheEncodingItDeclares)
         {"a 16-bit name on 8-bit bytes, read as UTF-8",
          QByteArray(vdx(wide, "utf-8")).replace("encoding='utf-8'", "encoding='UTF-16'"), wide},
     };
-    for (const auto &c : cases)
-        EXPECT_EQ(firstText(readDrawingData(c.bytes)), c.text) << c.what;
+    for (const auto &c : cases) {
+        const ReadResult result = readDrawingData(c.bytes);
+        EXPECT_EQ(firstText(result), c.text) << c.what;
+        if (result.ok()) {
+            EXPECT_EQ(result.drawing.pages.at(0).name, pageName) << c.what;
+        }
+    }
 }
 
 TEST(XmlDrawing, AnEncodingTheEngineDoesNotKnowIsRefusedByName)

@@ -100,29 +100,6 @@ TEST(XmlScanner, StopsATextAtItsCap)
     }
 }
 
-TEST(XmlScanner, ReadsUtf16AndByteOrderMarks)
-{
-    const QString text = QStringLiteral("<r a='é'>Grüße 😀</r>");
-    const struct {
-        const char *what;
-        QByteArray bytes;
-    } cases[] = {
-        {"UTF-8", text.toUtf8()},
-        {"UTF-8 with BOM", "\xef\xbb\xbf" + text.toUtf8()},
-        {"UTF-16LE with BOM", QByteArray("\xff\xfe", 2) + QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2)},
-        {"UTF-16LE without BOM", QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2)},
-    };
-    for (const auto &c : cases) {
-        std::string storage;
-        const std::string_view utf8 = asUtf8(std::string_view(c.bytes.constData(), std::size_t(c.bytes.size())), storage,
-                                             QStringLiteral("test"));
-        XmlScanner scanner(utf8, QStringLiteral("test"));
-        const XmlElement root = scanner.root();
-        EXPECT_EQ(scanner.decode(root.attribute("a")), QStringLiteral("é")) << c.what;
-        EXPECT_EQ(QString::fromStdString(scanner.text(root, 1 << 20)), QStringLiteral("Grüße 😀")) << c.what;
-    }
-}
-
 TEST(XmlScanner, Utf16SurrogatesWithoutTheirPartnersBecomeReplacementCharacters)
 {
     // A pair, a high surrogate before an ASCII unit, a low one alone; the

@@ -3,6 +3,8 @@
 // the right kind, never a crash or a partial drawing.
 #include "drawing/drawing.h"
 #include "drawing/limits.h"
+#include "drawing/reader.h"
+#include "drawing/zipentries.h"
 #include "drawing_writer.h"
 
 #include "gtest_qt.h"
@@ -19,6 +21,7 @@ using testing::DrawingSpec;
 using testing::MasterSpec;
 using testing::PageSpec;
 using testing::ShapeSpec;
+using testing::ZipLayout;
 using testing::ZipPart;
 using Parts = std::vector<ZipPart>;
 
@@ -179,6 +182,69 @@ TEST(ZipPackage, ReadsTheSampleInBothCompressions)
         ASSERT_EQ(result.drawing.pages.size(), 2u);
         ASSERT_EQ(result.drawing.pages[1].shapes.size(), 2u);
         EXPECT_EQ(result.drawing.pages[1].shapes[1].text, QStringLiteral("boxed"));
+    }
+}
+
+ZipLayout layoutOf(bool zip64, bool dataDescriptors, const QByteArray &prefix = {}, bool offsetsIgnorePrefix = false)
+{
+    ZipLayout layout;
+    layout.zip64 = zip64;
+    layout.dataDescriptors = dataDescriptors;
+    layout.prefix = prefix;
+    layout.offsetsIgnorePrefix = offsetsIgnorePrefix;
+    return layout;
+}
+
+// How writers lay archives out: each layout reads back part by part at the
+// archive level, and the front door reads the drawing or says why not.
+TEST(ZipPackage, ReadsEveryArchiveLayoutWritersUse)
+{
+    const QByteArray stub = QByteArray("MZ self-extractor stub ") + QByteArray(300, '\x90');
+    const struct {
+        const char *what;
+        ZipLayout layout;
+        Compression compression;
+        bool archiveReads;      // the entries come back from ZipArchive
+        ReadStatus frontDoor;   // what readDrawingData says
+    } cases[] = {
+        {"plain", layoutOf(false, false), Compression::Deflated, true, ReadStatus::Ok},
+        {"ZIP64", layoutOf(true, false), Compression::Deflated, true, ReadStatus::Ok},
+        {"ZIP64, stored", layoutOf(true, false), Compression::Stored, true, ReadStatus::Ok},
+        {"data descriptors", layoutOf(false, true), Compression::Deflated, true, ReadStatus::Ok},
+        {"data descriptors, stored", layoutOf(false, true), Compression::Stored, true, ReadStatus::Ok},
+        {"ZIP64 with data descriptors", layoutOf(true, true), Compression::Deflated, true,
+         ReadStatus::Ok},
+        // A file that does not start like an archive is not taken for one,
+        // though the archive behind the stub reads when its offsets count
+        // the stub, as self-extractors adjust them.
+        {"stub in front, offsets adjusted", layoutOf(false, false, stub), Compression::Deflated, true, ReadStatus::NotADrawing},
+        {"stub in front, offsets not adjusted", layoutOf(false, false, stub, true), Compression::Deflated,
+         false, ReadStatus::NotADrawing},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const Parts parts = testing::vsdxParts(sampleDrawing(), c.compression);
+        const QByteArray bytes = testing::writeZip(parts, c.layout);
+        try {
+            ZipArchive archive(bytes);
+            ASSERT_EQ(archive.entries().size(), parts.size());
+            for (const ZipPart &p : parts) {
+                const ZipEntry *entry = archive.find(p.name);
+                ASSERT_NE(entry, nullptr) << p.name.toStdString();
+                EXPECT_EQ(archive.read(*entry), p.content) << p.name.toStdString();
+            }
+            EXPECT_TRUE(c.archiveReads);
+        } catch (const ReadError &e) {
+            EXPECT_FALSE(c.archiveReads) << e.message().toStdString();
+            EXPECT_EQ(e.status(), ReadStatus::Damaged);
+            EXPECT_TRUE(e.message().contains(QStringLiteral("central directory"))) << e.message().toStdString();
+        }
+        const ReadResult result = readDrawingData(bytes);
+        EXPECT_EQ(result.status, c.frontDoor) << result.message.toStdString();
+        if (result.ok()) {
+            ASSERT_EQ(result.drawing.pages.size(), 2u);
+            EXPECT_EQ(result.drawing.pages[1].shapes.at(1).text, QStringLiteral("boxed"));
+        }
     }
 }
 

@@ -11,7 +11,7 @@ namespace {
 constexpr std::uint32_t kEnd = 0xFFFFFFFEu;
 constexpr std::uint32_t kFree = 0xFFFFFFFFu;
 constexpr std::uint32_t kFatSector = 0xFFFFFFFDu;
-constexpr int kSector = 512;
+constexpr std::uint32_t kDifatSector = 0xFFFFFFFCu;
 constexpr int kMini = 64;
 constexpr std::uint32_t kCutoff = 4096;
 
@@ -29,9 +29,14 @@ void chain(std::vector<std::uint32_t> &table, std::uint32_t first, std::uint32_t
 
 }  // namespace
 
-CfbFile writeCompoundFile(const std::vector<CfbStream> &streams)
+CfbFile writeCompoundFile(const std::vector<CfbStream> &streams, const CfbOptions &options)
 {
+    if (options.version != 3 && options.version != 4)
+        throw std::invalid_argument("the compound-file writer writes versions 3 and 4");
     CfbFile out;
+    const int sectorSize = options.version == 4 ? 4096 : 512;
+    const std::uint32_t perSector = std::uint32_t(sectorSize / 4);
+    out.sectorSize = sectorSize;
     // The mini stream: small streams, each padded to 64-byte mini sectors.
     QByteArray mini;
     std::vector<std::uint32_t> miniFat;
@@ -48,27 +53,31 @@ CfbFile writeCompoundFile(const std::vector<CfbStream> &streams)
         mini += QByteArray(qsizetype(n) * kMini - d.size(), '\0');
     }
 
-    // Sector plan: FAT, directory, mini FAT, mini stream, large streams.
-    const std::uint32_t dirSectors = units((qsizetype(streams.size()) + 1) * 128, kSector);
-    const std::uint32_t miniFatSectors = units(qsizetype(miniFat.size()) * 4, kSector);
-    const std::uint32_t miniSectors = units(mini.size(), kSector);
+    // Sector plan: FAT, DIFAT, directory, mini FAT, mini stream, large streams.
+    const std::uint32_t dirSectors = units((qsizetype(streams.size()) + 1) * 128, sectorSize);
+    const std::uint32_t miniFatSectors = units(qsizetype(miniFat.size()) * 4, sectorSize);
+    const std::uint32_t miniSectors = units(mini.size(), sectorSize);
     std::uint32_t bigSectors = 0;
     for (const CfbStream &s : streams) {
         if (std::uint32_t(s.data.size()) >= kCutoff)
-            bigSectors += units(s.data.size(), kSector);
+            bigSectors += units(s.data.size(), sectorSize);
     }
     const std::uint32_t rest = dirSectors + miniFatSectors + miniSectors + bigSectors;
+    // The header lists 109 FAT sectors; each DIFAT sector lists one less
+    // than it holds, its last slot leading to the next.
+    const auto difatFor = [&](std::uint32_t fat) { return fat > 109 ? (fat - 109 + perSector - 2) / (perSector - 1) : 0; };
     std::uint32_t fatSectors = 1;
-    while (fatSectors * (kSector / 4) < rest + fatSectors)
+    while (fatSectors * perSector < rest + fatSectors + difatFor(fatSectors))
         ++fatSectors;
-    if (fatSectors > 109)
-        throw std::length_error("the compound-file writer handles files up to 109 FAT sectors");
+    const std::uint32_t difatSectors = difatFor(fatSectors);
 
-    const std::uint32_t total = fatSectors + rest;
-    std::vector<std::uint32_t> fat(std::size_t(fatSectors) * (kSector / 4), kFree);
+    const std::uint32_t total = fatSectors + difatSectors + rest;
+    std::vector<std::uint32_t> fat(std::size_t(fatSectors) * perSector, kFree);
     for (std::uint32_t i = 0; i < fatSectors; ++i)
         fat[i] = kFatSector;
-    const std::uint32_t dirStart = fatSectors;
+    for (std::uint32_t i = 0; i < difatSectors; ++i)
+        fat[fatSectors + i] = kDifatSector;
+    const std::uint32_t dirStart = fatSectors + difatSectors;
     chain(fat, dirStart, dirSectors);
     const std::uint32_t miniFatStart = dirStart + dirSectors;
     chain(fat, miniFatStart, miniFatSectors);
@@ -76,13 +85,13 @@ CfbFile writeCompoundFile(const std::vector<CfbStream> &streams)
     chain(fat, miniStart, miniSectors);
     std::uint32_t next = miniStart + miniSectors;
 
-    QByteArray file(qsizetype(total + 1) * kSector, '\0');
-    auto sectorAt = [](std::uint32_t s) { return qsizetype(s + 1) * kSector; };
+    QByteArray file(qsizetype(total + 1) * sectorSize, '\0');
+    auto sectorAt = [&](std::uint32_t s) { return qsizetype(s + 1) * sectorSize; };
     out.firstSector.resize(streams.size());
     for (std::size_t i = 0; i < streams.size(); ++i) {
         const QByteArray &d = streams[i].data;
         if (std::uint32_t(d.size()) >= kCutoff) {
-            const std::uint32_t n = units(d.size(), kSector);
+            const std::uint32_t n = units(d.size(), sectorSize);
             chain(fat, next, n);
             out.firstSector[i] = next;
             file.replace(sectorAt(next), d.size(), d);
@@ -95,10 +104,23 @@ CfbFile writeCompoundFile(const std::vector<CfbStream> &streams)
         file.replace(sectorAt(miniStart), mini.size(), mini);
     for (std::size_t i = 0; i < miniFat.size(); ++i)
         put32(file, sectorAt(miniFatStart) + qsizetype(i) * 4, miniFat[i]);
-    for (std::uint32_t s = 0; s < fatSectors; ++s)
-        for (int i = 0; i < kSector / 4; ++i)
-            put32(file, sectorAt(s) + i * 4, fat[std::size_t(s) * (kSector / 4) + i]);
+    for (std::uint32_t s = 0; s < fatSectors; ++s) {
+        out.fatSectors.push_back(s);
+        for (std::uint32_t i = 0; i < perSector; ++i)
+            put32(file, sectorAt(s) + i * 4, fat[std::size_t(s) * perSector + i]);
+    }
     out.fatOffset = std::size_t(sectorAt(0));
+
+    // The FAT sectors past the header's 109, listed by the DIFAT chain.
+    for (std::uint32_t d = 0; d < difatSectors; ++d) {
+        const std::uint32_t sector = fatSectors + d;
+        out.difatSectors.push_back(sector);
+        for (std::uint32_t i = 0; i + 1 < perSector; ++i) {
+            const std::uint32_t listed = 109 + d * (perSector - 1) + i;
+            put32(file, sectorAt(sector) + i * 4, listed < fatSectors ? listed : kFree);
+        }
+        put32(file, sectorAt(sector) + (perSector - 1) * 4, d + 1 < difatSectors ? sector + 1 : kEnd);
+    }
 
     // Directory: the root, then each stream as the right sibling of the one
     // before it.
@@ -114,10 +136,10 @@ CfbFile writeCompoundFile(const std::vector<CfbStream> &streams)
         put32(file, at + 72, right);
         put32(file, at + 76, child);
         put32(file, at + 116, start);
-        put32(file, at + 120, size);
+        put32(file, at + 120, size);  // the high half (version 4) stays zero
         return std::size_t(at);
     };
-    for (std::size_t i = 0; i < (std::size_t(dirSectors) * kSector) / 128; ++i) {
+    for (std::size_t i = 0; i < (std::size_t(dirSectors) * sectorSize) / 128; ++i) {
         const qsizetype at = sectorAt(dirStart) + qsizetype(i) * 128;
         put32(file, at + 68, kFree);
         put32(file, at + 72, kFree);
@@ -137,16 +159,18 @@ CfbFile writeCompoundFile(const std::vector<CfbStream> &streams)
     static const unsigned char signature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
     file.replace(0, 8, QByteArray(reinterpret_cast<const char *>(signature), 8));
     put16(file, 0x18, 0x3E);
-    put16(file, 0x1A, 3);
+    put16(file, 0x1A, std::uint16_t(options.version));
     put16(file, 0x1C, 0xFFFE);
-    put16(file, 0x1E, 9);
+    put16(file, 0x1E, options.version == 4 ? 12 : 9);
     put16(file, 0x20, 6);
+    put32(file, 0x28, options.version == 4 ? dirSectors : 0);
     put32(file, 0x2C, fatSectors);
     put32(file, 0x30, dirStart);
     put32(file, 0x38, kCutoff);
     put32(file, 0x3C, miniFat.empty() ? kEnd : miniFatStart);
     put32(file, 0x40, miniFatSectors);
-    put32(file, 0x44, kEnd);
+    put32(file, 0x44, difatSectors ? fatSectors : kEnd);
+    put32(file, 0x48, difatSectors);
     for (int i = 0; i < 109; ++i)
         put32(file, 0x4C + 4 * i, std::uint32_t(i) < fatSectors ? std::uint32_t(i) : kFree);
     out.bytes = file;
@@ -155,7 +179,9 @@ CfbFile writeCompoundFile(const std::vector<CfbStream> &streams)
 
 void setFatEntry(CfbFile &file, std::uint32_t index, std::uint32_t value)
 {
-    put32(file.bytes, qsizetype(file.fatOffset) + qsizetype(index) * 4, value);
+    const std::uint32_t perSector = std::uint32_t(file.sectorSize / 4);
+    const std::uint32_t sector = file.fatSectors.at(index / perSector);
+    put32(file.bytes, qsizetype(file.offsetOf(sector)) + qsizetype(index % perSector) * 4, value);
 }
 
 }  // namespace velmora::testing

@@ -244,10 +244,15 @@ ZipPart repeatedPart(const QString &name, const DeflatedStream &stream)
     return part;
 }
 
-QByteArray writeZip(const std::vector<ZipPart> &parts)
+QByteArray writeZip(const std::vector<ZipPart> &parts, const ZipLayout &layout)
 {
-    QByteArray out;
+    QByteArray out = layout.prefix;
+    const std::uint64_t base = layout.offsetsIgnorePrefix ? std::uint64_t(layout.prefix.size()) : 0;
     QByteArray directory;
+    const auto put64 = [](QByteArray &to, std::uint64_t v) {
+        put32(to, std::uint32_t(v));
+        put32(to, std::uint32_t(v >> 32));
+    };
     for (const ZipPart &part : parts) {
         const QByteArray name = part.name.toUtf8();
         const bool deflated = part.compression == Compression::Deflated || part.deflatedData;
@@ -256,45 +261,87 @@ QByteArray writeZip(const std::vector<ZipPart> &parts)
                                                   : part.content;
         const std::uint32_t crc = part.recordedCrc.value_or(
             std::uint32_t(crc32(0, reinterpret_cast<const Bytef *>(part.content.constData()), uInt(part.content.size()))));
-        const std::uint32_t size = std::uint32_t(std::min<std::uint64_t>(
-            part.recordedSize.value_or(std::uint64_t(part.content.size())), 0xffffffffu));
-        const std::uint32_t offset = std::uint32_t(out.size());
+        const std::uint64_t size = part.recordedSize.value_or(std::uint64_t(part.content.size()));
+        const std::uint64_t offset = std::uint64_t(out.size()) - base;
         const auto header = [&](QByteArray &to, bool central) {
+            // A local header whose sizes follow the data leaves them out.
+            const bool deferred = !central && layout.dataDescriptors;
+            QByteArray extra;
+            if (layout.zip64 && !deferred) {
+                put16(extra, 0x0001);
+                put16(extra, central ? 24 : 16);
+                put64(extra, size);
+                put64(extra, std::uint64_t(data.size()));
+                if (central)
+                    put64(extra, offset);
+            }
+            const auto field32 = [&](std::uint64_t v) {
+                return deferred ? 0u : layout.zip64 ? 0xffffffffu : std::uint32_t(std::min<std::uint64_t>(v, 0xffffffffu));
+            };
             put32(to, central ? 0x02014b50 : 0x04034b50);
             if (central)
-                put16(to, 20);  // made by
-            put16(to, 20);      // needed to extract
-            put16(to, 0x0800);  // UTF-8 names
+                put16(to, layout.zip64 ? 45 : 20);  // made by
+            put16(to, layout.zip64 ? 45 : 20);      // needed to extract
+            put16(to, layout.dataDescriptors ? 0x0808 : 0x0800);  // UTF-8 names, sizes after the data
             put16(to, deflated ? 8 : 0);
             put16(to, 0);       // time
             put16(to, 0x21);    // date
-            put32(to, crc);
-            put32(to, std::uint32_t(data.size()));
-            put32(to, size);
+            put32(to, deferred ? 0 : crc);
+            put32(to, field32(std::uint64_t(data.size())));
+            put32(to, field32(size));
             put16(to, std::uint32_t(name.size()));
-            put16(to, 0);       // extra
+            put16(to, std::uint32_t(extra.size()));
             if (central) {
                 put16(to, 0);   // comment
                 put16(to, 0);   // disk
                 put16(to, 0);   // internal attributes
                 put32(to, 0);   // external attributes
-                put32(to, offset);
+                put32(to, layout.zip64 ? 0xffffffffu : std::uint32_t(offset));
             }
             to += name;
+            to += extra;
         };
         header(out, false);
         out += data;
+        if (layout.dataDescriptors) {
+            put32(out, 0x08074b50);
+            put32(out, crc);
+            if (layout.zip64) {
+                put64(out, std::uint64_t(data.size()));
+                put64(out, size);
+            } else {
+                put32(out, std::uint32_t(data.size()));
+                put32(out, std::uint32_t(size));
+            }
+        }
         header(directory, true);
     }
-    const std::uint32_t directoryOffset = std::uint32_t(out.size());
+    const std::uint64_t directoryOffset = std::uint64_t(out.size()) - base;
     out += directory;
+    if (layout.zip64) {
+        const std::uint64_t record = std::uint64_t(out.size()) - base;
+        put32(out, 0x06064b50);
+        put64(out, 44);  // the record's size after this field
+        put16(out, 45);
+        put16(out, 45);
+        put32(out, 0);
+        put32(out, 0);
+        put64(out, parts.size());
+        put64(out, parts.size());
+        put64(out, std::uint64_t(directory.size()));
+        put64(out, directoryOffset);
+        put32(out, 0x07064b50);
+        put32(out, 0);
+        put64(out, record);
+        put32(out, 1);
+    }
     put32(out, 0x06054b50);
     put16(out, 0);
     put16(out, 0);
-    put16(out, std::uint32_t(parts.size()));
-    put16(out, std::uint32_t(parts.size()));
-    put32(out, std::uint32_t(directory.size()));
-    put32(out, directoryOffset);
+    put16(out, layout.zip64 ? 0xffff : std::uint32_t(parts.size()));
+    put16(out, layout.zip64 ? 0xffff : std::uint32_t(parts.size()));
+    put32(out, layout.zip64 ? 0xffffffffu : std::uint32_t(directory.size()));
+    put32(out, layout.zip64 ? 0xffffffffu : std::uint32_t(directoryOffset));
     put16(out, 0);
     return out;
 }

@@ -75,9 +75,24 @@ struct ZipPart {
     std::optional<QByteArray> deflatedData;
 };
 
+// How writeZip lays an archive out, beyond the plain form.
+struct ZipLayout {
+    // ZIP64: every size and offset in a ZIP64 extra field with the 32-bit
+    // fields at their maximum, and a ZIP64 end record with its locator.
+    bool zip64 = false;
+    // Sizes and CRC-32 in a data descriptor after each entry's data, zero in
+    // its local header (general purpose flag bit 3), as streaming writers do.
+    bool dataDescriptors = false;
+    // Bytes before the first local header, as a self-extractor's stub.
+    QByteArray prefix;
+    // Offsets counted from the first local header rather than from the
+    // file's start: a stub put in front without adjusting the archive.
+    bool offsetsIgnorePrefix = false;
+};
+
 // A ZIP archive of the parts, in order, with local headers and a central
 // directory.
-QByteArray writeZip(const std::vector<ZipPart> &parts);
+QByteArray writeZip(const std::vector<ZipPart> &parts, const ZipLayout &layout = {});
 
 // Raw deflate data for `prefix`, `count` copies of `unit`, then `suffix`,
 // made in small steps so a huge inflated size costs little memory to

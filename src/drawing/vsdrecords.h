@@ -1,0 +1,126 @@
+// What the chunk records of a binary drawing say about its pages, masters,
+// shapes, texts, fields, names and fonts, decoded record by record while
+// the stream tree is walked (vsdtree.h) and kept until the drawing is
+// assembled (vsdtext.h, vsdreader.cpp).
+#pragma once
+
+#include "drawing/vsdstream.h"
+
+#include <QByteArrayView>
+#include <QString>
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <optional>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace velmora::drawing::vsd {
+
+constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+
+struct FieldRec {
+    bool isString = false;
+    std::int32_t nameId = -1;
+    std::uint8_t cellType = 0;
+    double value = 0;
+    int format = -1;
+};
+
+struct CharRun {
+    std::uint32_t count = 0;
+    std::uint32_t font = 0;
+};
+
+// A shape, or the sheet of a page or master (which holds the order of the
+// page's top-level shapes), as the records describe it.
+struct ShapeRec {
+    std::uint32_t type = 0;
+    std::uint32_t id = kNone;
+    std::uint32_t parent = 0;
+    std::uint32_t masterPage = kNone;
+    std::uint32_t masterShape = kNone;
+    bool hasText = false;
+    QByteArrayView text;  // inside a stream the walker keeps
+    std::vector<CharRun> runs;
+    // Fields by record id, and the order of the records in the field list.
+    std::vector<std::pair<std::uint32_t, FieldRec>> fields;
+    std::vector<std::uint32_t> fieldOrder;
+    // The fields in that order, once shapeText has asked for them.
+    mutable std::optional<std::vector<const FieldRec *>> ordered;
+    // The shape's own names, which text fields of type string refer to.
+    std::map<std::uint32_t, QByteArrayView> names;
+    // The shape list: (record id, shape id) pairs and the order of records.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> listed;
+    std::vector<std::uint32_t> listOrder;
+    // For a page's sheet: the unit that fields in drawing units show.
+    std::uint8_t drawingUnit = 0;
+};
+
+// A page or a master: its sheet and its shapes in the order of the records.
+struct Container {
+    std::uint32_t nameId = kNone;
+    bool background = false;
+    ShapeRec sheet;
+    std::deque<ShapeRec> shapes;
+    std::unordered_map<std::uint32_t, std::size_t> byId;
+    // Filled once all records are read: shapes by parent, in record order,
+    // and the shape an instance of this master shows when it names none.
+    std::unordered_map<std::uint32_t, std::vector<std::uint32_t>> byParent;
+    std::uint32_t firstShape = kNone;
+};
+
+// Everything the records of one drawing say, gathered while its streams
+// are walked. The views in it point into streams the walker keeps alive.
+struct Records {
+    std::map<std::uint32_t, QString> names;        // of pages and masters, by name id
+    std::map<std::uint32_t, unsigned> fontCharsets; // by font id
+    std::deque<Container> pages;                    // in the order they are reached
+    std::map<std::uint32_t, Container> masters;     // by their index among their siblings
+};
+
+// The shapes whose records are open at each level, innermost last.
+using OpenShapes = std::vector<std::pair<unsigned, ShapeRec *>>;
+
+// Decodes the chunk records of one drawing into its Records.
+class RecordReader {
+public:
+    RecordReader(const DocumentStream &doc, Records &records) : doc_(doc), layout_(doc.layout()), records_(records) {}
+
+    // One record of a stream, the `idx`-th child of its parent. `container`
+    // is the page or master being read (null at document level); records
+    // below no open shape belong to `inherited`; `open` carries the shapes
+    // open from one record of the stream to the next.
+    void readChunk(const Chunk &c, std::uint32_t idx, Container *container, ShapeRec *inherited, OpenShapes &open);
+
+    // A page's or master's name, as a name record or blob holds it.
+    void readName(std::uint32_t id, QByteArrayView data);
+
+    // The element -> name id pairs a name index stream holds (`data`
+    // loaded from `p`).
+    std::map<std::uint32_t, std::uint32_t> readNameIndex(const Pointer &p, QByteArrayView data) const;
+
+private:
+    bool readDocumentRecord(const Chunk &c, std::uint32_t idx, Container *container, OpenShapes &open);
+    void readShapeRecord(const Chunk &c, ShapeRec &owner);
+    void openShape(const Chunk &c, std::uint32_t idx, Container &container, OpenShapes &open);
+    void readShapeHeader(const Chunk &c, ShapeRec &shape) const;
+    void readShapeList(const Chunk &c, ShapeRec &owner) const;
+    void readOrder(const Chunk &c, std::vector<std::uint32_t> &order) const;
+    void readShapeName(std::uint32_t id, QByteArrayView data, ShapeRec &owner) const;
+    void readField(const Chunk &c, ShapeRec &owner) const;
+    void readCharRun(const Chunk &c, ShapeRec &owner) const;
+    void readV5Lists(const Chunk &c, ShapeRec &owner) const;
+    void readFont(const Chunk &c);
+
+    const DocumentStream &doc_;
+    Layout layout_;
+    Records &records_;
+    std::size_t shapeCount_ = 0;
+};
+
+bool isShapeType(std::uint32_t type);
+
+}  // namespace velmora::drawing::vsd
