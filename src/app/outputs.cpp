@@ -28,20 +28,6 @@ namespace {
 
 const QString kTextFilter = QStringLiteral("Text Files (*.txt)|*.txt|All Files (*.*)|*.*|");
 
-template <class T>
-T &need(T *object)
-{
-    if (!object)
-        throw errors::objectNotSet();
-    return *object;
-}
-
-template <class T>
-T &need(const std::unique_ptr<T> &object)
-{
-    return need(object.get());
-}
-
 }  // namespace
 
 Outputs::Outputs(MainWindow &window)

@@ -27,24 +27,19 @@ constexpr std::size_t kJobsPerThread = 32;
 constexpr std::chrono::milliseconds kWaitLong{100};
 constexpr std::chrono::milliseconds kWaitShort{10};
 
-bool searchShape(const drawing::Shape &shape, const QString &path, const QString &pageName, const Options &options,
-                 const std::function<bool(const ResultRow &)> &onRow, std::size_t &count)
+bool searchShape(const drawing::Shape &shape, const QString &path, const QString &pageName,
+                 const search::Matcher &matcher, bool allShapes, const std::function<bool(const ResultRow &)> &onRow,
+                 std::size_t &count)
 {
-    if (!shape.text.isEmpty()) {
-        for (const QString &term : options.terms) {
-            bool going = true;
-            search::forEachOccurrence(shape.text, term, options.caseMode, [&](int, const QString &excerpt) {
-                ++count;
-                going = onRow(ResultRow{path, pageName, excerpt});
-                return going;
-            });
-            if (!going)
-                return false;
-        }
-    }
-    if (options.allShapes) {
+    const bool going = matcher.forEach(shape.text, [&](qsizetype, int, const QString &excerpt) {
+        ++count;
+        return onRow(ResultRow{path, pageName, excerpt});
+    });
+    if (!going)
+        return false;
+    if (allShapes) {
         for (const drawing::Shape &member : shape.members) {
-            if (!searchShape(member, path, pageName, options, onRow, count))
+            if (!searchShape(member, path, pageName, matcher, allShapes, onRow, count))
                 return false;
         }
     }
@@ -63,7 +58,7 @@ struct Job {
 };
 
 // Reads and searches one drawing, handing its rows on in pieces.
-void process(Job &job, const Options &options, const RowFormat &format,
+void process(Job &job, const Options &options, const search::Matcher &matcher, const RowFormat &format,
              const std::function<bool(QByteArray &)> &handOn)
 {
     if (!job.item.error.isEmpty()) {
@@ -77,7 +72,7 @@ void process(Job &job, const Options &options, const RowFormat &format,
             return;
         }
         RowBytes bytes(handOn);
-        searchDrawing(job.item.path, read.drawing, options, [&](const ResultRow &row) {
+        searchDrawing(job.item.path, read.drawing, matcher, options.allShapes, [&](const ResultRow &row) {
             if (!job.hasRows) {
                 job.hasRows = true;
                 job.header = format.header(row);
@@ -99,8 +94,9 @@ void process(Job &job, const Options &options, const RowFormat &format,
 // kBufferedInAll; past that its worker waits.
 class Workers {
 public:
-    Workers(int count, const Options &options, const RowFormat &format, const std::atomic<bool> &stop)
-        : options_(options), format_(format), stop_(stop)
+    Workers(int count, const Options &options, const search::Matcher &matcher, const RowFormat &format,
+            const std::atomic<bool> &stop)
+        : options_(options), matcher_(matcher), format_(format), stop_(stop)
     {
         for (int i = 0; i < count; ++i)
             threads_.emplace_back([this] { work(); });
@@ -202,7 +198,7 @@ private:
                 pending_.pop_front();
             }
             if (!stop_.load())
-                process(*job, options_, format_, [&](QByteArray &bytes) { return handOn(*job, bytes); });
+                process(*job, options_, matcher_, format_, [&](QByteArray &bytes) { return handOn(*job, bytes); });
             bool awaited = false;
             {
                 const std::lock_guard lock(mutex_);
@@ -216,6 +212,7 @@ private:
     }
 
     const Options &options_;
+    const search::Matcher &matcher_;
     const RowFormat &format_;
     const std::atomic<bool> &stop_;
     std::mutex mutex_;
@@ -253,13 +250,13 @@ private:
 
 }  // namespace
 
-std::size_t searchDrawing(const QString &path, const drawing::Drawing &drawing, const Options &options,
-                          const std::function<bool(const ResultRow &)> &onRow)
+std::size_t searchDrawing(const QString &path, const drawing::Drawing &drawing, const search::Matcher &matcher,
+                          bool allShapes, const std::function<bool(const ResultRow &)> &onRow)
 {
     std::size_t count = 0;
     for (const drawing::Page &page : drawing.pages) {
         for (const drawing::Shape &shape : page.shapes) {
-            if (!searchShape(shape, path, page.name, options, onRow, count))
+            if (!searchShape(shape, path, page.name, matcher, allShapes, onRow, count))
                 return count;
         }
     }
@@ -271,6 +268,7 @@ RunSummary runSearch(const Options &options, PathSource &source, const RowFormat
 {
     RunSummary summary;
     RowWriter writer(output);
+    const search::Matcher matcher(options.terms, options.caseMode);
     // With one job everything runs here, one drawing at a time, its rows
     // written as they are found. With more, many drawings per thread are
     // kept in flight: one slow drawing at the head must not leave the other
@@ -279,7 +277,7 @@ RunSummary runSearch(const Options &options, PathSource &source, const RowFormat
     const std::size_t window = parallel ? std::size_t(options.jobs) * kJobsPerThread : 1;
     std::optional<Workers> workers;
     if (parallel)
-        workers.emplace(options.jobs, options, format, stop);
+        workers.emplace(options.jobs, options, matcher, format, stop);
 
     std::deque<std::unique_ptr<Job>> inFlight;
     bool allFound = false;
@@ -308,7 +306,7 @@ RunSummary runSearch(const Options &options, PathSource &source, const RowFormat
             break;
         Job &head = *inFlight.front();
         if (!workers) {
-            process(head, options, format, [&](QByteArray &bytes) {
+            process(head, options, matcher, format, [&](QByteArray &bytes) {
                 if (stop.load())
                     return false;
                 summary.writeFailed = !writer.write(head, bytes);
