@@ -315,9 +315,9 @@ void MainWindow::load()
     trap.step(128, [&] { fileList_->addColumn(QStringLiteral(" Visio File(s)")); });
     trap.step(130, [&] { listView1_->setColumnWidth(0, twips(7000)); });
 
-    trap.step(132, [&] { results_->addColumn(QStringLiteral("File")); });
-    trap.step(134, [&] { results_->addColumn(QStringLiteral("Page")); });
-    trap.step(136, [&] { results_->addColumn(QStringLiteral("Text")); });
+    trap.step(132, [&] { results_->addColumn(results::columnTitle(1)); });
+    trap.step(134, [&] { results_->addColumn(results::columnTitle(2)); });
+    trap.step(136, [&] { results_->addColumn(results::columnTitle(3)); });
     trap.step(138, [&] { listView2_->setColumnWidth(0, twips(2500)); });
     trap.step(140, [&] { listView2_->setColumnWidth(1, twips(1500)); });
     trap.step(142, [&] { listView2_->setColumnWidth(2, twips(3000)); });
