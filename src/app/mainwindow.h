@@ -145,6 +145,10 @@ private:
     friend class WindowSearchRun;
 
     void buildControls();
+    void buildFramesAndButtons();
+    void buildOptionButtons();
+    void buildInputsAndLists();
+    void connectHandlers();
     void applySkin();
     void loadHandCursor();
     void vendorPageDraw();
