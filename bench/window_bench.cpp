@@ -52,15 +52,15 @@ double engineAlone(const QStringList &files, const QString &term, long &rows)
     QElapsedTimer timer;
     timer.start();
     rows = 0;
+    const search::Matcher matcher({term}, search::CaseMode::IgnoreCase);
     for (const QString &file : files) {
         const drawing::ReadResult result = drawing::readDrawingFile(file);
         for (const drawing::Page &page : result.drawing.pages) {
             for (const drawing::Shape &shape : page.shapes) {
-                search::forEachOccurrence(shape.text, term, search::CaseMode::IgnoreCase,
-                                          [&](int, const QString &) {
-                                              ++rows;
-                                              return true;
-                                          });
+                matcher.forEach(shape.text, [&](qsizetype, int, const QString &) {
+                    ++rows;
+                    return true;
+                });
             }
         }
     }

@@ -140,6 +140,23 @@ void MainWindow::buildControls()
     outputs_ = std::make_unique<Outputs>(*this);
     searchSetButtons_ = std::make_unique<SearchSetButtons>(*this);
 
+    buildFramesAndButtons();
+    buildOptionButtons();
+    buildInputsAndLists();
+
+    frame1_->setMouseTracking(true);
+    frame2_->setMouseTracking(true);
+    frame1_->installEventFilter(this);
+    frame2_->installEventFilter(this);
+    installEventFilter(this);
+
+    connectHandlers();
+}
+
+// The two frames and the sixteen numbered buttons, placed in twips as the
+// form lays them out.
+void MainWindow::buildFramesAndButtons()
+{
     static const char *const captions[16] = {
         "Add Visio File(s)",          "Clear List",
         "Open Selected File",         "Save Results As Text File",
@@ -183,7 +200,10 @@ void MainWindow::buildControls()
         place(button, b.at);
         pushButtons_[std::size_t(b.number - 1)] = button;
     }
+}
 
+void MainWindow::buildOptionButtons()
+{
     static const struct {
         int number;
         const char *caption;
@@ -204,7 +224,12 @@ void MainWindow::buildControls()
     // The first-run state before anything is restored.
     option(2)->setChecked(true);
     option(3)->setChecked(true);
+}
 
+// The search text, the search-set list, both lists, the progress bar and
+// the hidden Command1.
+void MainWindow::buildInputsAndLists()
+{
     text1_ = new QLineEdit(frame1_);
     text1_->setObjectName(QStringLiteral("Text1"));
     place(text1_, {2400, 300, 5160, 345});
@@ -241,13 +266,10 @@ void MainWindow::buildControls()
     command1_ = new QPushButton(QStringLiteral("Command1"), this);
     command1_->setObjectName(QStringLiteral("Command1"));
     command1_->setGeometry(-twips(720), twips(2640), twips(615), twips(495));
+}
 
-    frame1_->setMouseTracking(true);
-    frame2_->setMouseTracking(true);
-    frame1_->installEventFilter(this);
-    frame2_->installEventFilter(this);
-    installEventFilter(this);
-
+void MainWindow::connectHandlers()
+{
     const std::pair<int, std::function<void()>> handlers[] = {
         {1, [this] { fileSources_->pushButton1Click(); }},
         {2, [this] { pushButton2Click(); }},
@@ -315,9 +337,9 @@ void MainWindow::load()
     trap.step(128, [&] { fileList_->addColumn(QStringLiteral(" Visio File(s)")); });
     trap.step(130, [&] { listView1_->setColumnWidth(0, twips(7000)); });
 
-    trap.step(132, [&] { results_->addColumn(QStringLiteral("File")); });
-    trap.step(134, [&] { results_->addColumn(QStringLiteral("Page")); });
-    trap.step(136, [&] { results_->addColumn(QStringLiteral("Text")); });
+    trap.step(132, [&] { results_->addColumn(results::columnTitle(1)); });
+    trap.step(134, [&] { results_->addColumn(results::columnTitle(2)); });
+    trap.step(136, [&] { results_->addColumn(results::columnTitle(3)); });
     trap.step(138, [&] { listView2_->setColumnWidth(0, twips(2500)); });
     trap.step(140, [&] { listView2_->setColumnWidth(1, twips(1500)); });
     trap.step(142, [&] { listView2_->setColumnWidth(2, twips(3000)); });

@@ -28,13 +28,10 @@ namespace velmora {
 
 namespace filelist { class FileListModel; }
 namespace results { class ResultsModel; }
-namespace search {
-class AutomationPage;
-class AutomationServer;
-}  // namespace search
-class ErrorTrap;
+namespace search { class AutomationServer; }
 class FileSources;
 class Outputs;
+class WindowSearchRun;
 class SearchSetButtons;
 
 // The window's mouse pointer, which long operations set to Busy and which
@@ -143,15 +140,18 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // The start/stop button's run (src/app/searchrun.cpp) works on the
+    // window's controls and lists as its handler would.
+    friend class WindowSearchRun;
+
     void buildControls();
+    void buildFramesAndButtons();
+    void buildOptionButtons();
+    void buildInputsAndLists();
+    void connectHandlers();
     void applySkin();
     void loadHandCursor();
     void vendorPageDraw();
-    void searchDrawing(ErrorTrap &trap, const QString *path);
-    void searchShape(ErrorTrap &trap, const QString &path, const search::AutomationPage *page,
-                     const QString &shapeText);
-    void searchTerm(ErrorTrap &trap, int firstLine, const QString &path, const search::AutomationPage *page,
-                    const QString &shapeText, const QString &term);
     int selectedFileEntry() const;
     void storeCaseOptions();
     void storeModeOptions();

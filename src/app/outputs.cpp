@@ -7,6 +7,7 @@
 
 #include "app/mainwindow.h"
 #include "app/systemclipboard.h"
+#include "results/resultrow.h"
 #include "results/resultsmodel.h"
 #include "results/spreadsheet.h"
 #include "results/textexport.h"
@@ -27,20 +28,6 @@ namespace velmora {
 namespace {
 
 const QString kTextFilter = QStringLiteral("Text Files (*.txt)|*.txt|All Files (*.*)|*.*|");
-
-template <class T>
-T &need(T *object)
-{
-    if (!object)
-        throw errors::objectNotSet();
-    return *object;
-}
-
-template <class T>
-T &need(const std::unique_ptr<T> &object)
-{
-    return need(object.get());
-}
 
 }  // namespace
 
@@ -241,11 +228,11 @@ void Outputs::pushButton13Click()
     // The header: the title of every column whose first-row field is filled.
     int next = 1;
     trap.step(116, [&] { next = 1; });
-    for (int c = 1; c <= 3; ++c) {
+    for (int c = 1; c <= results::kColumns; ++c) {
         trap.step(120, [&] { yieldToEvents(); });
         const int condition = c == 1 ? 124 : 130;
         bool filled = true;
-        trap.step(condition, [&] { filled = !list.ResultField(1, c).isEmpty(); });
+        trap.step(condition, [&] { filled = results::isWritten(list.ResultField(1, c)); });
         if (filled) {
             trap.step(condition + 2, [&] { sheet().setCell(1, next, list.ResultColumnTitle(c)); });
             trap.step(condition + 4, [&] { ++next; });
@@ -261,11 +248,11 @@ void Outputs::pushButton13Click()
     for (int r = 1; r <= rows; ++r) {
         trap.step(142, [&] { yieldToEvents(); });
         trap.step(144, [&] { next = 1; });
-        for (int c = 1; c <= 3; ++c) {
+        for (int c = 1; c <= results::kColumns; ++c) {
             trap.step(148, [&] { yieldToEvents(); });
             const int condition = c == 1 ? 152 : 158;
             bool filled = true;
-            trap.step(condition, [&] { filled = !list.ResultField(r, c).isEmpty(); });
+            trap.step(condition, [&] { filled = results::isWritten(list.ResultField(r, c)); });
             if (filled) {
                 trap.step(condition + 2, [&] {
                     QString value = list.ResultField(r, c);

@@ -40,137 +40,174 @@ QString FileNamePart(const QString &path)
     return path.mid(path.lastIndexOf(QDir::separator()) + 1);
 }
 
-template <class T>
-T &need(const std::shared_ptr<T> &object)
-{
-    if (!object)
-        throw errors::objectNotSet();
-    return *object;
-}
-
-template <class T>
-const T &need(const std::optional<T> &value)
-{
-    if (!value)
-        throw errors::objectNotSet();
-    return *value;
-}
-
 }  // namespace
+
+// One click of the start/stop button, its steps in the order the handler
+// takes them.
+class WindowSearchRun {
+public:
+    explicit WindowSearchRun(MainWindow &window)
+        : window_(window),
+          trap_(window.dialogs_, formLocation(QStringLiteral("PushButton7_Click"))),
+          matcher_({}, search::CaseMode::IgnoreCase)
+    {
+    }
+
+    void click();
+
+private:
+    bool stopClicked();
+    bool inputsMissing();
+    bool visioRefused();
+    void searchFileList();
+    void searchDrawing(const QString *path);
+    void searchPage(const QString *path, const std::shared_ptr<search::AutomationPages> &pages, int p);
+    std::optional<QString> shapeText(const std::shared_ptr<search::AutomationShapes> &shapes, int s);
+    void searchShape(const QString &path, const search::AutomationPage *page, search::SearchedText &text);
+    void searchTerm(int firstLine, qsizetype index, const QString &path, const search::AutomationPage *page,
+                    search::SearchedText &text, const QString &term);
+    void endRun();
+    void resetButton() { trap_.step(270, [&] { window_.pushButton(7)->setText(kStart); }); }
+
+    search::CaseMode caseOption() const;
+    const search::Matcher &matcherFor(qsizetype index, const QString &term, search::CaseMode mode);
+
+    MainWindow &window_;
+    ErrorTrap trap_;
+    // A Start handled in this run's yield begins a run of its own; this one
+    // then ends without going on with its remaining drawings.
+    int generation_ = 0;
+    search::Matcher matcher_;
+};
 
 void MainWindow::pushButton7Click()
 {
-    ErrorTrap trap(dialogs_, formLocation(QStringLiteral("PushButton7_Click")));
+    WindowSearchRun(*this).click();
+}
 
-    trap.step(100, [&] { stopRequested_ = false; });
-
-    bool stopBranch = true;
-    trap.step(102, [&] { stopBranch = pushButton(7)->text() == kStop; });
-    if (stopBranch) {
-        trap.step(104, [&] { stopRequested_ = true; });
-        trap.step(108, [&] { setPointer(Pointer::Default); });
-        trap.step(110, [&] { setProgress(0); });
-        trap.step(112, [&] { setProgressText(QStringLiteral("Progress Bar")); });
-        trap.step(114, [&] { pushButton(7)->setText(kStart); });
-        refreshDisplay(true);
+void WindowSearchRun::click()
+{
+    trap_.step(100, [&] { window_.stopRequested_ = false; });
+    if (stopClicked())
         return;
+    if (inputsMissing())
+        return resetButton();
+    if (visioRefused()) {
+        trap_.step(266, [&] { window_.setPointer(Pointer::Default); });
+        return resetButton();
     }
+    trap_.step(134, [&] { window_.setPointer(Pointer::Busy); });
+    trap_.step(136, [&] { window_.results_->ClearResults(); });
 
-    auto finish = [&] { trap.step(270, [&] { pushButton(7)->setText(kStart); }); };
-
-    bool empty = true;
-    trap.step(122, [&] { empty = fileList_->count() == 0; });
-    if (empty) {
-        trap.step(122, [&] { dialogs_.message(QStringLiteral("No files added."), applicationTitle_); });
-        finish();
-        return;
-    }
-    bool noText = true;
-    trap.step(124, [&] { noText = option(3)->isChecked() && search::isBlank(text1_->text()); });
-    if (noText) {
-        trap.step(124, [&] { dialogs_.message(QStringLiteral("You forgot to input search text"), applicationTitle_); });
-        finish();
-        return;
-    }
-
-    trap.step(128, [&] { pushButton(7)->setText(kStop); });
-    trap.step(130, [&] { setPointer(Pointer::Busy); });
-
-    bool refused = true;
-    trap.step(132, [&] { refused = search::WarnVisioOpen(server_, dialogs_, applicationTitle_); });
-    if (refused) {
-        trap.step(266, [&] { setPointer(Pointer::Default); });
-        finish();
-        return;
-    }
-
-    trap.step(134, [&] { setPointer(Pointer::Busy); });
-    trap.step(136, [&] { results_->ClearResults(); });
-
-    // A Start handled in this run's yield begins a run of its own; this one
-    // then ends without going on with its remaining drawings.
-    const int generation = ++runGeneration_;
-
+    generation_ = ++window_.runGeneration_;
     // Rows and progress are shown a few times a second while the run goes.
     struct DeferredDisplay {
         MainWindow &window;
         bool previous;
         ~DeferredDisplay() { window.setDeferredDisplay(previous); }
-    } deferredDisplay{*this, displayDeferred_};
-    setDeferredDisplay(true);
+    } deferredDisplay{window_, window_.displayDeferred_};
+    window_.setDeferredDisplay(true);
 
+    // The terms as they are now, folded once for the run.
+    QStringList terms;
+    if (window_.option(3)->isChecked()) {
+        terms << window_.text1_->text();
+    } else if (window_.option(4)->isChecked()) {
+        for (int j = 0; j < window_.combo1_->count(); ++j)
+            terms << window_.combo1_->itemText(j);
+    }
+    matcher_ = search::Matcher(std::move(terms), caseOption());
+
+    searchFileList();
+    endRun();
+    resetButton();
+}
+
+// A click on "Stop Searching": the run under way stops before its next
+// drawing and the window shows it idle at once.
+bool WindowSearchRun::stopClicked()
+{
+    bool stopBranch = true;
+    trap_.step(102, [&] { stopBranch = window_.pushButton(7)->text() == kStop; });
+    if (!stopBranch)
+        return false;
+    trap_.step(104, [&] { window_.stopRequested_ = true; });
+    trap_.step(108, [&] { window_.setPointer(Pointer::Default); });
+    trap_.step(110, [&] { window_.setProgress(0); });
+    trap_.step(112, [&] { window_.setProgressText(QStringLiteral("Progress Bar")); });
+    trap_.step(114, [&] { window_.pushButton(7)->setText(kStart); });
+    window_.refreshDisplay(true);
+    return true;
+}
+
+bool WindowSearchRun::inputsMissing()
+{
+    const QString &title = window_.applicationTitle_;
+    bool empty = true;
+    trap_.step(122, [&] { empty = window_.fileList_->count() == 0; });
+    if (empty) {
+        trap_.step(122, [&] { window_.dialogs_.message(QStringLiteral("No files added."), title); });
+        return true;
+    }
+    bool noText = true;
+    trap_.step(124, [&] { noText = window_.option(3)->isChecked() && search::isBlank(window_.text1_->text()); });
+    if (noText) {
+        trap_.step(124, [&] { window_.dialogs_.message(QStringLiteral("You forgot to input search text"), title); });
+        return true;
+    }
+    return false;
+}
+
+bool WindowSearchRun::visioRefused()
+{
+    trap_.step(128, [&] { window_.pushButton(7)->setText(kStop); });
+    trap_.step(130, [&] { window_.setPointer(Pointer::Busy); });
+    bool refused = true;
+    trap_.step(132, [&] { refused = search::WarnVisioOpen(window_.server_, window_.dialogs_, window_.applicationTitle_); });
+    return refused;
+}
+
+void WindowSearchRun::searchFileList()
+{
+    filelist::FileListModel &files = *window_.fileList_;
     int n = 0;
-    trap.step(138, [&] { n = fileList_->count(); });
+    trap_.step(138, [&] { n = files.count(); });
     for (int i = 1; i <= n; ++i) {
         bool leave = true;
-        trap.step(140, [&] { leave = stopRequested_ || generation != runGeneration_; });
+        trap_.step(140, [&] { leave = window_.stopRequested_ || generation_ != window_.runGeneration_; });
         if (leave)
             break;
 
-        const std::optional<QString> path = trap.value(142, [&] { return fileList_->entry(i); });
-        trap.step(144, [&] {
-            const int now = fileList_->count();
+        const std::optional<QString> path = trap_.value(142, [&] { return files.entry(i); });
+        trap_.step(144, [&] {
+            const int now = files.count();
             if (now == 0)
                 throw AppError(11, QStringLiteral("Division by zero"));
-            setProgress(double(i) / double(now) * 100.0);
+            window_.setProgress(double(i) / double(now) * 100.0);
         });
-        trap.step(146, [&] { setProgressText(QStringLiteral("Processing: ") + FileNamePart(need(path))); });
-        trap.step(148, [&] {
-            refreshDisplay();
+        trap_.step(146, [&] { window_.setProgressText(QStringLiteral("Processing: ") + FileNamePart(need(path))); });
+        trap_.step(148, [&] {
+            window_.refreshDisplay();
             yieldToEvents();
         });
         // A run started in that yield has emptied and refilled the results;
         // this one must not add to them.
-        if (generation != runGeneration_)
+        if (generation_ != window_.runGeneration_)
             break;
-        searchDrawing(trap, path ? &*path : nullptr);
+        searchDrawing(path ? &*path : nullptr);
     }
-
-    bool stopped = true;
-    trap.step(258, [&] { stopped = stopRequested_ || generation != runGeneration_; });
-    if (!stopped) {
-        trap.step(258, [&] {
-            refreshDisplay(true);
-            dialogs_.message(QStringLiteral("Done."), applicationTitle_);
-        });
-    }
-    trap.step(260, [&] { setPointer(Pointer::Default); });
-    trap.step(262, [&] { setProgress(0); });
-    trap.step(264, [&] { setProgressText(QStringLiteral("Progress Bar")); });
-    trap.step(266, [&] { setPointer(Pointer::Default); });
-    finish();
 }
 
 // One drawing: a fresh instance, opened, walked, closed and quit. Every
 // object starts absent, so nothing is left over from the drawing before.
-void MainWindow::searchDrawing(ErrorTrap &trap, const QString *path)
+void WindowSearchRun::searchDrawing(const QString *path)
 {
     std::shared_ptr<search::AutomationApplication> instance;
     std::shared_ptr<search::AutomationDocument> document;
 
-    trap.step(150, [&] { instance = server_.createInstance(); });
-    trap.step(152, [&] { need(instance).setVisible(false); });
-    trap.step(154, [&] {
+    trap_.step(150, [&] { instance = window_.server_.createInstance(); });
+    trap_.step(152, [&] { need(instance).setVisible(false); });
+    trap_.step(154, [&] {
         if (!path)
             throw errors::objectNotSet();
         document = need(need(instance).documents()).open(*path);
@@ -178,123 +215,155 @@ void MainWindow::searchDrawing(ErrorTrap &trap, const QString *path)
 
     std::shared_ptr<search::AutomationPages> pages;
     int pageCount = 1;  // a failing loop start runs the body once
-    trap.step(156, [&] {
+    trap_.step(156, [&] {
         pages = need(document).pages();
         pageCount = pages->count();
     });
-    for (int p = 1; p <= pageCount; ++p) {
-        std::shared_ptr<search::AutomationPage> page;
-        std::shared_ptr<search::AutomationShapes> shapes;
-        int shapeCount = 1;
-        trap.step(156, [&] {
-            if (pages)
-                page = pages->item(p);
-        });
-        trap.step(158, [&] {
-            shapes = need(page).shapes();
-            shapeCount = shapes->count();
-        });
-        for (int s = 1; s <= shapeCount; ++s) {
-            std::shared_ptr<search::AutomationShape> shape;
-            std::shared_ptr<search::AutomationCharacters> characters;
-            std::optional<QString> shapeText;
-            if (shapes)
-                trap.step(158, [&] { shape = shapes->item(s); });
+    for (int p = 1; p <= pageCount; ++p)
+        searchPage(path, pages, p);
 
-            bool counted = true;
-            trap.step(160, [&] { counted = need(need(shape).characters()).charCount() > 0; });
-            if (!counted)
-                continue;
-            trap.step(162, [&] { characters = need(shape).characters(); });
-            bool hasText = true;
-            trap.step(164, [&] { hasText = !need(characters).text().isEmpty(); });
-            if (!hasText)
-                continue;
-            trap.step(166, [&] { shapeText = need(characters).text(); });
-            // An absent shape text counts as empty: the shape adds no rows.
-            if (!shapeText || shapeText->isEmpty())
-                continue;
-            searchShape(trap, path ? *path : QString(), page.get(), *shapeText);
-        }
-    }
-
-    trap.step(252, [&] { need(document).close(); });
-    trap.step(254, [&] { need(instance).quit(); });
+    trap_.step(252, [&] { need(document).close(); });
+    trap_.step(254, [&] { need(instance).quit(); });
 }
 
-void MainWindow::searchShape(ErrorTrap &trap, const QString &path, const search::AutomationPage *page,
-                             const QString &shapeText)
+void WindowSearchRun::searchPage(const QString *path, const std::shared_ptr<search::AutomationPages> &pages, int p)
+{
+    std::shared_ptr<search::AutomationPage> page;
+    std::shared_ptr<search::AutomationShapes> shapes;
+    int shapeCount = 1;
+    trap_.step(156, [&] {
+        if (pages)
+            page = pages->item(p);
+    });
+    trap_.step(158, [&] {
+        shapes = need(page).shapes();
+        shapeCount = shapes->count();
+    });
+    for (int s = 1; s <= shapeCount; ++s) {
+        const std::optional<QString> text = shapeText(shapes, s);
+        // An absent shape text counts as empty: the shape adds no rows.
+        if (!text || text->isEmpty())
+            continue;
+        search::SearchedText searched(*text);
+        searchShape(path ? *path : QString(), page.get(), searched);
+    }
+}
+
+// The text of the shape at s; nothing when it has none to search.
+std::optional<QString> WindowSearchRun::shapeText(const std::shared_ptr<search::AutomationShapes> &shapes, int s)
+{
+    std::shared_ptr<search::AutomationShape> shape;
+    std::shared_ptr<search::AutomationCharacters> characters;
+    std::optional<QString> text;
+    if (shapes)
+        trap_.step(158, [&] { shape = shapes->item(s); });
+
+    bool counted = true;
+    trap_.step(160, [&] { counted = need(need(shape).characters()).charCount() > 0; });
+    if (!counted)
+        return std::nullopt;
+    trap_.step(162, [&] { characters = need(shape).characters(); });
+    bool hasText = true;
+    trap_.step(164, [&] { hasText = !need(characters).text().isEmpty(); });
+    if (!hasText)
+        return std::nullopt;
+    trap_.step(166, [&] { text = need(characters).text(); });
+    return text;
+}
+
+void WindowSearchRun::searchShape(const QString &path, const search::AutomationPage *page, search::SearchedText &text)
 {
     bool single = false;
-    trap.step(170, [&] { single = option(3)->isChecked(); });
+    trap_.step(170, [&] { single = window_.option(3)->isChecked(); });
     if (single) {
         QString term;
-        trap.step(170, [&] { term = text1_->text(); });
-        searchTerm(trap, 172, path, page, shapeText, term);
+        trap_.step(170, [&] { term = window_.text1_->text(); });
+        searchTerm(172, 0, path, page, text, term);
         return;
     }
     bool multiple = false;
-    trap.step(206, [&] { multiple = option(4)->isChecked(); });
+    trap_.step(206, [&] { multiple = window_.option(4)->isChecked(); });
     if (!multiple)
         return;
     int sets = 0;
-    trap.step(208, [&] { sets = combo1_->count(); });
+    trap_.step(208, [&] { sets = window_.combo1_->count(); });
     for (int j = 0; j < sets; ++j) {
         QString term;
-        trap.step(210, [&] { term = combo1_->itemText(j); });
-        searchTerm(trap, 212, path, page, shapeText, term);
+        trap_.step(210, [&] { term = window_.combo1_->itemText(j); });
+        searchTerm(212, j, path, page, text, term);
     }
 }
 
-// The occurrence search for one term in one shape's text. firstLine is 172
-// for the single text and 212 for a search set; the steps follow at the
-// same offsets.
-void MainWindow::searchTerm(ErrorTrap &trap, int firstLine, const QString &path, const search::AutomationPage *page,
-                            const QString &shapeText, const QString &term)
+// The occurrence search for one term (the run's term at `index`) in one
+// shape's text. firstLine is 172 for the single text and 212 for a search
+// set; the steps follow at the same offsets.
+void WindowSearchRun::searchTerm(int firstLine, qsizetype index, const QString &path, const search::AutomationPage *page,
+                           search::SearchedText &text, const QString &term)
 {
     const int at = firstLine - 172;
-    // The text is folded once per shape and term; the case mode is still
-    // read at every step, as the user may switch it in any yield.
-    std::optional<QString> folded;
-    QString foldedTerm;
-
     int position = 0;
-    trap.step(172 + at, [&] { position = 1; });
+    trap_.step(172 + at, [&] { position = 1; });
     do {
         QString excerpt;
-        trap.step(174 + at, [&] { excerpt.clear(); });
+        trap_.step(174 + at, [&] { excerpt.clear(); });
         int found = 0;
-        trap.step(176 + at, [&] {
-            if (option(1)->isChecked()) {
-                found = search::findOccurrence(shapeText, term, position, search::CaseMode::Exact);
-            } else {
-                if (!folded) {
-                    folded = search::foldCase(shapeText);
-                    foldedTerm = search::foldCase(term);
-                }
-                found = search::findOccurrence(*folded, foldedTerm, position, search::CaseMode::Exact);
-            }
-        });
+        // The case option is read at every step: the user may switch it in
+        // any yield.
+        trap_.step(176 + at, [&] { found = matcherFor(index, term, caseOption()).find(text, index, position); });
         position = found;
         if (position != 0) {
-            trap.step(180 + at, [&] { excerpt = search::makeExcerpt(shapeText, position, int(term.size())); });
-            trap.step(194 + at, [&] { position += int(term.size()); });
+            trap_.step(180 + at, [&] { excerpt = search::makeExcerpt(text.text(), position, int(term.size())); });
+            trap_.step(194 + at, [&] { position += int(term.size()); });
         }
         if (!excerpt.isEmpty()) {
             QString pageName;
-            bool added = trap.step(198 + at, [&] {
+            bool added = trap_.step(198 + at, [&] {
                 if (path.isEmpty())
                     throw errors::objectNotSet();
             });
-            trap.step(200 + at, [&] {
-                if (!page)
-                    throw errors::objectNotSet();
-                pageName = page->name();
-            });
+            trap_.step(200 + at, [&] { pageName = need(page).name(); });
             if (added)
-                trap.step(202 + at, [&] { results_->AddResultRow(path, pageName, excerpt); });
+                trap_.step(202 + at, [&] { window_.results_->AddResultRow(path, pageName, excerpt); });
         }
     } while (position > 0);
+}
+
+void WindowSearchRun::endRun()
+{
+    bool stopped = true;
+    trap_.step(258, [&] { stopped = window_.stopRequested_ || generation_ != window_.runGeneration_; });
+    if (!stopped) {
+        trap_.step(258, [&] {
+            window_.refreshDisplay(true);
+            window_.dialogs_.message(QStringLiteral("Done."), window_.applicationTitle_);
+        });
+    }
+    trap_.step(260, [&] { window_.setPointer(Pointer::Default); });
+    trap_.step(262, [&] { window_.setProgress(0); });
+    trap_.step(264, [&] { window_.setProgressText(QStringLiteral("Progress Bar")); });
+    trap_.step(266, [&] { window_.setPointer(Pointer::Default); });
+}
+
+search::CaseMode WindowSearchRun::caseOption() const
+{
+    return window_.option(1)->isChecked() ? search::CaseMode::Exact : search::CaseMode::IgnoreCase;
+}
+
+// The run's matcher, holding `term` at `index` and comparing by `mode`. The
+// search text, the sets and the case option are read at the steps that use
+// them, and the user may change any of them in a yield: only then is the
+// matcher made again, with what the window holds now.
+const search::Matcher &WindowSearchRun::matcherFor(qsizetype index, const QString &term, search::CaseMode mode)
+{
+    const QStringList &terms = matcher_.terms();
+    if (index < terms.size() && terms[index] == term && matcher_.caseMode() == mode)
+        return matcher_;
+    QStringList changed = terms;
+    while (changed.size() <= index)
+        changed << QString();
+    changed[index] = term;
+    matcher_ = search::Matcher(std::move(changed), mode);
+    return matcher_;
 }
 
 }  // namespace velmora

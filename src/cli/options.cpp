@@ -81,153 +81,246 @@ Argument splitArgument(const QString &argument)
     return {argument, QString(), false};
 }
 
-}  // namespace
+// Reads the arguments one by one, each option by the group it belongs to.
+class ArgumentReader {
+public:
+    explicit ArgumentReader(const QStringList &arguments) : arguments_(arguments) {}
 
-ParsedArguments parseArguments(const QStringList &arguments)
+    ParsedArguments read();
+
+private:
+    // What an option group made of the argument: not one of its options,
+    // taken, or the end of the reading (parsed_ then holds the answer: an
+    // action or a usage error).
+    enum class Taken { No, Yes, End };
+
+    Taken takeAction();
+    Taken takeSearchText();
+    Taken takeInput();
+    Taken takeOutput();
+    ParsedArguments finished();
+
+    // The option's value: glued to it or the next argument.
+    bool value(QString &out);
+    bool is(const char16_t *shortName, const char16_t *longName) const
+    {
+        return argument_.name == shortName || argument_.name == longName;
+    }
+    bool isSwitch(const char16_t *name) const { return argument_.name == name && !argument_.hasValue; }
+    Taken refuse(const QString &message)
+    {
+        parsed_ = usageError(message);
+        return Taken::End;
+    }
+    Taken end(ParsedArguments::Action action)
+    {
+        parsed_.action = action;
+        return Taken::End;
+    }
+    Options &options() { return parsed_.options; }
+
+    const QStringList &arguments_;
+    qsizetype i_ = 0;
+    Argument argument_;
+    ParsedArguments parsed_;
+    bool singleText_ = false;
+    bool searchSets_ = false;
+    bool extensionsGiven_ = false;
+};
+
+bool ArgumentReader::value(QString &out)
 {
-    ParsedArguments parsed;
-    Options &options = parsed.options;
-    bool singleText = false;
-    bool searchSets = false;
+    if (argument_.hasValue) {
+        out = argument_.value;
+        return true;
+    }
+    if (i_ + 1 >= arguments_.size())
+        return false;
+    out = arguments_[++i_];
+    return true;
+}
+
+ParsedArguments ArgumentReader::read()
+{
     bool onlyPaths = false;
-    bool extensionsGiven = false;
-    for (qsizetype i = 0; i < arguments.size(); ++i) {
-        const QString &raw = arguments[i];
+    for (i_ = 0; i_ < arguments_.size(); ++i_) {
+        const QString &raw = arguments_[i_];
         if (onlyPaths || raw == u"-" || !raw.startsWith(u'-')) {
-            options.paths << raw;
+            options().paths << raw;
             continue;
         }
         if (raw == u"--") {
             onlyPaths = true;
             continue;
         }
-        const Argument argument = splitArgument(raw);
-        const QString &name = argument.name;
-        const auto value = [&](QString &out) -> bool {
-            if (argument.hasValue) {
-                out = argument.value;
-                return true;
-            }
-            if (i + 1 >= arguments.size())
-                return false;
-            out = arguments[++i];
-            return true;
-        };
-        if (name == u"-h" || name == u"--help") {
-            parsed.action = ParsedArguments::Action::Help;
-            return parsed;
-        } else if ((name == u"-c" || name == u"--match-case") && !argument.hasValue) {
-            options.caseMode = search::CaseMode::Exact;
-        } else if (name == u"--all-shapes" && !argument.hasValue) {
-            options.allShapes = true;
-        } else if (name == u"--version" && !argument.hasValue) {
-            parsed.action = ParsedArguments::Action::Version;
-            return parsed;
-        } else if (name == u"--print-completion") {
-            // Not in --help: the build writes the shells' completion files with it.
-            QString shell;
-            if (!value(shell) || completionScript(shell).isEmpty())
-                return usageError(QStringLiteral("--print-completion needs bash or zsh"));
-            parsed.action = ParsedArguments::Action::PrintCompletion;
-            parsed.shell = shell;
-            return parsed;
-        } else if (name == u"-0" && !argument.hasValue) {
-            options.nulSeparated = true;
-        } else if (name == u"--sets-file") {
-            QString path;
-            if (!value(path) || path.isEmpty())
-                return usageError(QStringLiteral("--sets-file needs a list file"));
-            QString error;
-            if (!readSetsFile(path, options.terms, error))
-                return usageError(error);
-            searchSets = true;
-        } else if (name == u"--files-from") {
-            QString path;
-            if (!value(path) || path.isEmpty())
-                return usageError(QStringLiteral("--files-from needs a file (or - for standard input)"));
-            if (!options.filesFrom.isEmpty())
-                return usageError(QStringLiteral("--files-from may be given once"));
-            options.filesFrom = path;
-        } else if (name == u"--ext") {
-            QString extension;
-            if (!value(extension) || extension.isEmpty())
-                return usageError(QStringLiteral("--ext needs an extension (* for all files)"));
-            if (!extensionsGiven)
-                options.extensions.clear();
-            extensionsGiven = true;
-            options.extensions << extension;
-        } else if (name == u"--encoding") {
-            QString encoding;
-            if (!value(encoding))
-                return usageError(QStringLiteral("--encoding needs utf-8 or windows-1252"));
-            const QString lower = encoding.toLower();
-            if (lower == u"utf-8" || lower == u"utf8")
-                options.encoding = Encoding::Utf8;
-            else if (lower == u"windows-1252" || lower == u"cp1252")
-                options.encoding = Encoding::Windows1252;
-            else
-                return usageError(QStringLiteral("unknown encoding '%1' (utf-8 or windows-1252)").arg(encoding));
-        } else if (name == u"--format") {
-            QString format;
-            if (!value(format))
-                return usageError(QStringLiteral("--format needs tsv or json"));
-            if (format == u"tsv")
-                options.format = Format::Tsv;
-            else if (format == u"json")
-                options.format = Format::Json;
-            else
-                return usageError(QStringLiteral("unknown format '%1' (tsv or json)").arg(format));
-        } else if (name == u"-o" || name == u"--output") {
-            QString path;
-            if (!value(path) || path.isEmpty())
-                return usageError(QStringLiteral("%1 needs a file name").arg(name));
-            options.outputFile = path;
-        } else if (name == u"-j" || name == u"--jobs") {
-            QString count;
-            if (!value(count))
-                return usageError(QStringLiteral("%1 needs a number of threads").arg(name));
-            bool ok = false;
-            const int jobs = count.toInt(&ok);
-            if (!ok || jobs < 1 || jobs > 1024)
-                return usageError(QStringLiteral("%1 needs a number of threads from 1 to 1024, not '%2'").arg(name, count));
-            options.jobs = jobs;
-        } else if (name == u"-t" || name == u"--text") {
-            QString text;
-            if (!value(text))
-                return usageError(QStringLiteral("%1 needs a search text").arg(name));
-            if (singleText)
-                return usageError(QStringLiteral("only one -t TEXT may be given; use -s for several texts"));
-            if (search::isBlank(text))
-                return usageError(QStringLiteral("the search text is blank (empty or spaces only)"));
-            singleText = true;
-            options.terms = {text};
-        } else if (name == u"-s" || name == u"--set") {
-            QString text;
-            if (!value(text))
-                return usageError(QStringLiteral("%1 needs a search text").arg(name));
-            if (text.isEmpty())
-                return usageError(QStringLiteral("a search set may not be empty"));
-            searchSets = true;
-            options.terms << text;
-        } else {
-            return usageError(QStringLiteral("unknown option %1").arg(raw));
+        argument_ = splitArgument(raw);
+        Taken taken = Taken::No;
+        for (const auto take : {&ArgumentReader::takeAction, &ArgumentReader::takeSearchText,
+                                &ArgumentReader::takeInput, &ArgumentReader::takeOutput}) {
+            if ((taken = (this->*take)()) != Taken::No)
+                break;
         }
-        if (singleText && searchSets)
+        if (taken == Taken::No)
+            return usageError(QStringLiteral("unknown option %1").arg(raw));
+        if (taken == Taken::End)
+            return parsed_;
+        if (singleText_ && searchSets_)
             return usageError(QStringLiteral("give either -t TEXT or -s TEXT..., not both"));
     }
-    if (options.terms.isEmpty())
+    return finished();
+}
+
+// --help, --version and --print-completion end the reading at once.
+ArgumentReader::Taken ArgumentReader::takeAction()
+{
+    if (is(u"-h", u"--help"))
+        return end(ParsedArguments::Action::Help);
+    if (isSwitch(u"--version"))
+        return end(ParsedArguments::Action::Version);
+    if (argument_.name == u"--print-completion") {
+        // Not in --help: the build writes the shells' completion files with it.
+        QString shell;
+        if (!value(shell) || completionScript(shell).isEmpty())
+            return refuse(QStringLiteral("--print-completion needs bash or zsh"));
+        parsed_.shell = shell;
+        return end(ParsedArguments::Action::PrintCompletion);
+    }
+    return Taken::No;
+}
+
+ArgumentReader::Taken ArgumentReader::takeSearchText()
+{
+    const QString &name = argument_.name;
+    if (isSwitch(u"-c") || isSwitch(u"--match-case")) {
+        options().caseMode = search::CaseMode::Exact;
+    } else if (isSwitch(u"--all-shapes")) {
+        options().allShapes = true;
+    } else if (name == u"--sets-file") {
+        QString path;
+        if (!value(path) || path.isEmpty())
+            return refuse(QStringLiteral("--sets-file needs a list file"));
+        QString error;
+        if (!readSetsFile(path, options().terms, error))
+            return refuse(error);
+        searchSets_ = true;
+    } else if (is(u"-t", u"--text")) {
+        QString text;
+        if (!value(text))
+            return refuse(QStringLiteral("%1 needs a search text").arg(name));
+        if (singleText_)
+            return refuse(QStringLiteral("only one -t TEXT may be given; use -s for several texts"));
+        if (search::isBlank(text))
+            return refuse(QStringLiteral("the search text is blank (empty or spaces only)"));
+        singleText_ = true;
+        options().terms = {text};
+    } else if (is(u"-s", u"--set")) {
+        QString text;
+        if (!value(text))
+            return refuse(QStringLiteral("%1 needs a search text").arg(name));
+        if (text.isEmpty())
+            return refuse(QStringLiteral("a search set may not be empty"));
+        searchSets_ = true;
+        options().terms << text;
+    } else {
+        return Taken::No;
+    }
+    return Taken::Yes;
+}
+
+ArgumentReader::Taken ArgumentReader::takeInput()
+{
+    const QString &name = argument_.name;
+    if (isSwitch(u"-0")) {
+        options().nulSeparated = true;
+    } else if (name == u"--files-from") {
+        QString path;
+        if (!value(path) || path.isEmpty())
+            return refuse(QStringLiteral("--files-from needs a file (or - for standard input)"));
+        if (!options().filesFrom.isEmpty())
+            return refuse(QStringLiteral("--files-from may be given once"));
+        options().filesFrom = path;
+    } else if (name == u"--ext") {
+        QString extension;
+        if (!value(extension) || extension.isEmpty())
+            return refuse(QStringLiteral("--ext needs an extension (* for all files)"));
+        if (!extensionsGiven_)
+            options().extensions.clear();
+        extensionsGiven_ = true;
+        options().extensions << extension;
+    } else if (is(u"-j", u"--jobs")) {
+        QString count;
+        if (!value(count))
+            return refuse(QStringLiteral("%1 needs a number of threads").arg(name));
+        bool ok = false;
+        const int jobs = count.toInt(&ok);
+        if (!ok || jobs < 1 || jobs > 1024)
+            return refuse(QStringLiteral("%1 needs a number of threads from 1 to 1024, not '%2'").arg(name, count));
+        options().jobs = jobs;
+    } else {
+        return Taken::No;
+    }
+    return Taken::Yes;
+}
+
+ArgumentReader::Taken ArgumentReader::takeOutput()
+{
+    const QString &name = argument_.name;
+    if (name == u"--encoding") {
+        QString encoding;
+        if (!value(encoding))
+            return refuse(QStringLiteral("--encoding needs utf-8 or windows-1252"));
+        const QString lower = encoding.toLower();
+        if (lower == u"utf-8" || lower == u"utf8")
+            options().encoding = Encoding::Utf8;
+        else if (lower == u"windows-1252" || lower == u"cp1252")
+            options().encoding = Encoding::Windows1252;
+        else
+            return refuse(QStringLiteral("unknown encoding '%1' (utf-8 or windows-1252)").arg(encoding));
+    } else if (name == u"--format") {
+        QString format;
+        if (!value(format))
+            return refuse(QStringLiteral("--format needs tsv or json"));
+        if (format == u"tsv")
+            options().format = Format::Tsv;
+        else if (format == u"json")
+            options().format = Format::Json;
+        else
+            return refuse(QStringLiteral("unknown format '%1' (tsv or json)").arg(format));
+    } else if (is(u"-o", u"--output")) {
+        QString path;
+        if (!value(path) || path.isEmpty())
+            return refuse(QStringLiteral("%1 needs a file name").arg(name));
+        options().outputFile = path;
+    } else {
+        return Taken::No;
+    }
+    return Taken::Yes;
+}
+
+// The checks of the whole line, then the defaults.
+ParsedArguments ArgumentReader::finished()
+{
+    Options &o = options();
+    if (o.terms.isEmpty())
         return usageError(QStringLiteral("no search text given (-t TEXT, -s TEXT or --sets-file FILE)"));
-    if (options.paths.isEmpty() && options.filesFrom.isEmpty())
+    if (o.paths.isEmpty() && o.filesFrom.isEmpty())
         return usageError(QStringLiteral("no drawing given"));
-    if (options.nulSeparated && options.filesFrom.isEmpty())
+    if (o.nulSeparated && o.filesFrom.isEmpty())
         return usageError(QStringLiteral("-0 needs --files-from"));
-    if (options.format == Format::Json && options.encoding == Encoding::Windows1252)
+    if (o.format == Format::Json && o.encoding == Encoding::Windows1252)
         return usageError(QStringLiteral("--format json is always UTF-8; --encoding windows-1252 is for tsv"));
-    if (options.extensions.contains(QStringLiteral("*")))
-        options.extensions = {QStringLiteral("*")};
-    if (options.jobs == 0)
-        options.jobs = std::max(1, QThread::idealThreadCount());
-    return parsed;
+    if (o.extensions.contains(QStringLiteral("*")))
+        o.extensions = {QStringLiteral("*")};
+    if (o.jobs == 0)
+        o.jobs = std::max(1, QThread::idealThreadCount());
+    return parsed_;
+}
+
+}  // namespace
+
+ParsedArguments parseArguments(const QStringList &arguments)
+{
+    return ArgumentReader(arguments).read();
 }
 
 QStringList defaultExtensions()

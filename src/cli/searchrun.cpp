@@ -27,24 +27,19 @@ constexpr std::size_t kJobsPerThread = 32;
 constexpr std::chrono::milliseconds kWaitLong{100};
 constexpr std::chrono::milliseconds kWaitShort{10};
 
-bool searchShape(const drawing::Shape &shape, const QString &path, const QString &pageName, const Options &options,
-                 const std::function<bool(const ResultRow &)> &onRow, std::size_t &count)
+bool searchShape(const drawing::Shape &shape, const QString &path, const QString &pageName,
+                 const search::Matcher &matcher, bool allShapes, const std::function<bool(const ResultRow &)> &onRow,
+                 std::size_t &count)
 {
-    if (!shape.text.isEmpty()) {
-        for (const QString &term : options.terms) {
-            bool going = true;
-            search::forEachOccurrence(shape.text, term, options.caseMode, [&](int, const QString &excerpt) {
-                ++count;
-                going = onRow(ResultRow{path, pageName, excerpt});
-                return going;
-            });
-            if (!going)
-                return false;
-        }
-    }
-    if (options.allShapes) {
+    const bool going = matcher.forEach(shape.text, [&](qsizetype, int, const QString &excerpt) {
+        ++count;
+        return onRow(ResultRow{path, pageName, excerpt});
+    });
+    if (!going)
+        return false;
+    if (allShapes) {
         for (const drawing::Shape &member : shape.members) {
-            if (!searchShape(member, path, pageName, options, onRow, count))
+            if (!searchShape(member, path, pageName, matcher, allShapes, onRow, count))
                 return false;
         }
     }
@@ -63,7 +58,7 @@ struct Job {
 };
 
 // Reads and searches one drawing, handing its rows on in pieces.
-void process(Job &job, const Options &options, const RowFormat &format,
+void process(Job &job, const Options &options, const search::Matcher &matcher, const RowFormat &format,
              const std::function<bool(QByteArray &)> &handOn)
 {
     if (!job.item.error.isEmpty()) {
@@ -77,7 +72,7 @@ void process(Job &job, const Options &options, const RowFormat &format,
             return;
         }
         RowBytes bytes(handOn);
-        searchDrawing(job.item.path, read.drawing, options, [&](const ResultRow &row) {
+        searchDrawing(job.item.path, read.drawing, matcher, options.allShapes, [&](const ResultRow &row) {
             if (!job.hasRows) {
                 job.hasRows = true;
                 job.header = format.header(row);
@@ -99,8 +94,9 @@ void process(Job &job, const Options &options, const RowFormat &format,
 // kBufferedInAll; past that its worker waits.
 class Workers {
 public:
-    Workers(int count, const Options &options, const RowFormat &format, const std::atomic<bool> &stop)
-        : options_(options), format_(format), stop_(stop)
+    Workers(int count, const Options &options, const search::Matcher &matcher, const RowFormat &format,
+            const std::atomic<bool> &stop)
+        : options_(options), matcher_(matcher), format_(format), stop_(stop)
     {
         for (int i = 0; i < count; ++i)
             threads_.emplace_back([this] { work(); });
@@ -202,7 +198,7 @@ private:
                 pending_.pop_front();
             }
             if (!stop_.load())
-                process(*job, options_, format_, [&](QByteArray &bytes) { return handOn(*job, bytes); });
+                process(*job, options_, matcher_, format_, [&](QByteArray &bytes) { return handOn(*job, bytes); });
             bool awaited = false;
             {
                 const std::lock_guard lock(mutex_);
@@ -216,6 +212,7 @@ private:
     }
 
     const Options &options_;
+    const search::Matcher &matcher_;
     const RowFormat &format_;
     const std::atomic<bool> &stop_;
     std::mutex mutex_;
@@ -253,100 +250,152 @@ private:
 
 }  // namespace
 
-std::size_t searchDrawing(const QString &path, const drawing::Drawing &drawing, const Options &options,
-                          const std::function<bool(const ResultRow &)> &onRow)
+std::size_t searchDrawing(const QString &path, const drawing::Drawing &drawing, const search::Matcher &matcher,
+                          bool allShapes, const std::function<bool(const ResultRow &)> &onRow)
 {
     std::size_t count = 0;
     for (const drawing::Page &page : drawing.pages) {
         for (const drawing::Shape &shape : page.shapes) {
-            if (!searchShape(shape, path, page.name, options, onRow, count))
+            if (!searchShape(shape, path, page.name, matcher, allShapes, onRow, count))
                 return count;
         }
     }
     return count;
 }
 
-RunSummary runSearch(const Options &options, PathSource &source, const RowFormat &format, RunOutput &output,
-                     const std::atomic<bool> &stop)
-{
-    RunSummary summary;
-    RowWriter writer(output);
-    // With one job everything runs here, one drawing at a time, its rows
-    // written as they are found. With more, many drawings per thread are
-    // kept in flight: one slow drawing at the head must not leave the other
-    // threads idle while it is read.
-    const bool parallel = options.jobs > 1;
-    const std::size_t window = parallel ? std::size_t(options.jobs) * kJobsPerThread : 1;
-    std::optional<Workers> workers;
-    if (parallel)
-        workers.emplace(options.jobs, options, format, stop);
+namespace {
 
-    std::deque<std::unique_ptr<Job>> inFlight;
-    bool allFound = false;
-    std::size_t found = 0;
-    std::size_t done = 0;
+// One run: the drawings in flight in the order they came, the first of them
+// (the head) the one being written.
+class Run {
+public:
+    Run(const Options &options, PathSource &source, const RowFormat &format, RunOutput &output,
+        const std::atomic<bool> &stop)
+        : options_(options),
+          matcher_(options.terms, options.caseMode),
+          source_(source),
+          format_(format),
+          output_(output),
+          stop_(stop),
+          writer_(output),
+          // With one job everything runs here, one drawing at a time, its
+          // rows written as they are found. With more, many drawings per
+          // thread are kept in flight: one slow drawing at the head must not
+          // leave the other threads idle while it is read.
+          window_(options.jobs > 1 ? std::size_t(options.jobs) * kJobsPerThread : 1)
+    {
+        if (options.jobs > 1)
+            workers_.emplace(options.jobs, options, matcher_, format, stop);
+    }
+
+    RunSummary go()
+    {
+        while (!stop_.load() && !summary_.writeFailed) {
+            takeDrawings();
+            if (inFlight_.empty())
+                break;
+            Job &head = *inFlight_.front();
+            if (!writeHead(head)) {
+                output_.onProgress(done_, found_, allFound_, QString());
+                continue;
+            }
+            if (stop_.load() || summary_.writeFailed)
+                break;
+            endHead(head);
+        }
+        summary_.interrupted = stop_.load() && !summary_.writeFailed;
+        // Workers still reading a drawing finish it; nothing more is written.
+        if (workers_)
+            workers_->abandon();
+        workers_.reset();
+        return summary_;
+    }
+
+private:
     // An empty window always takes the next drawing, whatever the counts
     // say. Otherwise drawings are taken only while their paths are at hand:
     // rows already found are not held back while a list is slow to come.
-    const auto roomForMore = [&] {
-        return inFlight.empty()
-            || (inFlight.size() < window && (!workers || workers->buffered() < kBufferedInAll) && source.ready());
-    };
-    while (!stop.load() && !summary.writeFailed) {
-        while (!allFound && roomForMore()) {
+    bool roomForMore() const
+    {
+        return inFlight_.empty()
+            || (inFlight_.size() < window_ && (!workers_ || workers_->buffered() < kBufferedInAll) && source_.ready());
+    }
+
+    void takeDrawings()
+    {
+        while (!allFound_ && roomForMore()) {
             auto job = std::make_unique<Job>();
-            if (!source.next(job->item)) {
-                allFound = true;
+            if (!source_.next(job->item)) {
+                allFound_ = true;
                 break;
             }
-            ++found;
-            if (workers)
-                workers->add(job.get());
-            inFlight.push_back(std::move(job));
+            ++found_;
+            if (workers_)
+                workers_->add(job.get());
+            inFlight_.push_back(std::move(job));
         }
-        if (inFlight.empty())
-            break;
-        Job &head = *inFlight.front();
-        if (!workers) {
-            process(head, options, format, [&](QByteArray &bytes) {
-                if (stop.load())
+    }
+
+    // Writes what the head has found so far; whether that was all of it.
+    bool writeHead(Job &head)
+    {
+        if (!workers_) {
+            process(head, options_, matcher_, format_, [&](QByteArray &bytes) {
+                if (stop_.load())
                     return false;
-                summary.writeFailed = !writer.write(head, bytes);
-                return !summary.writeFailed;
+                summary_.writeFailed = !writer_.write(head, bytes);
+                return !summary_.writeFailed;
             });
             head.done = true;
-        } else {
-            bool headDone = false;
-            const std::deque<QByteArray> pieces = workers->take(head, allFound ? kWaitLong : kWaitShort, headDone);
-            qsizetype bytes = 0;
-            for (const QByteArray &piece : pieces) {
-                bytes += piece.size();
-                if (!summary.writeFailed && !stop.load())
-                    summary.writeFailed = !writer.write(head, piece);
-            }
-            workers->written(head, bytes);
-            if (!headDone) {
-                output.onProgress(done, found, allFound, QString());
-                continue;
-            }
+            return true;
         }
-        if (stop.load() || summary.writeFailed)
-            break;
-        if (!head.error.isEmpty()) {
-            summary.anyError = true;
-            output.onError(head.item.path, head.error);
+        bool headDone = false;
+        const std::deque<QByteArray> pieces = workers_->take(head, allFound_ ? kWaitLong : kWaitShort, headDone);
+        qsizetype bytes = 0;
+        for (const QByteArray &piece : pieces) {
+            bytes += piece.size();
+            if (!summary_.writeFailed && !stop_.load())
+                summary_.writeFailed = !writer_.write(head, piece);
         }
-        summary.anyRow = summary.anyRow || head.hasRows;
-        ++done;
-        output.onProgress(done, found, allFound, head.item.path);
-        inFlight.pop_front();
+        workers_->written(head, bytes);
+        return headDone;
     }
-    summary.interrupted = stop.load() && !summary.writeFailed;
-    // Workers still reading a drawing finish it; nothing more is written.
-    if (workers)
-        workers->abandon();
-    workers.reset();
-    return summary;
+
+    // The head is written whole: its error told, the next drawing the head.
+    void endHead(Job &head)
+    {
+        if (!head.error.isEmpty()) {
+            summary_.anyError = true;
+            output_.onError(head.item.path, head.error);
+        }
+        summary_.anyRow = summary_.anyRow || head.hasRows;
+        ++done_;
+        output_.onProgress(done_, found_, allFound_, head.item.path);
+        inFlight_.pop_front();
+    }
+
+    const Options &options_;
+    const search::Matcher matcher_;
+    PathSource &source_;
+    const RowFormat &format_;
+    RunOutput &output_;
+    const std::atomic<bool> &stop_;
+    RowWriter writer_;
+    const std::size_t window_;
+    std::optional<Workers> workers_;
+    std::deque<std::unique_ptr<Job>> inFlight_;
+    bool allFound_ = false;
+    std::size_t found_ = 0;
+    std::size_t done_ = 0;
+    RunSummary summary_;
+};
+
+}  // namespace
+
+RunSummary runSearch(const Options &options, PathSource &source, const RowFormat &format, RunOutput &output,
+                     const std::atomic<bool> &stop)
+{
+    return Run(options, source, format, output, stop).go();
 }
 
 }  // namespace velmora::cli

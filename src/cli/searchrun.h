@@ -11,6 +11,7 @@
 #include "cli/textsink.h"
 
 #include "drawing/drawing.h"
+#include "search/occurrence.h"
 
 #include <QByteArray>
 #include <QString>
@@ -26,12 +27,12 @@ inline constexpr qsizetype kBufferedPerDrawing = 1 << 20;
 inline constexpr qsizetype kBufferedInAll = qsizetype(64) << 20;
 
 // Sends the rows of one drawing already read to `onRow`: pages in order,
-// each page's shapes in order (with --all-shapes each followed by its
-// members, depth first), each shape's text searched for every term in turn,
-// occurrences left to right. onRow returns false to stop. Returns how many
-// rows were sent.
-std::size_t searchDrawing(const QString &path, const drawing::Drawing &drawing, const Options &options,
-                          const std::function<bool(const ResultRow &)> &onRow);
+// each page's shapes in order (with allShapes each followed by its members,
+// depth first), each shape's text searched for every term of the matcher in
+// turn, occurrences left to right. onRow returns false to stop. Returns how
+// many rows were sent.
+std::size_t searchDrawing(const QString &path, const drawing::Drawing &drawing, const search::Matcher &matcher,
+                          bool allShapes, const std::function<bool(const ResultRow &)> &onRow);
 
 class PathSource;
 

@@ -144,39 +144,42 @@ bool RowBytes::flush()
     return ok_;
 }
 
+struct TsvFormat::Line {
+    const TsvFormat &format;
+    RowBytes &out;
+    void field(const QString &field) { format.appendField(out, field); }
+    void mark(QLatin1StringView mark) { out.append(QByteArrayView(mark.data(), mark.size())); }
+};
+
 QByteArray TsvFormat::header(const ResultRow &firstRow) const
 {
+    // The titles are ASCII: the same bytes in every encoding.
     QByteArray line;
-    if (!firstRow.file.isEmpty())
-        line += "File\t";
-    if (!firstRow.page.isEmpty())
-        line += "Page\t";
-    if (!firstRow.text.isEmpty())
-        line += "Text\t";
-    return line + "\r\n";
+    struct {
+        QByteArray &line;
+        void field(const QString &title) { line += title.toLatin1(); }
+        void mark(QLatin1StringView mark) { line += QByteArrayView(mark.data(), mark.size()); }
+    } header{line};
+    results::writeHeaderLine(firstRow, header);
+    return line;
 }
 
 void TsvFormat::appendField(RowBytes &out, const QString &field) const
 {
-    if (field.isEmpty())
-        return;
     if (encoding_ == Encoding::Utf8)
         out.appendText(field, terminal_ ? appendUtf8Escaped : appendUtf8);
     else
         out.appendText(field, terminal_ ? appendWindows1252Escaped : appendWindows1252);
-    out.append('\t');
 }
 
 void TsvFormat::appendRow(RowBytes &out, const ResultRow &row) const
 {
+    Line line{*this, out};
     // A file name that is no valid UTF-8 shows its odd bytes as \ooo.
     if (hasEscapedBytes(row.file))
-        appendField(out, escapeBytes(row.file));
+        results::writeRowLine(ResultRow{escapeBytes(row.file), row.page, row.text}, line);
     else
-        appendField(out, row.file);
-    appendField(out, row.page);
-    appendField(out, row.text);
-    out.append("\r\n");
+        results::writeRowLine(row, line);
     out.spill();
 }
 

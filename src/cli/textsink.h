@@ -4,6 +4,7 @@
 #pragma once
 
 #include "cli/options.h"
+#include "results/resultrow.h"
 
 #include <QByteArray>
 #include <QString>
@@ -14,11 +15,7 @@
 
 namespace velmora::cli {
 
-struct ResultRow {
-    QString file;
-    QString page;
-    QString text;
-};
+using results::ResultRow;
 
 // Bytes of rows on their way out. A format appends to it; whenever the
 // bytes pass kPiece they are handed on, between two rows or inside a long
@@ -68,9 +65,7 @@ public:
     virtual void appendRow(RowBytes &out, const ResultRow &row) const = 0;
 };
 
-// The layout of a saved results text file: a header naming the first row's
-// non-empty fields, then one line per row; every written field followed by
-// a TAB, every line ended by CR LF, empty fields left out. UTF-8, or
+// The layout of a saved results text file (results/resultrow.h). UTF-8, or
 // Windows-1252 with '?' for what that code page cannot hold. For a
 // terminal, control characters inside a field are shown escaped (the TABs
 // and line ends of the layout stay as they are). A file name's bytes that
@@ -82,6 +77,7 @@ public:
     void appendRow(RowBytes &out, const ResultRow &row) const override;
 
 private:
+    struct Line;  // the layout's lines written through the format
     void appendField(RowBytes &out, const QString &field) const;
 
     Encoding encoding_;

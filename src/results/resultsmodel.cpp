@@ -11,13 +11,16 @@ void ResultsModel::ClearResults()
     beginResetModel();
     rows_.clear();
     rows_.shrink_to_fit();
+    checked_.clear();
+    checked_.shrink_to_fit();
     shown_ = 0;
     endResetModel();
 }
 
 void ResultsModel::AddResultRow(const QString &file, const QString &page, const QString &text)
 {
-    rows_.push_back({file, page, text, false});
+    rows_.push_back({file, page, text});
+    checked_.push_back(false);
     if (!deferred_)
         publishRows();
 }
@@ -48,13 +51,7 @@ const ResultRow &ResultsModel::rowAt(int row) const
 
 QString ResultsModel::ResultField(int row, int column) const
 {
-    const ResultRow &r = rowAt(row);
-    switch (column) {
-    case 1: return r.file;
-    case 2: return r.page;
-    case 3: return r.text;
-    }
-    throw errors::subscriptOutOfRange();
+    return fieldOf(rowAt(row), column);
 }
 
 void ResultsModel::addColumn(const QString &title)
@@ -74,13 +71,14 @@ QString ResultsModel::ResultColumnTitle(int column) const
 
 bool ResultsModel::IsResultChecked(int row) const
 {
-    return rowAt(row).checked;
+    rowAt(row);
+    return checked_[std::size_t(row - 1)];
 }
 
 void ResultsModel::setResultChecked(int row, bool checked)
 {
     rowAt(row);
-    rows_[std::size_t(row - 1)].checked = checked;
+    checked_[std::size_t(row - 1)] = checked;
     if (row <= shown_) {
         const QModelIndex cell = index(row - 1, 0);
         emit dataChanged(cell, cell, {Qt::CheckStateRole});
@@ -110,7 +108,7 @@ QVariant ResultsModel::data(const QModelIndex &index, int role) const
         }
     }
     if (role == Qt::CheckStateRole && index.column() == 0)
-        return r.checked ? Qt::Checked : Qt::Unchecked;
+        return checked_[std::size_t(index.row())] ? Qt::Checked : Qt::Unchecked;
     return {};
 }
 

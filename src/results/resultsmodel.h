@@ -3,6 +3,8 @@
 // the open buttons read it by position.
 #pragma once
 
+#include "results/resultrow.h"
+
 #include <QAbstractTableModel>
 #include <QString>
 #include <QStringList>
@@ -10,13 +12,6 @@
 #include <vector>
 
 namespace velmora::results {
-
-struct ResultRow {
-    QString file;
-    QString page;
-    QString text;
-    bool checked = false;
-};
 
 class ResultsModel : public QAbstractTableModel {
     Q_OBJECT
@@ -56,6 +51,7 @@ private:
 
     QStringList columns_;
     std::vector<ResultRow> rows_;
+    std::vector<bool> checked_;  // one per row: its check box
     int shown_ = 0;  // the rows views know of
     bool deferred_ = false;
 };

@@ -1,5 +1,6 @@
 #include "results/textexport.h"
 
+#include "results/resultrow.h"
 #include "results/resultsmodel.h"
 #include "shell/apperror.h"
 #include "shell/codepage.h"
@@ -14,12 +15,6 @@
 namespace velmora::results {
 namespace {
 
-// File, Page, Text.
-constexpr int kColumns = 3;
-
-const QString kTab = QStringLiteral("\t");
-const QString kLineEnd = QStringLiteral("\r\n");
-
 constexpr int kFileAccessError = 75;
 
 [[noreturn]] void throwWriteError(const QFileDevice &file, const QString &path)
@@ -32,28 +27,36 @@ constexpr int kFileAccessError = 75;
     throw AppError(kFileAccessError, QStringLiteral("Path/File access error: %1").arg(file.errorString()));
 }
 
+// Lines of the layout gathered in one text.
+struct TextLines {
+    QString &text;
+    void field(const QString &field) { text += field; }
+    void mark(QLatin1StringView mark) { text += mark; }
+};
+
+// The fields of the row at r, read one by one from the live list with a
+// yield before each.
+ResultRow readRow(const ResultsModel &list, int r)
+{
+    ResultRow row;
+    for (int c = 1; c <= kColumns; ++c) {
+        yieldToEvents();
+        fieldOf(row, c) = list.ResultField(r, c);
+    }
+    return row;
+}
+
 }  // namespace
 
 QString ResultsFileText(const ResultsModel &list)
 {
     QString text;
-    for (int c = 1; c <= kColumns; ++c) {
-        yieldToEvents();
-        if (!list.ResultField(1, c).isEmpty())
-            text += list.ResultColumnTitle(c) + kTab;
-    }
-    text += kLineEnd;
-
+    TextLines lines{text};
+    writeHeaderLine(readRow(list, 1), [&](int c) { return list.ResultColumnTitle(c); }, lines);
     const int rows = list.ResultCount();
     for (int r = 1; r <= rows; ++r) {
         yieldToEvents();
-        for (int c = 1; c <= kColumns; ++c) {
-            yieldToEvents();
-            const QString field = list.ResultField(r, c);
-            if (!field.isEmpty())
-                text += field + kTab;
-        }
-        text += kLineEnd;
+        writeRowLine(readRow(list, r), lines);
     }
     return text;
 }
@@ -107,14 +110,17 @@ QString ClipboardText(const ResultsModel &list)
         for (int c = 1; c <= kColumns; ++c) {
             yieldToEvents();
             const QString field = list.ResultField(r, c);
-            line += field + QString(widths[c - 1] - field.size(), QLatin1Char(' ')) + kTab;
+            line += field;
+            line += QString(widths[c - 1] - field.size(), QLatin1Char(' '));
+            line += kFieldEnd;
         }
         line.chop(1);
         qsizetype end = line.size();
         while (end > 0 && line[end - 1] == QLatin1Char(' '))
             --end;
         line.truncate(end);
-        text += line + kLineEnd;
+        text += line;
+        text += kLineEnd;
     }
     return text;
 }

@@ -6,25 +6,6 @@ namespace {
 constexpr int contextUnits = 10;
 const QString ellipsis = QStringLiteral("...");
 
-// The window's run asks for one occurrence at a time in the same shape text;
-// the folded form of the last text is kept per thread so each step does not
-// fold the text again. Holding the text keeps its buffer alive, so the same
-// data pointer always means the same text.
-struct FoldedText {
-    QString source;
-    QString folded;
-};
-
-const QString &foldedCached(const QString &text)
-{
-    thread_local FoldedText cache;
-    if (cache.source.constData() != text.constData() || cache.source.size() != text.size()) {
-        cache.folded = foldCase(text);
-        cache.source = text;
-    }
-    return cache.folded;
-}
-
 int findIn(QStringView haystack, QStringView needle, int start)
 {
     if (needle.isEmpty() || start < 1 || start > haystack.size())
@@ -58,15 +39,6 @@ QString foldCase(QStringView text)
     return folded;
 }
 
-int findOccurrence(const QString &text, const QString &term, int start, CaseMode mode)
-{
-    if (term.isEmpty() || start < 1 || start > text.size())
-        return 0;
-    if (mode == CaseMode::Exact)
-        return findIn(text, term, start);
-    return findIn(foldedCached(text), foldCase(term), start);
-}
-
 QString makeExcerpt(const QString &text, int position, int termLength)
 {
     const qsizetype length = text.size();
@@ -77,20 +49,49 @@ QString makeExcerpt(const QString &text, int position, int termLength)
     return textGoesOn ? ellipsis + text.mid(from, termLength + 2 * contextUnits) + ellipsis : ellipsis + text.mid(from);
 }
 
-void forEachOccurrence(const QString &text, const QString &term, CaseMode mode,
-                       const std::function<bool(int position, const QString &excerpt)> &onOccurrence)
+const QString &SearchedText::in(CaseMode mode)
 {
-    if (term.isEmpty() || text.isEmpty())
+    if (mode == CaseMode::Exact)
+        return text_;
+    if (!folded_)
+        folded_ = foldCase(text_);
+    return *folded_;
+}
+
+Matcher::Matcher(QStringList terms, CaseMode mode) : terms_(std::move(terms)), mode_(mode)
+{
+    if (mode_ == CaseMode::Exact) {
+        searched_ = terms_;
         return;
-    const bool exact = mode == CaseMode::Exact;
-    const QString haystack = exact ? text : foldCase(text);
-    const QString needle = exact ? term : foldCase(term);
-    const int termLength = int(term.size());
-    for (int position = findIn(haystack, needle, 1); position > 0;
-         position = findIn(haystack, needle, position + termLength)) {
-        if (!onOccurrence(position, makeExcerpt(text, position, termLength)))
-            return;
     }
+    searched_.reserve(terms_.size());
+    for (const QString &term : std::as_const(terms_))
+        searched_ << foldCase(term);
+}
+
+int Matcher::find(SearchedText &text, qsizetype index, int start) const
+{
+    const QString &term = searched_.at(index);
+    if (term.isEmpty() || start < 1 || start > text.text().size())
+        return 0;
+    return findIn(text.in(mode_), term, start);
+}
+
+bool Matcher::forEach(const QString &text,
+                      const std::function<bool(qsizetype index, int position, const QString &excerpt)> &onOccurrence) const
+{
+    if (text.isEmpty())
+        return true;
+    SearchedText searched(text);
+    for (qsizetype index = 0; index < terms_.size(); ++index) {
+        const int termLength = int(terms_[index].size());
+        for (int position = find(searched, index, 1); position > 0;
+             position = find(searched, index, position + termLength)) {
+            if (!onOccurrence(index, position, makeExcerpt(text, position, termLength)))
+                return false;
+        }
+    }
+    return true;
 }
 
 }  // namespace velmora::search

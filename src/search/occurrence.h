@@ -1,5 +1,6 @@
 // The occurrence search and the excerpt rule of a search run, shared by the
-// window's run (which calls them step by step) and the command line.
+// window's run (which asks for one occurrence at a time) and the command line
+// (which walks every occurrence of a shape at once).
 //
 // Positions count from 1 in UTF-16 code units. Occurrences are found left to
 // right and never overlap. Ignoring case compares simple Unicode case
@@ -8,31 +9,64 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 
 #include <functional>
+#include <optional>
 
 namespace velmora::search {
 
 enum class CaseMode { Exact, IgnoreCase };
-
-// The 1-based position of the first occurrence of `term` in `text` at or
-// after the 1-based `start`; 0 when there is none, when `start` lies beyond
-// the end of the text, or when the term is empty.
-int findOccurrence(const QString &text, const QString &term, int start, CaseMode mode);
 
 // The excerpt shown for the occurrence of a term of `termLength` units at the
 // 1-based `position`: up to ten units either side, with "..." where the text
 // goes on.
 QString makeExcerpt(const QString &text, int position, int termLength);
 
-// Calls `onOccurrence(position, excerpt)` for every occurrence of `term` in
-// `text`, left to right; the text is case-folded once for the whole walk.
-// The callback returns false to stop early.
-void forEachOccurrence(const QString &text, const QString &term, CaseMode mode,
-                       const std::function<bool(int position, const QString &excerpt)> &onOccurrence);
-
 // The simple case folding of every code point of `text`; same length.
 QString foldCase(QStringView text);
+
+// A shape text as the search reads it. Ignoring case, its folded form is made
+// the first time it is needed and then serves every term and every step.
+class SearchedText {
+public:
+    explicit SearchedText(QString text) : text_(std::move(text)) {}
+
+    const QString &text() const { return text_; }
+    // The text as compared under `mode`.
+    const QString &in(CaseMode mode);
+
+private:
+    QString text_;
+    std::optional<QString> folded_;
+};
+
+// The terms of a search run and its case mode, made once per run: ignoring
+// case, every term is folded here and never again. Holds nothing else, so
+// one matcher serves any number of threads at once.
+class Matcher {
+public:
+    Matcher(QStringList terms, CaseMode mode);
+
+    CaseMode caseMode() const { return mode_; }
+    const QStringList &terms() const { return terms_; }
+
+    // The 1-based position of the first occurrence of the term at `index` in
+    // `text` at or after the 1-based `start`; 0 when there is none, when
+    // `start` lies beyond the end of the text, or when the term is empty.
+    int find(SearchedText &text, qsizetype index, int start) const;
+
+    // Calls `onOccurrence(index, position, excerpt)` for every occurrence of
+    // every term in `text`: term by term in their order, each left to right.
+    // The callback returns false to stop; then so does this.
+    bool forEach(const QString &text,
+                 const std::function<bool(qsizetype index, int position, const QString &excerpt)> &onOccurrence) const;
+
+private:
+    QStringList terms_;
+    QStringList searched_;  // the terms as compared: folded when ignoring case
+    CaseMode mode_;
+};
 
 }  // namespace velmora::search

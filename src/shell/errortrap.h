@@ -29,6 +29,17 @@ QString formLocation(const QString &procedure);
 // error raised outside every step.
 QString errorBoxText(const QString &description, const QString &location, std::optional<int> line);
 
+// What a step needs from a step before it: the object or value that step
+// made, or the "object not set" error when it failed and left none. Takes
+// pointers of every kind and optional values.
+template <class Holder>
+decltype(auto) need(const Holder &holder)
+{
+    if (!holder)
+        throw errors::objectNotSet();
+    return *holder;
+}
+
 class ErrorTrap {
 public:
     // What a handler's own test of an error decides.

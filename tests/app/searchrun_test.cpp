@@ -374,6 +374,29 @@ TEST_F(SearchRun, AStartRightAfterAStopRunsAnewAndTheInterruptedRunEnds)
     expectIdle();
 }
 
+TEST_F(SearchRun, TheCaseOptionAndTheSetsAreReadAgainForEveryDrawing)
+{
+    addShapes("/d/1.vsd", {QString("ABC abc")});
+    addShapes("/d/2.vsd", {QString("ABC abc")});
+    addShapes("/d/3.vsd", {QString("abc only"), QString("ABC too")});
+    window->combo1()->addItem("abc");
+    window->combo1GotFocus();
+    server.onOpen = [&](const QString &path) {
+        // Handled in the yield before the next drawing.
+        if (path == "/d/1.vsd")
+            QMetaObject::invokeMethod(window.get(), [&] { window->option(1)->click(); }, Qt::QueuedConnection);
+        if (path == "/d/2.vsd")
+            QMetaObject::invokeMethod(window.get(), [&] { window->combo1()->setItemText(0, "ABC"); }, Qt::QueuedConnection);
+    };
+    start();
+    // Both cases in the first drawing; lower case only in the second; the
+    // changed set, in upper case only, in the third.
+    EXPECT_EQ(rows(), (std::vector<Row>{{"/d/1.vsd", "Page-1", "ABC abc"},
+                                         {"/d/1.vsd", "Page-1", "ABC abc"},
+                                         {"/d/2.vsd", "Page-1", "ABC abc"},
+                                         {"/d/3.vsd", "Page-1", "ABC too"}}));
+}
+
 TEST_F(SearchRun, EachRunClearsTheRowsOfTheLast)
 {
     addShapes("/d/a.vsd", {QString("alpha")});

@@ -13,6 +13,13 @@ namespace {
 
 const QString digitsAndLetters = QStringLiteral("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ");
 
+// One step of the window's run: a matcher of the one term, asked once.
+int findOccurrence(const QString &text, const QString &term, int start, CaseMode mode)
+{
+    SearchedText searched(text);
+    return Matcher({term}, mode).find(searched, 0, start);
+}
+
 struct ExcerptCase {
     QString text;
     QString term;
@@ -98,41 +105,82 @@ TEST(FindOccurrence, IgnoresCaseBySimpleFoldingOfEachCodePoint)
     }
 }
 
-TEST(FindOccurrence, StepwiseSearchAcrossChangingTextsUsesEachText)
+TEST(Matcher, StepsThroughOneTextWithEveryTermAndEachTextAlone)
 {
-    // The folded text is cached between steps; a different text (even one
-    // of the same length) must never be searched through the old cache.
+    // The folded form belongs to the text it was made of: one matcher steps
+    // through several texts, each term finding its own occurrences.
+    const Matcher matcher({QStringLiteral("cd"), QStringLiteral("AB"), QString()}, CaseMode::IgnoreCase);
     QString first = QStringLiteral("ABCD");
-    EXPECT_EQ(findOccurrence(first, QStringLiteral("cd"), 1, CaseMode::IgnoreCase), 3);
-    first[2] = u'X';  // detaches and changes the text in place
-    EXPECT_EQ(findOccurrence(first, QStringLiteral("cd"), 1, CaseMode::IgnoreCase), 0);
-    EXPECT_EQ(findOccurrence(QStringLiteral("WXCD"), QStringLiteral("cd"), 1, CaseMode::IgnoreCase), 3);
-    EXPECT_EQ(findOccurrence(QStringLiteral("abcd"), QStringLiteral("AB"), 1, CaseMode::IgnoreCase), 1);
+    SearchedText searchedFirst(first);
+    EXPECT_EQ(matcher.find(searchedFirst, 0, 1), 3);
+    EXPECT_EQ(matcher.find(searchedFirst, 1, 1), 1);
+    EXPECT_EQ(matcher.find(searchedFirst, 1, 2), 0);
+    EXPECT_EQ(matcher.find(searchedFirst, 2, 1), 0) << "an empty term finds nothing";
+    SearchedText other(QStringLiteral("WXcd"));
+    EXPECT_EQ(matcher.find(other, 0, 1), 3);
+    EXPECT_EQ(matcher.find(other, 1, 1), 0);
+    first[2] = u'X';
+    SearchedText changed(first);
+    EXPECT_EQ(matcher.find(changed, 0, 1), 0);
+}
+
+TEST(Matcher, FoldsItsTermsOnceAndKeepsThemAsGiven)
+{
+    const Matcher ignoring({QStringLiteral("ΣΟΦΟς"), QStringLiteral("Pump")}, CaseMode::IgnoreCase);
+    EXPECT_EQ(ignoring.terms(), (QStringList{QStringLiteral("ΣΟΦΟς"), QStringLiteral("Pump")}));
+    EXPECT_EQ(ignoring.caseMode(), CaseMode::IgnoreCase);
+    SearchedText greek(QStringLiteral("σοφος"));
+    EXPECT_EQ(ignoring.find(greek, 0, 1), 1);
+
+    const Matcher exact({QStringLiteral("Pump")}, CaseMode::Exact);
+    SearchedText pumps(QStringLiteral("pump Pump"));
+    EXPECT_EQ(exact.find(pumps, 0, 1), 6);
 }
 
 TEST(ForEachOccurrence, GivesEveryOccurrenceWithItsExcerptAndCanStop)
 {
     std::vector<std::pair<int, QString>> seen;
-    forEachOccurrence(QStringLiteral("Pump, pump, PUMP and the pumphouse"), QStringLiteral("pump"), CaseMode::IgnoreCase,
-                      [&](int position, const QString &excerpt) {
-                          seen.emplace_back(position, excerpt);
-                          return true;
-                      });
+    const Matcher pump({QStringLiteral("pump")}, CaseMode::IgnoreCase);
+    EXPECT_TRUE(pump.forEach(QStringLiteral("Pump, pump, PUMP and the pumphouse"),
+                             [&](qsizetype, int position, const QString &excerpt) {
+                                 seen.emplace_back(position, excerpt);
+                                 return true;
+                             }));
     ASSERT_EQ(seen.size(), 4u);
     EXPECT_EQ(seen[0], std::make_pair(1, QStringLiteral("Pump, pump, PUMP and the...")));
     EXPECT_EQ(seen[2].first, 13);
     EXPECT_EQ(seen[3], std::make_pair(26, QStringLiteral("...P and the pumphouse")));
 
     int calls = 0;
-    forEachOccurrence(QStringLiteral("xxxx"), QStringLiteral("x"), CaseMode::Exact, [&](int, const QString &) {
+    EXPECT_FALSE(Matcher({QStringLiteral("x")}, CaseMode::Exact).forEach(QStringLiteral("xxxx"), [&](qsizetype, int, const QString &) {
         return ++calls < 2;
-    });
+    }));
     EXPECT_EQ(calls, 2);
 
-    forEachOccurrence(QStringLiteral("abc"), QString(), CaseMode::Exact, [&](int, const QString &) {
+    EXPECT_TRUE(Matcher({QString()}, CaseMode::Exact).forEach(QStringLiteral("abc"), [&](qsizetype, int, const QString &) {
         ADD_FAILURE() << "an empty term must find nothing";
         return true;
+    }));
+}
+
+TEST(ForEachOccurrence, WalksTermByTermInTheirOrderAndStopsAcrossTerms)
+{
+    // A term listed twice is searched twice; the rows of one text come term
+    // by term, as the command line's sets do.
+    const Matcher sets({QStringLiteral("beta"), QStringLiteral("alpha"), QStringLiteral("BETA")}, CaseMode::IgnoreCase);
+    std::vector<std::pair<qsizetype, int>> seen;
+    sets.forEach(QStringLiteral("beta alpha beta"), [&](qsizetype index, int position, const QString &) {
+        seen.emplace_back(index, position);
+        return true;
     });
+    EXPECT_EQ(seen, (std::vector<std::pair<qsizetype, int>>{{0, 1}, {0, 12}, {1, 6}, {2, 1}, {2, 12}}));
+
+    seen.clear();
+    EXPECT_FALSE(sets.forEach(QStringLiteral("beta alpha beta"), [&](qsizetype index, int position, const QString &) {
+        seen.emplace_back(index, position);
+        return index < 1;
+    }));
+    EXPECT_EQ(seen, (std::vector<std::pair<qsizetype, int>>{{0, 1}, {0, 12}, {1, 6}}));
 }
 
 }  // namespace

@@ -1,0 +1,163 @@
+// The command line's arguments read in-process: what each is taken as, and
+// the usage error each wrong line gets.
+#include "cli/options.h"
+
+#include "gtest_qt.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace velmora::cli {
+namespace {
+
+struct Accepted {
+    QStringList arguments;
+    std::function<void(const Options &)> check;
+};
+
+TEST(ParseArguments, TakesEveryOptionAsItIsWritten)
+{
+    const Accepted cases[] = {
+        {{"-t", "x", "a.vsd"},
+         [](const Options &o) {
+             EXPECT_EQ(o.terms, QStringList{"x"});
+             EXPECT_EQ(o.paths, QStringList{"a.vsd"});
+             EXPECT_EQ(o.caseMode, search::CaseMode::IgnoreCase);
+             EXPECT_FALSE(o.allShapes);
+             EXPECT_EQ(o.extensions, defaultExtensions());
+             EXPECT_EQ(o.encoding, Encoding::Utf8);
+             EXPECT_EQ(o.format, Format::Tsv);
+             EXPECT_EQ(o.jobs, std::max(1, QThread::idealThreadCount())) << "one job per core unless told";
+         }},
+        // glued values, --name=value, and -- before paths that look like options
+        {{"-c", "-tx y", "--jobs=3", "--", "-a", "--text"},
+         [](const Options &o) {
+             EXPECT_EQ(o.caseMode, search::CaseMode::Exact);
+             EXPECT_EQ(o.terms, QStringList{"x y"});
+             EXPECT_EQ(o.jobs, 3);
+             EXPECT_EQ(o.paths, (QStringList{"-a", "--text"}));
+         }},
+        // sets keep their order and repeats; "-" is a path
+        {{"-s", "b", "--set", "a", "-s", "b", "-", "p"},
+         [](const Options &o) {
+             EXPECT_EQ(o.terms, (QStringList{"b", "a", "b"}));
+             EXPECT_EQ(o.paths, (QStringList{"-", "p"}));
+         }},
+        // the search text keeps its spaces
+        {{"--text", " ab ", "p"}, [](const Options &o) { EXPECT_EQ(o.terms, QStringList{" ab "}); }},
+        // --ext replaces the defaults; "*" among them means every file
+        {{"-t", "x", "--ext", "VSD", "--ext=vdx", "p"},
+         [](const Options &o) { EXPECT_EQ(o.extensions, (QStringList{"VSD", "vdx"})); }},
+        {{"-t", "x", "--ext", "vsd", "--ext", "*", "p"},
+         [](const Options &o) { EXPECT_EQ(o.extensions, QStringList{"*"}); }},
+        {{"-t", "x", "--encoding", "CP1252", "--all-shapes", "-o", "out.tsv", "p"},
+         [](const Options &o) {
+             EXPECT_EQ(o.encoding, Encoding::Windows1252);
+             EXPECT_TRUE(o.allShapes);
+             EXPECT_EQ(o.outputFile, "out.tsv");
+         }},
+        {{"-t", "x", "--format", "json", "--encoding=utf8", "-j", "1024", "p"},
+         [](const Options &o) {
+             EXPECT_EQ(o.format, Format::Json);
+             EXPECT_EQ(o.jobs, 1024);
+         }},
+        // a list needs no path of its own
+        {{"-t", "x", "--files-from", "-", "-0"},
+         [](const Options &o) {
+             EXPECT_EQ(o.filesFrom, "-");
+             EXPECT_TRUE(o.nulSeparated);
+             EXPECT_TRUE(o.paths.isEmpty());
+         }},
+    };
+    for (const Accepted &c : cases) {
+        const ParsedArguments parsed = parseArguments(c.arguments);
+        ASSERT_EQ(parsed.action, ParsedArguments::Action::Run) << c.arguments.join(' ').toStdString() << ": "
+                                                                << parsed.error.toStdString();
+        c.check(parsed.options);
+    }
+}
+
+struct Refused {
+    QStringList arguments;
+    QString error;
+};
+
+TEST(ParseArguments, RefusesAWrongLineWithItsOwnMessage)
+{
+    const Refused cases[] = {
+        {{}, "no search text given (-t TEXT, -s TEXT or --sets-file FILE)"},
+        {{"p"}, "no search text given (-t TEXT, -s TEXT or --sets-file FILE)"},
+        {{"-t", "x"}, "no drawing given"},
+        {{"-t"}, "-t needs a search text"},
+        {{"-t", "   ", "p"}, "the search text is blank (empty or spaces only)"},
+        {{"-t", "x", "-t", "y", "p"}, "only one -t TEXT may be given; use -s for several texts"},
+        {{"-t", "x", "-s", "y", "p"}, "give either -t TEXT or -s TEXT..., not both"},
+        {{"-s", "y", "--text=x", "p"}, "give either -t TEXT or -s TEXT..., not both"},
+        {{"-s", "", "p"}, "a search set may not be empty"},
+        {{"-t", "x", "-0", "p"}, "-0 needs --files-from"},
+        {{"-t", "x", "--files-from", "a", "--files-from", "b"}, "--files-from may be given once"},
+        {{"-t", "x", "--files-from="}, "--files-from needs a file (or - for standard input)"},
+        {{"-t", "x", "--format", "json", "--encoding", "windows-1252", "p"},
+         "--format json is always UTF-8; --encoding windows-1252 is for tsv"},
+        {{"-t", "x", "--format", "csv", "p"}, "unknown format 'csv' (tsv or json)"},
+        {{"-t", "x", "--encoding", "latin1", "p"}, "unknown encoding 'latin1' (utf-8 or windows-1252)"},
+        {{"-t", "x", "-j", "0", "p"}, "-j needs a number of threads from 1 to 1024, not '0'"},
+        {{"-t", "x", "--jobs=1025", "p"}, "--jobs needs a number of threads from 1 to 1024, not '1025'"},
+        {{"-t", "x", "-j", "two", "p"}, "-j needs a number of threads from 1 to 1024, not 'two'"},
+        {{"-t", "x", "-o", "", "p"}, "-o needs a file name"},
+        {{"-t", "x", "--ext", "", "p"}, "--ext needs an extension (* for all files)"},
+        {{"-t", "x", "--bogus", "p"}, "unknown option --bogus"},
+        // switches take no value
+        {{"-t", "x", "--all-shapes=yes", "p"}, "unknown option --all-shapes=yes"},
+        {{"-t", "x", "-cx", "p"}, "unknown option -cx"},
+        {{"--print-completion", "fish"}, "--print-completion needs bash or zsh"},
+        // what comes before --help is read first
+        {{"--bogus", "--help"}, "unknown option --bogus"},
+    };
+    for (const Refused &c : cases) {
+        const ParsedArguments parsed = parseArguments(c.arguments);
+        EXPECT_EQ(parsed.action, ParsedArguments::Action::UsageError) << c.arguments.join(' ').toStdString();
+        EXPECT_EQ(parsed.error, c.error) << c.arguments.join(' ').toStdString();
+    }
+}
+
+TEST(ParseArguments, HelpVersionAndCompletionEndTheReading)
+{
+    EXPECT_EQ(parseArguments({"-t", "x", "--help", "--bogus"}).action, ParsedArguments::Action::Help);
+    EXPECT_EQ(parseArguments({"-h"}).action, ParsedArguments::Action::Help);
+    EXPECT_EQ(parseArguments({"--version", "--bogus"}).action, ParsedArguments::Action::Version);
+    const ParsedArguments completion = parseArguments({"--print-completion=zsh", "--bogus"});
+    EXPECT_EQ(completion.action, ParsedArguments::Action::PrintCompletion);
+    EXPECT_EQ(completion.shell, "zsh");
+}
+
+TEST(ParseArguments, ASetsFileGivesItsLinesAsWrittenAndMustHoldOne)
+{
+    QTemporaryDir dir;
+    const auto write = [&](const char *name, const QByteArray &bytes) {
+        QFile file(dir.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return file.fileName();
+    };
+    const QString sets = write("sets.txt", "pump\r\n   \n Valve \n\npump\n");
+    const ParsedArguments parsed = parseArguments({"--sets-file", sets, "-s", "extra", "p"});
+    ASSERT_EQ(parsed.action, ParsedArguments::Action::Run) << parsed.error.toStdString();
+    EXPECT_EQ(parsed.options.terms, (QStringList{"pump", " Valve ", "pump", "extra"}));
+
+    const QString blank = write("blank.txt", "  \n\n");
+    EXPECT_EQ(parseArguments({"--sets-file", blank, "p"}).error, blank + ": the list file holds no search set");
+    const QString missing = dir.filePath("missing.txt");
+    EXPECT_EQ(parseArguments({"--sets-file", missing, "p"}).error, missing + ": the list file does not exist");
+    EXPECT_EQ(parseArguments({"--sets-file", dir.path(), "p"}).error, dir.path() + ": the list file does not exist");
+    EXPECT_EQ(parseArguments({"--sets-file", sets, "-t", "x", "p"}).error,
+              "give either -t TEXT or -s TEXT..., not both");
+}
+
+}  // namespace
+}  // namespace velmora::cli
