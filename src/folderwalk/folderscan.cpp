@@ -96,43 +96,30 @@ bool FolderWalk::firstVisit(const SubFolder &identity)
     return visited_.insert({identity.device, identity.inode}).second;
 }
 
-void FolderWalk::GetSubDirectories2016(QStringList &folders, bool recurse)
+void FolderWalk::beginWalk(QStringList &folders)
 {
-    // A link that leads back up the tree would make the walk go round until
-    // the paths grow too long; every folder is walked once, under the first
-    // path that reaches it.
-    if (depth_ == 0) {
-        visited_.clear();
-        attributes_.clear();
-        devices_.clear();
-        kernelDevices_.clear();
-        for (qsizetype i = 0; i < folders.size();) {
-            SubFolder identity;
-            if (fileSystem_.folderIdentity(folders[i], identity)) {
-                // Not even the files of a kernel folder are listed.
-                if (onKernelFileSystem(folders[i], identity.device)) {
-                    folders.removeAt(i);
-                    continue;
-                }
-                firstVisit(identity);
-                devices_.insert(folders[i], identity.device);
-            }
-            ++i;
-        }
-    }
-    ++depth_;
-    struct Leave {
-        int &depth;
-        ~Leave() { --depth; }
-    } leave{depth_};
-
-    ErrorTrap trap(dialogs_, folderWalkLocation(), title_);
-    struct Candidate {
-        QString path;
+    visited_.clear();
+    attributes_.clear();
+    devices_.clear();
+    kernelDevices_.clear();
+    for (qsizetype i = 0; i < folders.size();) {
         SubFolder identity;
-    };
-    std::vector<Candidate> candidates;
+        if (fileSystem_.folderIdentity(folders[i], identity)) {
+            // Not even the files of a kernel folder are listed.
+            if (onKernelFileSystem(folders[i], identity.device)) {
+                folders.removeAt(i);
+                continue;
+            }
+            firstVisit(identity);
+            devices_.insert(folders[i], identity.device);
+        }
+        ++i;
+    }
+}
 
+std::vector<FolderWalk::Candidate> FolderWalk::listSubFolders(QStringList &folders, ErrorTrap &trap)
+{
+    std::vector<Candidate> candidates;
     for (qsizetype i = 0; i < folders.size();) {
         const QString folder = folders[i];
         if (folder.size() >= kMaxPathLength) {
@@ -183,7 +170,11 @@ void FolderWalk::GetSubDirectories2016(QStringList &folders, bool recurse)
         if (!dropped)
             ++i;
     }
+    return candidates;
+}
 
+QStringList FolderWalk::firstWaysIn(const std::vector<Candidate> &candidates)
+{
     // Of the ways into one folder at this level, a real folder wins over a
     // link; among equals the first in walking order.
     std::vector<bool> chosen(candidates.size(), false);
@@ -200,6 +191,24 @@ void FolderWalk::GetSubDirectories2016(QStringList &folders, bool recurse)
             devices_.insert(candidates[c].path, candidates[c].identity.device);
         }
     }
+    return found;
+}
+
+void FolderWalk::GetSubDirectories2016(QStringList &folders, bool recurse)
+{
+    // A link that leads back up the tree would make the walk go round until
+    // the paths grow too long; every folder is walked once, under the first
+    // path that reaches it.
+    if (depth_ == 0)
+        beginWalk(folders);
+    ++depth_;
+    struct Leave {
+        int &depth;
+        ~Leave() { --depth; }
+    } leave{depth_};
+
+    ErrorTrap trap(dialogs_, folderWalkLocation(), title_);
+    QStringList found = firstWaysIn(listSubFolders(folders, trap));
 
     if (recurse && !found.isEmpty())
         trap.step(116, [&] { GetSubDirectories2016(found, true); });

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "folderwalk/folderaccess.h"
+#include "shell/errortrap.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -14,6 +15,7 @@
 #include <map>
 #include <set>
 #include <utility>
+#include <vector>
 
 namespace velmora {
 class Dialogs;
@@ -65,6 +67,20 @@ private:
     Look lookAt(const QString &folder);
     bool firstVisit(const SubFolder &identity);
     bool onKernelFileSystem(const QString &folder, std::uint64_t device);
+
+    // The steps of one level of the walk.
+    struct Candidate {
+        QString path;
+        SubFolder identity;
+    };
+    // Before the top level: forgets the last walk and takes the identities
+    // of the given folders, dropping those on kernel file systems.
+    void beginWalk(QStringList &folders);
+    // The subfolders of every entry of folders that may be walked; entries
+    // that vanished or cannot be listed are dropped from folders.
+    std::vector<Candidate> listSubFolders(QStringList &folders, ErrorTrap &trap);
+    // The first way into each folder among candidates, in walking order.
+    QStringList firstWaysIn(const std::vector<Candidate> &candidates);
 
     Dialogs &dialogs_;
     QString title_;
