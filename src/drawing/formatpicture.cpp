@@ -61,6 +61,7 @@ UnitInfo unitInfo(DisplayUnit unit)
     case DisplayUnit::ElapsedMinutes: return {1.0 / 1440.0, "em.", "minutes"};
     case DisplayUnit::ElapsedSeconds: return {1.0 / 86400.0, "es.", "seconds"};
     case DisplayUnit::Date: return {1.0, "", ""};
+    case DisplayUnit::Currency: return {1.0, "", ""};
     }
     return {1.0, "", ""};
 }
@@ -331,6 +332,7 @@ struct Token {
     NumberGroup group;
     bool capitals = false;  // U, UU
     bool fullName = false;  // uu, UU
+    bool code = false;      // UUU: a currency's three-letter code
     std::int64_t elapsedSeconds = 0;
     int width = 1;
 };
@@ -415,6 +417,7 @@ NumberPicture readNumberPicture(QStringView text)
             Token token = tokenOf(TokenKind::Unit);
             token.capitals = c == QLatin1Char('U');
             token.fullName = end - at > 1;
+            token.code = end - at > 2;
             if (!picture.hasUnit)
                 picture.spaceBeforeUnit = at > 0 && text[at - 1] == QLatin1Char(' ');
             picture.hasUnit = true;
@@ -438,6 +441,15 @@ NumberPicture readNumberPicture(QStringView text)
         }
     }
     return picture;
+}
+
+// The currency pictures name the US dollar: U its sign, UU its name, UUU its
+// code, each as written whatever the letters' case.
+QString currencyLabel(const Token &token)
+{
+    if (token.code)
+        return QStringLiteral("USD");
+    return token.fullName ? QStringLiteral("United States Dollar") : QStringLiteral("$");
 }
 
 QString unitLabel(const char *abbreviation, const char *name, const Token &token)
@@ -606,6 +618,8 @@ QString formatNumberPicture(const NumberPicture &picture, double value, DisplayU
             if (multipart) {
                 const int last = (partsShown >= 2 ? partsShown : multipart->count) - 1;
                 shown += unitLabel(multipart->abbreviations[last], multipart->names[last], token);
+            } else if (unit == DisplayUnit::Currency) {
+                shown += currencyLabel(token);
             } else {
                 shown += unitLabel(info.abbreviation, info.name, token);
             }

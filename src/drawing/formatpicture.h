@@ -10,6 +10,8 @@
 //                    reduced), "#/#" (improper fraction)
 // Units:             u (abbreviation), uu (full name), U and UU (the same in
 //                    capitals): "0.00 u" shows 2.54 cm as "2.54 cm."
+// Currency:          "$#,##0.00" (the sign as literal text), or "U 0.00",
+//                    "0.00 UU", "0.00 UUU" for the sign, name and code
 // Multipart units:   feet and inches and degrees-minutes-seconds. One number
 //                    group expands into every part ("0.## u" gives
 //                    "2 ft. 11.33 in.", "0" gives 2' 11" or 30°15'30");
@@ -53,6 +55,8 @@ enum class DisplayUnit {
     ElapsedWeeks, ElapsedDays, ElapsedHours, ElapsedMinutes, ElapsedSeconds,
     // dates (internal: days since 30 December 1899, the time as the fraction)
     Date,
+    // an amount of money, as is; its unit placeholders name the US dollar
+    Currency,
 };
 
 // `value` shown through `picture` in `unit`.

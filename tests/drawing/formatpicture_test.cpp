@@ -34,6 +34,7 @@ const Row rows[] = {
     // digits, rounding (half away from zero, as written), grouping, signs
     {"0.00", 3.14159, DisplayUnit::Number, "3.14"},
     {"0.00", 2.675, DisplayUnit::Number, "2.68"},
+    {"0.00", 1.005, DisplayUnit::Number, "1.01"},  // 100.4999... once scaled
     {"0", 2.5, DisplayUnit::Number, "3"},
     {"0", -2.5, DisplayUnit::Number, "-3"},
     {"0.00", -0.001, DisplayUnit::Number, "0.00"},
@@ -52,6 +53,9 @@ const Row rows[] = {
     {"0\\%", 5, DisplayUnit::Number, "5%"},
     {"$#,##0.00", -1234.5, DisplayUnit::Number, "-$1,234.50"},
     {"0.00 \"EUR\"", 12.5, DisplayUnit::Number, "12.50 EUR"},
+    {"U 0.00", 2.75, DisplayUnit::Currency, "$ 2.75"},
+    {"0.00 UU", 2.75, DisplayUnit::Currency, "2.75 United States Dollar"},
+    {"#,##0.00 UUU", -1234.5, DisplayUnit::Currency, "-1,234.50 USD"},
     {"\"Total: \"0", 12, DisplayUnit::Number, "Total: 12"},
     // fractions
     {"# #/4", 12.43, DisplayUnit::Number, "12 2/4"},
@@ -179,7 +183,7 @@ TEST(FormatPicture, AnyCutOfAPictureStillFormats)
         const QString whole = QString::fromUtf8(picture);
         for (qsizetype cut = 0; cut <= whole.size(); ++cut) {
             const QString part = whole.left(cut);
-            for (int unit = 0; unit <= int(DisplayUnit::Date); ++unit) {
+            for (int unit = 0; unit <= int(DisplayUnit::Currency); ++unit) {
                 for (double value : {0.0, -1.75, 45356.5, 1e300}) {
                     const QString shown = formatPictureValue(part, value, DisplayUnit(unit));
                     if (!part.isEmpty() && part != QLatin1String("{{") && value != 1e300) {
