@@ -27,34 +27,34 @@ UnitInfo unitInfo(DisplayUnit unit)
 {
     switch (unit) {
     case DisplayUnit::Number: return {1.0, "", ""};
-    case DisplayUnit::Inches: return {1.0, "in.", "inches"};
-    case DisplayUnit::Feet: return {12.0, "ft.", "feet"};
-    case DisplayUnit::FeetInches: return {1.0, "in.", "inches"};
-    case DisplayUnit::Yards: return {36.0, "yd.", "yards"};
-    case DisplayUnit::Miles: return {63360.0, "mi.", "miles"};
+    case DisplayUnit::Inches: return {1.0, "in", "inches"};
+    case DisplayUnit::Feet: return {12.0, "ft", "feet"};
+    case DisplayUnit::FeetInches: return {1.0, "in", "inches"};
+    case DisplayUnit::Yards: return {36.0, "yd", "yards"};
+    case DisplayUnit::Miles: return {63360.0, "mi", "miles"};
     case DisplayUnit::NauticalMiles: return {1852.0 / 0.0254, "nm.", "nautical miles"};
-    case DisplayUnit::Millimeters: return {1.0 / 25.4, "mm.", "millimeters"};
-    case DisplayUnit::Centimeters: return {1.0 / 2.54, "cm.", "centimeters"};
-    case DisplayUnit::Meters: return {1.0 / 0.0254, "m.", "meters"};
-    case DisplayUnit::Kilometers: return {1000.0 / 0.0254, "km.", "kilometers"};
-    case DisplayUnit::Points: return {1.0 / 72.0, "pt.", "points"};
-    case DisplayUnit::Picas: return {1.0 / 6.0, "p.", "picas"};
-    case DisplayUnit::SquareInches: return {1.0, "sq. in.", "square inches"};
-    case DisplayUnit::SquareFeet: return {144.0, "sq. ft.", "square feet"};
-    case DisplayUnit::SquareYards: return {1296.0, "sq. yd.", "square yards"};
-    case DisplayUnit::SquareMiles: return {63360.0 * 63360.0, "sq. mi.", "square miles"};
+    case DisplayUnit::Millimeters: return {1.0 / 25.4, "mm", "millimeters"};
+    case DisplayUnit::Centimeters: return {1.0 / 2.54, "cm", "centimeters"};
+    case DisplayUnit::Meters: return {1.0 / 0.0254, "m", "meters"};
+    case DisplayUnit::Kilometers: return {1000.0 / 0.0254, "km", "kilometers"};
+    case DisplayUnit::Points: return {1.0 / 72.0, "pt", "points"};
+    case DisplayUnit::Picas: return {1.0 / 6.0, "p", "picas"};
+    case DisplayUnit::SquareInches: return {1.0, "sq. in", "square inches"};
+    case DisplayUnit::SquareFeet: return {144.0, "sq. ft", "square feet"};
+    case DisplayUnit::SquareYards: return {1296.0, "sq. yd", "square yards"};
+    case DisplayUnit::SquareMiles: return {63360.0 * 63360.0, "sq. mi", "square miles"};
     case DisplayUnit::Acres: return {43560.0 * 144.0, "acres", "acres"};
     case DisplayUnit::SquareMillimeters:
-        return {squareInchesPerSquareMeter / 1e6, "sq. mm.", "square millimeters"};
+        return {squareInchesPerSquareMeter / 1e6, "sq. mm", "square millimeters"};
     case DisplayUnit::SquareCentimeters:
-        return {squareInchesPerSquareMeter / 1e4, "sq. cm.", "square centimeters"};
-    case DisplayUnit::SquareMeters: return {squareInchesPerSquareMeter, "sq. m.", "square meters"};
+        return {squareInchesPerSquareMeter / 1e4, "sq. cm", "square centimeters"};
+    case DisplayUnit::SquareMeters: return {squareInchesPerSquareMeter, "sq. m", "square meters"};
     case DisplayUnit::SquareKilometers:
-        return {squareInchesPerSquareMeter * 1e6, "sq. km.", "square kilometers"};
-    case DisplayUnit::Hectares: return {squareInchesPerSquareMeter * 1e4, "ha.", "hectares"};
-    case DisplayUnit::Degrees: return {pi / 180.0, "deg.", "degrees"};
-    case DisplayUnit::DegreesMinutesSeconds: return {pi / 648000.0, "sec.", "seconds"};
-    case DisplayUnit::Radians: return {1.0, "rad.", "radians"};
+        return {squareInchesPerSquareMeter * 1e6, "sq. km", "square kilometers"};
+    case DisplayUnit::Hectares: return {squareInchesPerSquareMeter * 1e4, "ha", "hectares"};
+    case DisplayUnit::Degrees: return {pi / 180.0, "deg", "degrees"};
+    case DisplayUnit::DegreesMinutesSeconds: return {pi / 648000.0, "sec", "seconds"};
+    case DisplayUnit::Radians: return {1.0, "rad", "radians"};
     case DisplayUnit::ElapsedWeeks: return {7.0, "ew.", "weeks"};
     case DisplayUnit::ElapsedDays: return {1.0, "ed.", "days"};
     case DisplayUnit::ElapsedHours: return {1.0 / 24.0, "eh.", "hours"};
@@ -79,10 +79,10 @@ struct Multipart {
 const Multipart *multipartOf(DisplayUnit unit)
 {
     static const Multipart feetInches{2, {12, 1, 0}, {"'", "\"", ""},
-                                      {"ft.", "in.", ""}, {"feet", "inches", ""}, true};
+                                      {"ft", "in", ""}, {"feet", "inches", ""}, true};
     static const Multipart degreesMinutesSeconds{
         3, {3600, 60, 1}, {"\xC2\xB0", "'", "\""},
-        {"deg.", "min.", "sec."}, {"degrees", "minutes", "seconds"}, false};
+        {"deg", "min", "sec"}, {"degrees", "minutes", "seconds"}, false};
     if (unit == DisplayUnit::FeetInches)
         return &feetInches;
     if (unit == DisplayUnit::DegreesMinutesSeconds)
@@ -497,7 +497,7 @@ QString padded(std::int64_t number, int minimum)
     return text;
 }
 
-// One number group expands into every part: "2 ft. 11.33" (its last label
+// One number group expands into every part: "2 ft 11.33" (its last label
 // left to the u placeholder), 2' 11.33" or 30°15'30".
 QString expandedParts(double magnitude, const Multipart &unit, const NumberPicture &picture,
                       const Token &number, const Token *unitToken)

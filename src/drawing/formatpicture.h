@@ -9,12 +9,15 @@
 // Fractions:         "# #/#", "# ##/##", "# #/4" (fixed denominator, not
 //                    reduced), "#/#" (improper fraction)
 // Units:             u (abbreviation), uu (full name), U and UU (the same in
-//                    capitals): "0.00 u" shows 2.54 cm as "2.54 cm."
+//                    capitals): "0.00 u" shows 2.54 cm as "2.54 cm".
+//                    Abbreviations are written as binary drawings show
+//                    them: "in", "ft", "cm", "sq. ft", "ha", "deg", but
+//                    "nm." and the elapsed units ("eh.") with a point.
 // Currency:          "$#,##0.00" (the sign as literal text), or "U 0.00",
 //                    "0.00 UU", "0.00 UUU" for the sign, name and code
 // Multipart units:   feet and inches and degrees-minutes-seconds. One number
 //                    group expands into every part ("0.## u" gives
-//                    "2 ft. 11.33 in.", "0" gives 2' 11" or 30°15'30");
+//                    "2 ft 11.33 in", "0" gives 2' 11" or 30°15'30");
 //                    several groups take one part each: 0' 0.0" or 0°00'.
 //                    A group that starts with # leaves out leading parts of 0.
 // Elapsed time:      [w] [d] [h] [m] [s], doubled for two digits: "[h]:[mm]"

@@ -1,5 +1,7 @@
 #include "drawing/vsdfields.h"
 
+#include "drawing/formatpicture.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QLocale>
@@ -10,6 +12,8 @@
 namespace velmora::drawing::vsd {
 
 namespace {
+
+constexpr std::uint8_t kDegreesMinutesSeconds = 82;
 
 struct Unit {
     double factor;       // display units per internal unit
@@ -97,6 +101,8 @@ QString formatNumericField(std::uint8_t cellType, double value, int format)
         return QString();
     if ((format < 0 && cellType == 40) || (format >= 20 && format <= 81) || (format >= 200 && format <= 221))
         return dateText(value, format);
+    if (cellType == kDegreesMinutesSeconds && (format < 2 || format > 12))
+        return formatPictureValue(u"0", value, DisplayUnit::DegreesMinutesSeconds);
     const Unit unit = unitOf(cellType);
     const double shown = value * unit.factor;
     const QLatin1String suffix(unit.suffix);
@@ -114,6 +120,42 @@ QString formatNumericField(std::uint8_t cellType, double value, int format)
     case 12: return fixed(value * 180.0 / std::numbers::pi, 0, false) + QLatin1String(" deg");
     default: return fixed(shown, 4, true) + suffix;
     }
+}
+
+std::optional<QString> formatPictureField(double value, QStringView picture)
+{
+    if (picture.startsWith(u"{{"))
+        return formatPictureValue(picture, value, DisplayUnit::Date);
+    if (picture.startsWith(u"<,%>")) {
+        // The unit placeholder stands for the percent sign.
+        QString percent = picture.sliced(4).toString();
+        percent.replace(QLatin1Char('u'), QLatin1Char('%')).replace(QLatin1Char('U'), QLatin1Char('%'));
+        return formatPictureValue(percent, value);
+    }
+    return std::nullopt;
+}
+
+QString formatAreaField(std::uint8_t lengthUnit, double squareInches)
+{
+    DisplayUnit unit = DisplayUnit::SquareInches;
+    switch (lengthUnit) {
+    case 36: unit = DisplayUnit::Acres; break;
+    case 37: unit = DisplayUnit::Hectares; break;
+    case 66: case 67: unit = DisplayUnit::SquareFeet; break;
+    case 68: case 74: unit = DisplayUnit::SquareMiles; break;
+    case 69: unit = DisplayUnit::SquareCentimeters; break;
+    case 70: unit = DisplayUnit::SquareMillimeters; break;
+    case 71: unit = DisplayUnit::SquareMeters; break;
+    case 72: unit = DisplayUnit::SquareKilometers; break;
+    case 75: unit = DisplayUnit::SquareYards; break;
+    default: break;
+    }
+    return formatPictureValue(u"0.#### u", squareInches, unit);
+}
+
+QString formatTextField(const QString &text, int format)
+{
+    return format == 39 ? formatPictureText(u">", text) : text;
 }
 
 }  // namespace velmora::drawing::vsd

@@ -12,6 +12,8 @@ namespace {
 
 // The cell type of a text field that shows a name rather than a number.
 constexpr std::uint8_t kStringCell = 0xe8;
+// The cell type of a text field that shows an area.
+constexpr std::uint8_t kAreaCell = 0xe9;
 
 // Older drawings name a font's script in its name ("Arial CE") instead of
 // giving its character set.
@@ -231,28 +233,42 @@ void RecordReader::readField(const Chunk &c, ShapeRec &owner) const
     if (field.cellType == kStringCell) {
         field.isString = true;
         field.nameId = layout_ == Layout::V5 ? std::int16_t(in.u16()) : std::int32_t(in.u32());
-        owner.fields.emplace_back(c.id, field);
-        return;
+    } else {
+        field.value = in.f64();
     }
-    field.value = in.f64();
-    if (layout_ != Layout::V5) {
-        // The format number sits in a list of blocks further on, each with a
-        // length, a kind and an index; the block of index 2 that ends in
-        // 0x80 0xC2 carries it. Where the list starts depends on the record's
-        // size, so look for that block.
-        const QByteArrayView all = c.withTrailer;
-        for (qsizetype at = 16; at + 11 <= all.size(); ++at) {
-            Cursor block(all, std::size_t(at));
-            const std::uint32_t length = block.u32();
-            if (length < 11 || length > std::size_t(all.size() - at) || std::uint8_t(all[at + 5]) != 2
-                || std::uint8_t(all[at + 9]) != 0x80 || std::uint8_t(all[at + 10]) != 0xc2)
-                continue;
-            block.seek(std::size_t(at) + 7);
-            field.format = block.u16();
-            break;
+    if (layout_ != Layout::V5)
+        readFieldFormat(c.withTrailer, field);
+    owner.fields.emplace_back(c.id, field);
+}
+
+// The format sits in a list of blocks further on, each with a length, a
+// kind and an index. Where the list starts depends on the record's size,
+// so look for the blocks:
+//   index 2, 0x62, number, 0x80 0xC2: the format number;
+//   index 2, 0x60, count, UTF-16 text: a format picture of its own;
+//   kind 4, 32 bytes, 0x46 at 21, value, unit: an area in square inches
+//     with the length unit it is shown in (or 36 acres, 37 hectares).
+void RecordReader::readFieldFormat(QByteArrayView all, FieldRec &field) const
+{
+    bool formatFound = false;
+    for (qsizetype at = 16; at + 11 <= all.size(); ++at) {
+        const std::uint32_t length = Cursor(all, std::size_t(at)).u32();
+        if (length < 11 || length > std::size_t(all.size() - at))
+            continue;
+        const auto byte = [&](qsizetype offset) { return std::uint8_t(all[at + offset]); };
+        if (!formatFound && byte(5) == 2 && byte(9) == 0x80 && byte(10) == 0xc2) {
+            field.format = Cursor(all, std::size_t(at) + 7).u16();
+            formatFound = true;
+        } else if (field.picture.isEmpty() && byte(4) == 2 && byte(5) == 2 && byte(6) == 0x60
+                   && 8 + 2 * qsizetype(byte(7)) <= qsizetype(length)) {
+            field.picture = decode16(all.sliced(at + 8, 2 * qsizetype(byte(7))));
+        } else if (field.cellType == kAreaCell && field.areaUnit == 0 && length == 32 && byte(4) == 4
+                   && byte(21) == 0x46) {
+            Cursor area(all, std::size_t(at) + 22);
+            field.value = area.f64();
+            field.areaUnit = area.u8();
         }
     }
-    owner.fields.emplace_back(c.id, field);
 }
 
 void RecordReader::readFont(const Chunk &c)

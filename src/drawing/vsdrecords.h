@@ -27,6 +27,8 @@ struct FieldRec {
     std::uint8_t cellType = 0;
     double value = 0;
     int format = -1;
+    QString picture;           // a format picture of the field's own, if any
+    std::uint8_t areaUnit = 0; // for an area: the length unit it is squared from
 };
 
 struct CharRun {
@@ -111,6 +113,7 @@ private:
     void readOrder(const Chunk &c, std::vector<std::uint32_t> &order) const;
     void readShapeName(std::uint32_t id, QByteArrayView data, ShapeRec &owner) const;
     void readField(const Chunk &c, ShapeRec &owner) const;
+    void readFieldFormat(QByteArrayView all, FieldRec &field) const;
     void readCharRun(const Chunk &c, ShapeRec &owner) const;
     void readV5Lists(const Chunk &c, ShapeRec &owner) const;
     void readFont(const Chunk &c);

@@ -144,6 +144,10 @@ QString ShapeTexts::fieldText(const FieldRec &field, const ShapeRec &shape, cons
         // Drawing and page units show in the page's drawing unit.
         const bool pageUnit = cellType == 63 || cellType == 64;
         const bool known = drawingUnit_ >= 65 && drawingUnit_ <= 76;
+        if (field.areaUnit != 0)
+            return formatAreaField(field.areaUnit, field.value);
+        if (std::optional<QString> pictured = formatPictureField(field.value, field.picture))
+            return *pictured;
         return formatNumericField(pageUnit && known ? drawingUnit_ : cellType, field.value, format);
     }
     // -2 stands for "as in the master".
@@ -154,7 +158,8 @@ QString ShapeTexts::fieldText(const FieldRec &field, const ShapeRec &shape, cons
     for (const ShapeRec *rec : {&shape, &source}) {
         const auto it = rec->names.find(std::uint32_t(field.nameId));
         if (it != rec->names.end())
-            return layout_ == Layout::V11 ? decode16(it->second) : decode8(it->second, 0);
+            return formatTextField(layout_ == Layout::V11 ? decode16(it->second) : decode8(it->second, 0),
+                                   field.format);
     }
     return QString();
 }
