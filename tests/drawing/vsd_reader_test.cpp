@@ -141,6 +141,59 @@ TEST_P(VsdLayouts, InstanceFieldValuesShowInTheirMastersFormat)
     EXPECT_EQ(texts(d.pages[0].shapes), (std::vector<QString>{QStringLiteral("due 11/30/2005"), QStringLiteral("due 6/1/2003")}));
 }
 
+// Fields whose display goes through a format picture: areas in the square
+// of their unit, degrees-minutes-seconds, a picture of the field's own
+// (percent, a custom date) and a name in capitals; and the neighbours that
+// must keep today's display.
+TEST_P(VsdLayouts, FieldsShowThroughTheirFormatPictures)
+{
+    constexpr double pi = 3.14159265358979323846;
+    constexpr double squareInchesPerSquareMeter = 1.0 / (0.0254 * 0.0254);
+    constexpr double march5th2024 = 45356.0;
+    const struct {
+        const char *what;
+        VsdFieldPlan field;
+        const char *shown;
+    } cases[] = {
+        {"acres", VsdFieldPlan::area(2 * 43560.0 * 144.0, 36, 1), "2 acres"},
+        {"hectares", VsdFieldPlan::area(1e4 * squareInchesPerSquareMeter, 37, 1), "1 ha"},
+        {"square centimetres", VsdFieldPlan::area(1.0, 69, 1), "6.4516 sq. cm"},
+        {"square inches", VsdFieldPlan::area(1.5, 65, 1), "1.5 sq. in"},
+        {"square feet", VsdFieldPlan::area(288.0, 66, 1), "2 sq. ft"},
+        {"square kilometres", VsdFieldPlan::area(1e6 * squareInchesPerSquareMeter, 72, 1), "1 sq. km"},
+        {"square miles", VsdFieldPlan::area(63360.0 * 63360.0, 68, 1), "1 sq. mi"},
+        {"degrees-minutes-seconds", VsdFieldPlan::number((130 + 49 / 60.0 + 9 / 3600.0) * pi / 180, 82, 1),
+         "130\u00B049'9\""},
+        {"one second of arc", VsdFieldPlan::number(pi / 648000, 82, -1), "0\u00B00'1\""},
+        {"degrees-minutes-seconds in whole degrees", VsdFieldPlan::number(pi / 6, 82, 12), "30 deg"},
+        {"percent picture", VsdFieldPlan::pictured(1.0, 32, QStringLiteral("<,%>0.00u")), "100.00%"},
+        {"custom date picture", VsdFieldPlan::pictured(march5th2024, 40, QStringLiteral("{{dd.MM.yyyy}}")),
+         "05.03.2024"},
+        {"other pictures keep the format number's display",
+         VsdFieldPlan::pictured(1.0, 32, QStringLiteral("U #,##0.00")), "1"},
+        {"capitals", VsdFieldPlan::text(QStringLiteral("Ann \u00C9mile"), 39), "ANN \u00C9MILE"},
+        {"other text formats keep the name", VsdFieldPlan::text(QStringLiteral("Ann Author"), 38), "Ann Author"},
+        {"lengths keep their display", VsdFieldPlan::number(1.0, 69, 7), "2.54 cm"},
+    };
+    VsdDocumentPlan s = plan();
+    std::vector<VsdShapePlan> shapes;
+    for (const auto &c : cases) {
+        VsdShapePlan shape;
+        if (s.version >= 11)
+            shape.text = QStringLiteral("\uFFFC");
+        else
+            shape.text8 = QByteArray("\x1e");
+        shape.fields = {c.field};
+        shapes.push_back(shape);
+    }
+    s.pages = {{QStringLiteral("P"), false, shapes}};
+    const Drawing d = read(s);
+    ASSERT_EQ(d.pages.size(), 1u);
+    ASSERT_EQ(d.pages[0].shapes.size(), std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(d.pages[0].shapes[i].text, QString::fromUtf8(cases[i].shown)) << cases[i].what;
+}
+
 INSTANTIATE_TEST_SUITE_P(Layouts, VsdLayouts,
                          ::testing::Values(Variant{11, false}, Variant{11, true}, Variant{6, false}, Variant{6, true}),
                          [](const auto &info) {

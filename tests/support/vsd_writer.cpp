@@ -151,7 +151,7 @@ private:
                 names.push_back(f.string);
             } else {
                 d.append(char(f.cellType));
-                addF64(d, f.value);
+                addF64(d, f.areaUnit ? 0.0 : f.value);  // an area keeps its value in a block
             }
             d.resize(30, '\0');
             if (f.format >= 0) {
@@ -164,6 +164,27 @@ private:
                 d.append(char(0x80));
                 d.append(char(0xc2));
                 d += QByteArray(4, '\0');
+            }
+            if (!f.picture.isEmpty()) {
+                // A block of index 2 with the picture as counted UTF-16 text.
+                add32(d, std::uint32_t(8 + 2 * f.picture.size() + 4));
+                d.append(char(2));
+                d.append(char(2));
+                d.append(char(0x60));
+                d.append(char(f.picture.size()));
+                addUtf16(d, f.picture);
+                d += QByteArray(4, '\0');
+            }
+            if (f.areaUnit) {
+                // A block of kind 4 with the area and the unit it is shown in.
+                QByteArray block(21, '\0');
+                block[4] = char(4);
+                block.append(char(0x46));
+                addF64(block, f.value);
+                block.append(char(f.areaUnit));
+                block.append('\0');
+                block[0] = char(block.size());
+                d += block;
             }
             chunk(s, 0xa1, std::uint32_t(i), level + 1, d);
         }

@@ -21,9 +21,19 @@ struct VsdFieldPlan {
     std::uint8_t cellType = 32; // for a number: the unit it is shown in
     double value = 0;           // in internal units (inches, radians, days)
     int format = -1;            // format number, or none
+    QString picture;            // a format picture of the field's own, or none
+    std::uint8_t areaUnit = 0;  // an area (value in square inches) in this unit's square
 
-    static VsdFieldPlan text(const QString &s) { return {true, s, 0, 0, -1}; }
+    static VsdFieldPlan text(const QString &s, int format = -1) { return {true, s, 0, 0, format}; }
     static VsdFieldPlan number(double v, std::uint8_t cellType, int format) { return {false, {}, cellType, v, format}; }
+    static VsdFieldPlan pictured(double v, std::uint8_t cellType, const QString &picture)
+    {
+        return {false, {}, cellType, v, -1, picture};
+    }
+    static VsdFieldPlan area(double squareInches, std::uint8_t unit, int format)
+    {
+        return {false, {}, 0xe9, squareInches, format, {}, unit};
+    }
 };
 
 struct VsdShapePlan {
