@@ -47,3 +47,37 @@ TEST(VsdFields, ValuesThatCannotBeShownAreEmpty)
     EXPECT_TRUE(formatNumericField(32, std::numeric_limits<double>::infinity(), -1).isEmpty());
     EXPECT_TRUE(formatNumericField(40, 1e300, -1).isEmpty());
 }
+
+TEST(VsdFields, AreasShowInTheSquareOfTheirLengthUnit)
+{
+    constexpr double squareInchesPerSquareMeter = 1.0 / (0.0254 * 0.0254);
+    const struct {
+        std::uint8_t lengthUnit;
+        double squareInches;
+        const char *shown;
+    } cases[] = {
+        {70, 1.0, "645.16 sq. mm"},
+        {71, 2 * squareInchesPerSquareMeter, "2 sq. m"},
+        {75, 1296.0 / 2, "0.5 sq. yd"},
+        {67, 144.0, "1 sq. ft"},           // feet and inches: square feet
+        {73, 2.0, "2 sq. in"},             // fractional inches
+        {74, 63360.0 * 63360.0, "1 sq. mi"},
+        {0, 3.0, "3 sq. in"},              // a unit it does not know: square inches
+        {36, -43560.0 * 144.0, "-1 acres"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.shown);
+        EXPECT_EQ(velmora::drawing::vsd::formatAreaField(c.lengthUnit, c.squareInches).toStdString(), c.shown);
+    }
+    EXPECT_TRUE(velmora::drawing::vsd::formatAreaField(36, std::numeric_limits<double>::quiet_NaN()).isEmpty());
+}
+
+TEST(VsdFields, OnlyPercentAndDatePicturesReplaceTheFormatNumber)
+{
+    using velmora::drawing::vsd::formatPictureField;
+    EXPECT_EQ(formatPictureField(0.125, u"<,%>0.0u"), QStringLiteral("12.5%"));
+    EXPECT_EQ(formatPictureField(45356.75, u"{{dd.MM.yyyy HH:mm}}"), QStringLiteral("05.03.2024 18:00"));
+    EXPECT_FALSE(formatPictureField(1.0, u""));
+    EXPECT_FALSE(formatPictureField(1.0, u"U #,##0.00"));
+    EXPECT_FALSE(formatPictureField(1.0, u"<,cm>0.00u"));
+}
