@@ -148,6 +148,42 @@ struct TextCase {
     QString reported;  // what the shape's text must be
 };
 
+// A field of an XML drawing shows the text Visio stored for it, formatted
+// through its picture and unit when the drawing was saved; the raw value in
+// the Field section never replaces it.
+TEST_P(DrawingModel, FieldsShowTheDisplayStoredWithThem)
+{
+    const struct {
+        const char *what;
+        testing::FieldCellSpec field;
+        QString display;
+    } cases[] = {
+        {"area in acres", {QStringLiteral("6272640"), QStringLiteral("AC"), QStringLiteral("0 u")},
+         QStringLiteral("1 acres")},
+        {"degrees-minutes-seconds", {QStringLiteral("2.2832"), QStringLiteral("DMS"), QStringLiteral("0\u00B000'00\"")},
+         QStringLiteral("130\u00B049'09\"")},
+        {"percent picture", {QStringLiteral("1"), QString(), QStringLiteral("0.00%")}, QStringLiteral("100.00%")},
+        {"custom date picture", {QStringLiteral("45356"), QStringLiteral("DATE"), QStringLiteral("{{dd.MM.yyyy}}")},
+         QStringLiteral("05.03.2024")},
+        {"name in capitals", {QStringLiteral("Ann Author"), QStringLiteral("STR"), QStringLiteral("@+")},
+         QStringLiteral("ANN AUTHOR")},
+    };
+    DrawingSpec spec;
+    PageSpec p = page(QStringLiteral("P"), {});
+    for (const auto &c : cases) {
+        ShapeSpec shape = ShapeSpec::withTextXml(QStringLiteral("<cp IX='0'/>%1: <fld IX='0'>%2</fld>\n")
+                                                     .arg(QLatin1String(c.what), testing::escapeXml(c.display)));
+        shape.fields = {c.field};
+        p.shapes.push_back(shape);
+    }
+    spec.pages = {p};
+    const Drawing drawing = read(spec);
+    const std::vector<Shape> &shapes = drawing.pages.at(0).shapes;
+    ASSERT_EQ(shapes.size(), std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(shapes[i].text, QLatin1String(cases[i].what) + QStringLiteral(": ") + cases[i].display);
+}
+
 TEST_P(DrawingModel, StoredTextBecomesWhatTheShapeReports)
 {
     const TextCase cases[] = {

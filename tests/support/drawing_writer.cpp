@@ -98,6 +98,18 @@ QString cells(int count, int shapeNumber)
     return xml;
 }
 
+QString fieldSection(const std::vector<FieldCellSpec> &fields)
+{
+    if (fields.empty())
+        return {};
+    QString xml = QStringLiteral("<Section N='Field'>");
+    for (std::size_t i = 0; i < fields.size(); ++i)
+        xml += QStringLiteral("<Row IX='%1'><Cell N='Value' V='%2' U='%3'/><Cell N='Format' V='%4'/></Row>")
+                   .arg(QString::number(i), escapeXml(fields[i].value), escapeXml(fields[i].unit),
+                        escapeXml(fields[i].format));
+    return xml + QStringLiteral("</Section>");
+}
+
 // <Shape> elements of a list, the same in a page, a master and a .vdx.
 QString shapesXml(const std::vector<ShapeSpec> &shapes, int cellsPerShape, int &nextId)
 {
@@ -110,6 +122,7 @@ QString shapesXml(const std::vector<ShapeSpec> &shapes, int cellsPerShape, int &
                + attribute("Master", shape.master) + attribute("MasterShape", shape.masterShape)
                + (shape.deleted ? QStringLiteral(" Del='1'") : QString()) + u'>';
         xml += cells(cellsPerShape, nextId);
+        xml += fieldSection(shape.fields);
         if (shape.textXml)
             xml += QStringLiteral("<Text>") + *shape.textXml + QStringLiteral("</Text>");
         xml += shapesXml(shape.members, cellsPerShape, nextId);

@@ -13,6 +13,14 @@
 
 namespace velmora::testing {
 
+// One row of a shape's Field section: the field's value as stored (in
+// internal units), the unit it is shown in and its format picture.
+struct FieldCellSpec {
+    QString value;
+    QString unit;
+    QString format;
+};
+
 struct ShapeSpec {
     // The inner XML of the shape's <Text> element as stored; nullopt writes
     // no <Text> element at all (the shape then shows its master's text).
@@ -22,6 +30,7 @@ struct ShapeSpec {
     QString id;           // ID attribute; numbered automatically when empty
     bool deleted = false; // Del='1': a master's sub-shape removed from this instance
     std::vector<ShapeSpec> members;  // a group's own shapes
+    std::vector<FieldCellSpec> fields;  // the Field section's rows, for <fld IX='n'>
 
     // A shape whose stored text is `text` (escaped) followed by the paragraph
     // mark Visio stores at the end.
