@@ -39,19 +39,19 @@ UnitInfo unitInfo(DisplayUnit unit)
     case DisplayUnit::Kilometers: return {1000.0 / 0.0254, "km", "kilometers"};
     case DisplayUnit::Points: return {1.0 / 72.0, "pt", "points"};
     case DisplayUnit::Picas: return {1.0 / 6.0, "p", "picas"};
-    case DisplayUnit::SquareInches: return {1.0, "sq. in", "square inches"};
-    case DisplayUnit::SquareFeet: return {144.0, "sq. ft", "square feet"};
-    case DisplayUnit::SquareYards: return {1296.0, "sq. yd", "square yards"};
-    case DisplayUnit::SquareMiles: return {63360.0 * 63360.0, "sq. mi", "square miles"};
+    case DisplayUnit::SquareInches: return {1.0, "in^2", "square inches"};
+    case DisplayUnit::SquareFeet: return {144.0, "ft^2", "square feet"};
+    case DisplayUnit::SquareYards: return {1296.0, "yd^2", "square yards"};
+    case DisplayUnit::SquareMiles: return {63360.0 * 63360.0, "mi^2", "square miles"};
     case DisplayUnit::Acres: return {43560.0 * 144.0, "acres", "acres"};
     case DisplayUnit::SquareMillimeters:
-        return {squareInchesPerSquareMeter / 1e6, "sq. mm", "square millimeters"};
+        return {squareInchesPerSquareMeter / 1e6, "mm^2", "square millimeters"};
     case DisplayUnit::SquareCentimeters:
-        return {squareInchesPerSquareMeter / 1e4, "sq. cm", "square centimeters"};
-    case DisplayUnit::SquareMeters: return {squareInchesPerSquareMeter, "sq. m", "square meters"};
+        return {squareInchesPerSquareMeter / 1e4, "cm^2", "square centimeters"};
+    case DisplayUnit::SquareMeters: return {squareInchesPerSquareMeter, "m^2", "square meters"};
     case DisplayUnit::SquareKilometers:
-        return {squareInchesPerSquareMeter * 1e6, "sq. km", "square kilometers"};
-    case DisplayUnit::Hectares: return {squareInchesPerSquareMeter * 1e4, "ha", "hectares"};
+        return {squareInchesPerSquareMeter * 1e6, "km^2", "square kilometers"};
+    case DisplayUnit::Hectares: return {squareInchesPerSquareMeter * 1e4, "hectares", "hectares"};
     case DisplayUnit::Degrees: return {pi / 180.0, "deg", "degrees"};
     case DisplayUnit::DegreesMinutesSeconds: return {pi / 648000.0, "sec", "seconds"};
     case DisplayUnit::Radians: return {1.0, "rad", "radians"};

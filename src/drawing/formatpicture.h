@@ -10,8 +10,9 @@
 //                    reduced), "#/#" (improper fraction)
 // Units:             u (abbreviation), uu (full name), U and UU (the same in
 //                    capitals): "0.00 u" shows 2.54 cm as "2.54 cm".
-//                    Abbreviations are written as binary drawings show
-//                    them: "in", "ft", "cm", "sq. ft", "ha", "deg", but
+//                    Abbreviations are written as Visio shows them:
+//                    "in", "ft", "cm", "deg"; areas as the square of a
+//                    length ("cm^2", "ft^2") or in "acres" and "hectares";
 //                    "nm." and the elapsed units ("eh.") with a point.
 // Currency:          "$#,##0.00" (the sign as literal text), or "U 0.00",
 //                    "0.00 UU", "0.00 UUU" for the sign, name and code

@@ -80,11 +80,11 @@ const Row rows[] = {
     {"0' 0.0\"", -35.5, DisplayUnit::FeetInches, "-2' 11.5\""},
     // areas (internal unit: square inches)
     {"0.00 u", 43560.0 * 144.0, DisplayUnit::Acres, "1.00 acres"},
-    {"0.0 u", 1e4 * squareInchesPerSquareMeter, DisplayUnit::Hectares, "1.0 ha"},
-    {"0.00 u", 1, DisplayUnit::SquareCentimeters, "6.45 sq. cm"},
-    {"0 u", 144, DisplayUnit::SquareInches, "144 sq. in"},
-    {"0 u", 288, DisplayUnit::SquareFeet, "2 sq. ft"},
-    {"0.000 u", squareInchesPerSquareMile, DisplayUnit::SquareKilometers, "2.590 sq. km"},
+    {"0.0 u", 1e4 * squareInchesPerSquareMeter, DisplayUnit::Hectares, "1.0 hectares"},
+    {"0.00 u", 1, DisplayUnit::SquareCentimeters, "6.45 cm^2"},
+    {"0 u", 144, DisplayUnit::SquareInches, "144 in^2"},
+    {"0 u", 288, DisplayUnit::SquareFeet, "2 ft^2"},
+    {"0.000 u", squareInchesPerSquareMile, DisplayUnit::SquareKilometers, "2.590 km^2"},
     {"0 uu", 2 * squareInchesPerSquareMile, DisplayUnit::SquareMiles, "2 square miles"},
     // angles (internal unit: radians)
     {"0.0 u", std::numbers::pi / 4, DisplayUnit::Degrees, "45.0 deg"},

@@ -56,13 +56,13 @@ TEST(VsdFields, AreasShowInTheSquareOfTheirLengthUnit)
         double squareInches;
         const char *shown;
     } cases[] = {
-        {70, 1.0, "645.16 sq. mm"},
-        {71, 2 * squareInchesPerSquareMeter, "2 sq. m"},
-        {75, 1296.0 / 2, "0.5 sq. yd"},
-        {67, 144.0, "1 sq. ft"},           // feet and inches: square feet
-        {73, 2.0, "2 sq. in"},             // fractional inches
-        {74, 63360.0 * 63360.0, "1 sq. mi"},
-        {0, 3.0, "3 sq. in"},              // a unit it does not know: square inches
+        {70, 1.0, "645.16 mm^2"},
+        {71, 2 * squareInchesPerSquareMeter, "2 m^2"},
+        {75, 1296.0 / 2, "0.5 yd^2"},
+        {67, 144.0, "1 ft^2"},           // feet and inches: square feet
+        {73, 2.0, "2 in^2"},             // fractional inches
+        {74, 63360.0 * 63360.0, "1 mi^2"},
+        {0, 3.0, "3 in^2"},              // a unit it does not know: square inches
         {36, -43560.0 * 144.0, "-1 acres"},
     };
     for (const auto &c : cases) {

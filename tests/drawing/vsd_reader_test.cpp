@@ -156,12 +156,12 @@ TEST_P(VsdLayouts, FieldsShowThroughTheirFormatPictures)
         const char *shown;
     } cases[] = {
         {"acres", VsdFieldPlan::area(2 * 43560.0 * 144.0, 36, 1), "2 acres"},
-        {"hectares", VsdFieldPlan::area(1e4 * squareInchesPerSquareMeter, 37, 1), "1 ha"},
-        {"square centimetres", VsdFieldPlan::area(1.0, 69, 1), "6.4516 sq. cm"},
-        {"square inches", VsdFieldPlan::area(1.5, 65, 1), "1.5 sq. in"},
-        {"square feet", VsdFieldPlan::area(288.0, 66, 1), "2 sq. ft"},
-        {"square kilometres", VsdFieldPlan::area(1e6 * squareInchesPerSquareMeter, 72, 1), "1 sq. km"},
-        {"square miles", VsdFieldPlan::area(63360.0 * 63360.0, 68, 1), "1 sq. mi"},
+        {"hectares", VsdFieldPlan::area(1e4 * squareInchesPerSquareMeter, 37, 1), "1 hectares"},
+        {"square centimetres", VsdFieldPlan::area(1.0, 69, 1), "6.4516 cm^2"},
+        {"square inches", VsdFieldPlan::area(1.5, 65, 1), "1.5 in^2"},
+        {"square feet", VsdFieldPlan::area(288.0, 66, 1), "2 ft^2"},
+        {"square kilometres", VsdFieldPlan::area(1e6 * squareInchesPerSquareMeter, 72, 1), "1 km^2"},
+        {"square miles", VsdFieldPlan::area(63360.0 * 63360.0, 68, 1), "1 mi^2"},
         {"degrees-minutes-seconds", VsdFieldPlan::number((130 + 49 / 60.0 + 9 / 3600.0) * pi / 180, 82, 1),
          "130\u00B049'9\""},
         {"one second of arc", VsdFieldPlan::number(pi / 648000, 82, -1), "0\u00B00'1\""},
