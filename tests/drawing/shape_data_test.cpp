@@ -98,11 +98,26 @@ DrawingSpec rowsDrawing()
     ShapeSpec box = ShapeSpec::withText(QStringLiteral("Box"));
     box.nameU = QStringLiteral("Box.3");
 
+    // A group master whose member has rows: an instance's member finds them
+    // through MasterShape and keeps the ones it does not override.
+    ShapeSpec gauge = ShapeSpec::withText(QStringLiteral("Gauge"));
+    gauge.id = QStringLiteral("7");
+    gauge.name = QStringLiteral("Gauge");
+    gauge.data = {row(QStringLiteral("Range"), QStringLiteral("0-10"), QStringLiteral("STR"), "0"),
+                  row(QStringLiteral("Unit"), QStringLiteral("bar"), QStringLiteral("STR"), "4")};
+    ShapeSpec panel = ShapeSpec::group({gauge});
+    panel.id = QStringLiteral("6");
+    ShapeSpec member = ShapeSpec::instanceOf(QString(), QStringLiteral("7"));
+    member.data = {row(QStringLiteral("Unit"), QStringLiteral("psi"), QStringLiteral("STR"), nullptr)};
+    ShapeSpec panelInstance = ShapeSpec::instanceOf(QStringLiteral("2"));
+    panelInstance.members = {member};
+
     DrawingSpec spec;
-    spec.masters = {MasterSpec{QStringLiteral("1"), QStringLiteral("Valve"), {valve}}};
+    spec.masters = {MasterSpec{QStringLiteral("1"), QStringLiteral("Valve"), {valve}},
+                    MasterSpec{QStringLiteral("2"), QStringLiteral("Panel"), {panel}}};
     PageSpec page;
     page.nameU = QStringLiteral("Plant");
-    page.shapes = {pump, instance, box};
+    page.shapes = {pump, instance, box, panelInstance};
     spec.pages = {page};
     return spec;
 }
@@ -117,22 +132,28 @@ const Format formats[] = {
     {"vdx", [](const DrawingSpec &d) { return testing::writeVdx(d); }},
 };
 
-// One line per shape, row and cell: what a search would see.
+// One line per shape, row and cell, members indented under their group:
+// what a search would see.
+void describe(const std::vector<Shape> &shapes, const QString &indent, QStringList &lines)
+{
+    for (const Shape &shape : shapes) {
+        lines << indent + QStringLiteral("shape '%1' text '%2'").arg(shape.name, shape.text);
+        for (const ShapeDataRow &data : shape.data)
+            lines << indent + QStringLiteral("  data %1 '%2' = '%3'%4")
+                                  .arg(data.name, data.label, data.value, data.hidden ? QStringLiteral(" hidden") : QString());
+        for (const UserCell &user : shape.user)
+            lines << indent + QStringLiteral("  user %1 = '%2'").arg(user.name, user.value);
+        describe(shape.members, indent + QStringLiteral("    "), lines);
+    }
+}
+
 QStringList describe(const ReadResult &result)
 {
     if (!result.ok())
         return {QStringLiteral("error: ") + result.message};
     QStringList lines;
-    for (const Page &page : result.drawing.pages) {
-        for (const Shape &shape : page.shapes) {
-            lines << QStringLiteral("shape '%1' text '%2'").arg(shape.name, shape.text);
-            for (const ShapeDataRow &data : shape.data)
-                lines << QStringLiteral("  data %1 '%2' = '%3'%4")
-                             .arg(data.name, data.label, data.value, data.hidden ? QStringLiteral(" hidden") : QString());
-            for (const UserCell &user : shape.user)
-                lines << QStringLiteral("  user %1 = '%2'").arg(user.name, user.value);
-        }
-    }
+    for (const Page &page : result.drawing.pages)
+        describe(page.shapes, QString(), lines);
     return lines;
 }
 
@@ -161,6 +182,12 @@ TEST(ShapeData, EveryKindOfRowReadsAsDisplayedFromBothFormats)
         QStringLiteral("  user Code = 'V-2'"),
         QStringLiteral("  user Weight = '2.5'"),
         QStringLiteral("shape 'Box.3' text 'Box'"),
+        // a group instance: nothing of its own, its member the master's
+        // member's name and rows with Unit overridden
+        QStringLiteral("shape '' text ''"),
+        QStringLiteral("    shape 'Gauge' text 'Gauge'"),
+        QStringLiteral("      data Range 'Range' = '0-10'"),
+        QStringLiteral("      data Unit 'Unit' = 'psi'"),
     };
     const DrawingSpec spec = rowsDrawing();
     for (const Format &format : formats) {
