@@ -39,6 +39,9 @@ bool isTrueText(const QString &value)
     return ok ? number != 0 : value.compare(u"true", Qt::CaseInsensitive) == 0;
 }
 
+// A value cell Visio shows empty: the value it stores (0) stands for none.
+bool isUnset(const XmlElement &cell) { return cell.attribute("F") == "No Formula"; }
+
 // A package's <Row N=".." Del=".."><Cell N="Value" V=".." U=".."/>...</Row>.
 StoredRow readPackageRow(XmlScanner &xml, const XmlElement &element, RowBudget &budget)
 {
@@ -55,6 +58,8 @@ StoredRow readPackageRow(XmlScanner &xml, const XmlElement &element, RowBudget &
                     const std::string_view unit = cell.attribute("U", &hasUnit);
                     if (hasUnit)
                         row.unit = xml.decode(unit);
+                    if (isUnset(cell))
+                        row.value = QString();
                 }
             }
         }
@@ -78,6 +83,7 @@ StoredRow readDocumentRow(XmlScanner &xml, const XmlElement &element, RowBudget 
             xml.skip(cell);
             return;
         }
+        const bool unset = slot == &row.value && isUnset(cell);
         if (slot == &row.value) {
             bool hasUnit = false;
             const std::string_view unit = cell.attribute("Unit", &hasUnit);
@@ -86,6 +92,8 @@ StoredRow readDocumentRow(XmlScanner &xml, const XmlElement &element, RowBudget 
         }
         *slot = QString::fromStdString(xml.text(cell, limits::maxTextTotal));
         budget.addText(**slot);
+        if (unset)
+            row.value = QString();
     });
     return row;
 }
@@ -266,6 +274,8 @@ QString displayValue(const StoredRow &row, bool dataRow)
 {
     const QString value = row.value.value_or(QString());
     const QString unit = row.unit.value_or(QString());
+    if (value.isEmpty())
+        return value;  // an empty cell shows nothing, whatever its type
     switch (kindOf(row, dataRow, unit)) {
     case Kind::Text:
         return value;

@@ -60,7 +60,7 @@ bool readShapeSection(XmlScanner &xml, const XmlElement &child, const ReadOption
 void applyExtras(const ShapeExtras &own, const ShapeExtras *inherited, Shape &shape);
 
 // A value as Visio displays it: strings and list entries as stored, booleans
-// as TRUE or FALSE, numbers, dates, durations and currency through the row's
+// as TRUE or FALSE, an empty cell (no value, or "No Formula") as nothing, numbers, dates, durations and currency through the row's
 // format picture (empty when it has none) in the unit stored with the value.
 QString displayValue(const StoredRow &row, bool dataRow);
 

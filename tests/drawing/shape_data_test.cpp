@@ -80,6 +80,13 @@ DrawingSpec rowsDrawing()
                             QStringLiteral("Auto;Manual")),
                  withFormat(row(QStringLiteral("Count"), QStringLiteral("3"), QString(), "2"), QStringLiteral("000")),
                  secret};
+    // rows Visio shows empty: a value cell without a formula stores 0
+    RowSpec unsetDate = row(QStringLiteral("StartDate"), QStringLiteral("0"), QString(), "5");
+    unsetDate.valueFormula = QStringLiteral("No Formula");
+    RowSpec unsetCost = withFormat(row(QStringLiteral("Price"), QStringLiteral("0"), QString(), "7"), QStringLiteral("@"));
+    unsetCost.valueFormula = QStringLiteral("No Formula");
+    pump.data.push_back(unsetDate);
+    pump.data.push_back(unsetCost);
     pump.user = {row(QStringLiteral("Tag"), QStringLiteral("P-7"), QStringLiteral("STR"), nullptr),
                  row(QStringLiteral("Ratio"), QStringLiteral("0.25"), QString(), nullptr),
                  row(QStringLiteral("Flag"), QStringLiteral("1"), QStringLiteral("BOOL"), nullptr)};
@@ -169,6 +176,8 @@ TEST(ShapeData, EveryKindOfRowReadsAsDisplayedFromBothFormats)
         QStringLiteral("  data Mode 'Mode' = 'Auto'"),
         QStringLiteral("  data Count 'Count' = '003'"),
         QStringLiteral("  data Secret 'Secret' = 'hush' hidden"),
+        QStringLiteral("  data StartDate 'StartDate' = ''"),
+        QStringLiteral("  data Price 'Price' = ''"),
         QStringLiteral("  user Tag = 'P-7'"),
         QStringLiteral("  user Ratio = '0.25'"),
         QStringLiteral("  user Flag = 'TRUE'"),

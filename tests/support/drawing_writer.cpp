@@ -116,7 +116,7 @@ QString rowsXml(const std::vector<RowSpec> &rows, const char *section, const cha
             xml += QStringLiteral("<Row") + attribute("N", row.name) + del + u'>';
             if (row.value)
                 xml += QStringLiteral("<Cell N='Value' V='%1'").arg(escapeXml(*row.value)) + attribute("U", row.unit)
-                       + QStringLiteral("/>");
+                       + attribute("F", row.valueFormula) + QStringLiteral("/>");
             for (const auto &[name, cell] : rowCells) {
                 if (cell)
                     xml += QStringLiteral("<Cell N='%1' V='%2'/>").arg(QLatin1StringView(name), escapeXml(*cell));
@@ -126,7 +126,7 @@ QString rowsXml(const std::vector<RowSpec> &rows, const char *section, const cha
             xml += QStringLiteral("<%1 ID='%2'").arg(QLatin1StringView(element)).arg(index++)
                    + attribute("NameU", row.name) + del + u'>';
             if (row.value)
-                xml += QStringLiteral("<Value") + attribute("Unit", row.unit) + u'>' + escapeXml(*row.value)
+                xml += QStringLiteral("<Value") + attribute("Unit", row.unit) + attribute("F", row.valueFormula) + u'>' + escapeXml(*row.value)
                        + QStringLiteral("</Value>");
             for (const auto &[name, cell] : rowCells) {
                 if (cell)

@@ -26,6 +26,7 @@ struct RowSpec {
     std::optional<QString> type;     // 0 string, 1 fixed list, 2 number, 3 boolean, 4 variable list, 5 date, ...
     std::optional<QString> invisible;
     bool deleted = false;            // Del='1': removes the master's row of this name
+    QString valueFormula;            // the value's F attribute; left out when empty
 };
 
 struct ShapeSpec {
