@@ -41,6 +41,32 @@ inline void checkResult(const drawing::ReadResult &result)
     require(result.drawing.pages.empty(), "an error that keeps pages");
 }
 
+// Two reads of one drawing in full give the same shapes with the same text.
+inline void checkSameShapes(const std::vector<drawing::Shape> &a, const std::vector<drawing::Shape> &b)
+{
+    require(a.size() == b.size(), "the read options change the number of shapes");
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        require(a[i].text == b[i].text, "the read options change a shape's text");
+        require(a[i].name.isEmpty() && a[i].data.empty() && a[i].user.empty(),
+                "the default read fills names or rows");
+        checkSameShapes(a[i].members, b[i].members);
+    }
+}
+
+// The input read again with names, shape data and user-defined cells: a
+// sound answer again, and, when both reads succeed, the same pages, shapes
+// and texts as the read with the default options (`plain`).
+inline void checkWithEverything(QByteArrayView bytes, const drawing::ReadResult &plain)
+{
+    const drawing::ReadResult full = drawing::readDrawingData(bytes, drawing::ReadOptions{true, true, true});
+    checkResult(full);
+    if (!full.ok() || !plain.ok())
+        return;
+    require(full.drawing.pages.size() == plain.drawing.pages.size(), "the read options change the pages");
+    for (std::size_t i = 0; i < full.drawing.pages.size(); ++i)
+        checkSameShapes(plain.drawing.pages[i].shapes, full.drawing.pages[i].shapes);
+}
+
 inline QByteArrayView bytesOf(const std::uint8_t *data, std::size_t size)
 {
     return QByteArrayView(reinterpret_cast<const char *>(data), qsizetype(size));

@@ -73,6 +73,25 @@ std::vector<DrawingSpec> drawingSpecs()
     rich.cellsPerShape = 2;
     specs.push_back(rich);
 
+    // names, shape data and user-defined cells, inherited and overridden
+    DrawingSpec rows;
+    ShapeSpec valve = ShapeSpec::withText(QStringLiteral("valve"));
+    valve.nameU = QStringLiteral("Valve");
+    valve.data = {{QStringLiteral("Size"), QStringLiteral("0.5"), QStringLiteral("MM"), QStringLiteral("Size"),
+                   QStringLiteral("0.00 u"), QStringLiteral("2"), std::nullopt, false},
+                  {QStringLiteral("Old"), QStringLiteral("x"), QStringLiteral("STR"), std::nullopt, std::nullopt,
+                   QStringLiteral("0"), QStringLiteral("1"), false}};
+    valve.user = {{QStringLiteral("Code"), QStringLiteral("V&1"), QStringLiteral("STR"), {}, {}, {}, {}, false}};
+    rows.masters = {{QStringLiteral("1"), QStringLiteral("Valve"), {valve}}};
+    ShapeSpec valveInstance = ShapeSpec::instanceOf(QStringLiteral("1"));
+    valveInstance.name = QStringLiteral("Valve 2");
+    valveInstance.data = {{QStringLiteral("Size"), QStringLiteral("1"), QStringLiteral("MM"), {}, {}, {}, {}, false},
+                          {QStringLiteral("Old"), {}, {}, {}, {}, {}, {}, true},
+                          {QStringLiteral("Due"), QStringLiteral("2024-03-05T00:00:00"), QStringLiteral("DATE"), {},
+                           QStringLiteral("dd.MM.yyyy"), QStringLiteral("5"), {}, false}};
+    rows.pages = {{QStringLiteral("Rows"), QString(), false, {valveInstance}}};
+    specs.push_back(rows);
+
     specs.push_back(largeDrawing(2, 12));
     return specs;
 }

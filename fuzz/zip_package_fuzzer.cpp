@@ -13,7 +13,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 {
     using namespace velmora;
     const QByteArrayView bytes = fuzz::bytesOf(data, size);
-    fuzz::checkResult(drawing::readDrawingData(bytes));
+    const drawing::ReadResult plain = drawing::readDrawingData(bytes);
+    fuzz::checkResult(plain);
+    fuzz::checkWithEverything(bytes, plain);
 
     // The archive on its own: every entry it lists, read and checked.
     if (!drawing::ZipArchive::looksLikeZip(bytes))

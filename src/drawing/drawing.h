@@ -17,9 +17,37 @@ namespace velmora::drawing {
 // without the final paragraph mark the file stores. For a group it is the
 // group's own text only; its members are kept in `members` for callers that
 // want to visit them (the command line's --all-shapes), in document order.
+//
+// `name`, `data` and `user` are filled only when the read options ask for
+// them (see ReadOptions), and only by the XML-based readers for now; a shape
+// that is an instance of a master inherits the master shape's name and rows
+// it does not override, as it inherits text.
+struct ShapeDataRow {
+    QString name;         // the row's name (N, or NameU in a .vdx)
+    QString label;        // the Label cell, else the row's name
+    QString value;        // as displayed: through the row's format picture
+    bool hidden = false;  // the Invisible cell is set: the caller decides
+};
+
+struct UserCell {
+    QString name;   // the row's name
+    QString value;  // as displayed
+};
+
 struct Shape {
     QString text;
     std::vector<Shape> members;
+    QString name;                     // the displayed name (Name, else NameU)
+    std::vector<ShapeDataRow> data;   // shape data rows, in stored order
+    std::vector<UserCell> user;       // user-defined cells, in stored order
+};
+
+// What a read fills beyond text; by default nothing, which reads exactly
+// what a text search needs at no extra cost.
+struct ReadOptions {
+    bool names = false;  // Shape::name
+    bool data = false;   // Shape::data
+    bool user = false;   // Shape::user
 };
 
 struct Page {
@@ -53,13 +81,13 @@ struct ReadResult {
 
 // Reads a whole drawing file. A drawing that cannot be read in full is an
 // error and yields no pages; never throws.
-ReadResult readDrawingFile(const QString &path);
+ReadResult readDrawingFile(const QString &path, const ReadOptions &options = {});
 
 // The same for a path given as the bytes the system knows it by, which
 // need not be valid text in any encoding.
-ReadResult readDrawingFile(const QByteArray &nativePath);
+ReadResult readDrawingFile(const QByteArray &nativePath, const ReadOptions &options = {});
 
 // Reads a drawing from bytes already in memory (tests, fuzzing).
-ReadResult readDrawingData(QByteArrayView data);
+ReadResult readDrawingData(QByteArrayView data, const ReadOptions &options = {});
 
 }  // namespace velmora::drawing

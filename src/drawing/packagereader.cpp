@@ -108,7 +108,8 @@ void readContentPart(Package &package, const QString &part, const QString &what,
     content.finish();
 }
 
-MasterIndex readMasters(Package &package, const QString &mastersPart, ShapeBudget &budget)
+MasterIndex readMasters(Package &package, const QString &mastersPart, ShapeBudget &budget,
+                        const ReadOptions &options)
 {
     MasterIndex masters;
     readListPart(package, mastersPart, QStringLiteral("the masters part"), "Master",
@@ -120,14 +121,14 @@ MasterIndex readMasters(Package &package, const QString &mastersPart, ShapeBudge
                      readContentPart(package, part, QStringLiteral("the master part"), "MasterContents",
                                      [&](XmlScanner &xml, const XmlElement &shapes) {
                                          masters.remove(id);
-                                         readMaster(xml, shapes, id, masters, budget);
+                                         readMaster(xml, shapes, id, masters, budget, options);
                                      });
                  });
     return masters;
 }
 
 std::vector<Page> readPages(Package &package, const QString &pagesPart, const MasterIndex &masters,
-                            ShapeBudget &budget)
+                            ShapeBudget &budget, const ReadOptions &options)
 {
     std::vector<Page> pages;
     readListPart(package, pagesPart, QStringLiteral("the pages part"), "Page",
@@ -137,7 +138,7 @@ std::vector<Page> readPages(Package &package, const QString &pagesPart, const Ma
                      Page page = pageHeader(list, element);
                      readContentPart(package, part, QStringLiteral("the page part"), "PageContents",
                                      [&](XmlScanner &xml, const XmlElement &shapes) {
-                                         page.shapes = readShapes(xml, shapes, masters, budget);
+                                         page.shapes = readShapes(xml, shapes, masters, budget, options);
                                      });
                      pages.push_back(std::move(page));
                  });
@@ -150,7 +151,7 @@ public:
 
     bool recognises(QByteArrayView data) const override { return ZipArchive::looksLikeZip(data); }
 
-    Drawing read(QByteArrayView data) const override
+    Drawing read(QByteArrayView data, const ReadOptions &options) const override
     {
         Package package(data);
         const std::vector<Relationship> root = package.relationships(QString());
@@ -168,11 +169,11 @@ public:
         ShapeBudget budget;
         MasterIndex masters;
         if (const Relationship *mastersPart = findRelationship(parts, mastersType))
-            masters = readMasters(package, mastersPart->target, budget);
+            masters = readMasters(package, mastersPart->target, budget, options);
         Drawing drawing;
         // A stencil has no pages part; it opens with no pages.
         if (const Relationship *pagesPart = findRelationship(parts, pagesType))
-            drawing.pages = readPages(package, pagesPart->target, masters, budget);
+            drawing.pages = readPages(package, pagesPart->target, masters, budget, options);
         return drawing;
     }
 };

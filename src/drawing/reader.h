@@ -40,8 +40,9 @@ public:
     // the content only, never at a file name.
     virtual bool recognises(QByteArrayView data) const = 0;
 
-    // Reads the whole drawing. Throws ReadError when it cannot be read in full.
-    virtual Drawing read(QByteArrayView data) const = 0;
+    // Reads the whole drawing, with what `options` asks for beyond text.
+    // Throws ReadError when it cannot be read in full.
+    virtual Drawing read(QByteArrayView data, const ReadOptions &options) const = 0;
 };
 
 }  // namespace velmora::drawing

@@ -54,7 +54,7 @@ ReadResult failure(ReadStatus status, QString message)
 
 }  // namespace
 
-ReadResult readDrawingData(QByteArrayView data)
+ReadResult readDrawingData(QByteArrayView data, const ReadOptions &options)
 {
     if (data.isEmpty())
         return failure(ReadStatus::NotADrawing, QStringLiteral("the file is empty"));
@@ -65,7 +65,7 @@ ReadResult readDrawingData(QByteArrayView data)
         const DrawingReader *reader = readerFor(data);
         if (!reader)
             return failure(ReadStatus::NotADrawing, QStringLiteral("the file is not a drawing"));
-        return {ReadStatus::Ok, QString(), reader->read(data)};
+        return {ReadStatus::Ok, QString(), reader->read(data, options)};
     } catch (const ReadError &error) {
         return failure(error.status(), error.message());
     } catch (const std::bad_alloc &) {
@@ -76,12 +76,12 @@ ReadResult readDrawingData(QByteArrayView data)
     }
 }
 
-ReadResult readDrawingFile(const QString &path)
+ReadResult readDrawingFile(const QString &path, const ReadOptions &options)
 {
-    return readDrawingFile(QFile::encodeName(path));
+    return readDrawingFile(QFile::encodeName(path), options);
 }
 
-ReadResult readDrawingFile(const QByteArray &nativePath)
+ReadResult readDrawingFile(const QByteArray &nativePath, const ReadOptions &options)
 {
     const auto systemError = [](int error) { return QString::fromLocal8Bit(std::strerror(error)); };
     struct stat info {};
@@ -131,7 +131,7 @@ ReadResult readDrawingFile(const QByteArray &nativePath)
             return failure(ReadStatus::FileError, QStringLiteral("cannot read the file (it was cut short)"));
         got += n;
     }
-    return readDrawingData(bytes);
+    return readDrawingData(bytes, options);
 }
 
 }  // namespace velmora::drawing

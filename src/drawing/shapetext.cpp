@@ -15,6 +15,7 @@ struct StoredShape {
     QString masterShape;
     bool deleted = false;         // Del: removed from its master's group
     std::optional<QString> text;  // own <Text>, if any
+    ShapeExtras extras;           // own name and rows, when asked for
 };
 
 QString attributeText(const XmlScanner &xml, const XmlElement &element, std::string_view name, bool *found = nullptr)
@@ -24,9 +25,11 @@ QString attributeText(const XmlScanner &xml, const XmlElement &element, std::str
 
 // The attributes a shape's text depends on, in one walk over its start tag;
 // a page's shapes never need their own ID.
-StoredShape shapeHeader(const XmlScanner &xml, const XmlElement &element, bool wantId)
+StoredShape shapeHeader(const XmlScanner &xml, const XmlElement &element, bool wantId, const ReadOptions &options)
 {
     StoredShape shape;
+    if (options.names)
+        shape.extras.name = shapeName(xml, element);
     element.forEachAttribute([&](std::string_view name, std::string_view raw) {
         if (name == "ID" && wantId) {
             shape.id = xml.decode(raw);
@@ -43,23 +46,47 @@ StoredShape shapeHeader(const XmlScanner &xml, const XmlElement &element, bool w
     return shape;
 }
 
-std::optional<QString> inheritedText(const StoredShape &shape, const QString &masterId, const MasterIndex &masters)
+// The master shape `shape` stands for: its master, and that shape's ID;
+// no master when it stands for none.
+std::pair<const MasterShapes *, QString> masterShapeOf(const StoredShape &shape, const QString &masterId,
+                                                       const MasterIndex &masters)
 {
     if (masterId.isEmpty())
-        return std::nullopt;
+        return {};
     const auto master = masters.constFind(masterId);
     if (master == masters.cend())
-        return std::nullopt;
+        return {};
     QString masterShapeId = shape.masterShape;
     if (masterShapeId.isEmpty()) {
         // Without MasterShape only an instance itself (a shape naming its
         // master) stands for the master's top-level shape.
         if (!shape.hasMaster)
-            return std::nullopt;
+            return {};
         masterShapeId = master->firstTopLevelId;
     }
+    return {&*master, masterShapeId};
+}
+
+std::optional<QString> inheritedText(const StoredShape &shape, const QString &masterId, const MasterIndex &masters)
+{
+    const auto [master, masterShapeId] = masterShapeOf(shape, masterId, masters);
+    if (!master)
+        return std::nullopt;
     const auto text = master->textById.constFind(masterShapeId);
     return text == master->textById.cend() ? std::nullopt : *text;
+}
+
+// The shape's name and rows over those of its master shape.
+void applyInheritedExtras(const StoredShape &stored, const QString &masterId, const MasterIndex &masters, Shape &shape)
+{
+    const auto [master, masterShapeId] = masterShapeOf(stored, masterId, masters);
+    const ShapeExtras *inherited = nullptr;
+    if (master) {
+        const auto found = master->extrasById.constFind(masterShapeId);
+        if (found != master->extrasById.cend())
+            inherited = &*found;
+    }
+    applyExtras(stored.extras, inherited, shape);
 }
 
 void checkDepth(int depth)
@@ -75,10 +102,14 @@ void checkDepth(int depth)
 //     from its start tag, or nothing to skip the shape (counted or not);
 //   list.text(state) -> std::optional<QString> &: where its <Text> goes;
 //   list.members(state, shapes, depth): reads a nested <Shapes>;
+//   list.extras(state) -> ShapeExtras &: where its sections go, when the
+//     read options ask for any;
 //   list.close(state): the shape has ended.
 template <typename List>
 void walkShapeList(XmlScanner &xml, const XmlElement &shapes, int depth, ShapeBudget &budget, List &list)
 {
+    const ReadOptions &options = list.options;
+    const bool sections = options.data || options.user;
     checkDepth(depth);
     forEachChild(xml, shapes, [&](const XmlElement &element) {
         if (element.localName() != "Shape") {
@@ -97,7 +128,7 @@ void walkShapeList(XmlScanner &xml, const XmlElement &shapes, int depth, ShapeBu
                 list.text(*state) = budget.readText(xml, child);
             else if (name == "Shapes")
                 list.members(*state, child, depth + 1);
-            else
+            else if (!sections || !readShapeSection(xml, child, options, list.extras(*state), budget.rows))
                 xml.skip(child);
         });
         list.close(std::move(*state));
@@ -109,11 +140,12 @@ struct MasterShapeList {
     XmlScanner &xml;
     ShapeBudget &budget;
     MasterShapes &master;
+    const ReadOptions &options;
     bool seenTopLevel = false;
 
     std::optional<StoredShape> open(const XmlElement &element, int depth)
     {
-        StoredShape shape = shapeHeader(xml, element, true);
+        StoredShape shape = shapeHeader(xml, element, true, options);
         if (depth == 0 && !seenTopLevel) {
             master.firstTopLevelId = shape.id;
             seenTopLevel = true;
@@ -121,11 +153,15 @@ struct MasterShapeList {
         return shape;
     }
     std::optional<QString> &text(StoredShape &shape) { return shape.text; }
+    ShapeExtras &extras(StoredShape &shape) { return shape.extras; }
     void members(StoredShape &, const XmlElement &shapes, int depth) { walkShapeList(xml, shapes, depth, budget, *this); }
     void close(StoredShape shape)
     {
-        if (!master.textById.contains(shape.id))
-            master.textById.insert(shape.id, std::move(shape.text));
+        if (master.textById.contains(shape.id))
+            return;
+        if (!shape.extras.empty())
+            master.extrasById.insert(shape.id, std::move(shape.extras));
+        master.textById.insert(shape.id, std::move(shape.text));
     }
 };
 
@@ -135,6 +171,7 @@ struct PageShapeList {
     XmlScanner &xml;
     ShapeBudget &budget;
     const MasterIndex &masters;
+    const ReadOptions &options;
     const QString &contextMaster;  // the master of the enclosing instance
     std::vector<Shape> &out;
 
@@ -146,16 +183,17 @@ struct PageShapeList {
 
     std::optional<Open> open(const XmlElement &element, int)
     {
-        StoredShape stored = shapeHeader(xml, element, false);
+        StoredShape stored = shapeHeader(xml, element, false, options);
         if (stored.deleted)
             return std::nullopt;
         QString masterId = stored.hasMaster ? stored.master : contextMaster;
         return Open{std::move(stored), std::move(masterId), Shape()};
     }
     std::optional<QString> &text(Open &open) { return open.stored.text; }
+    ShapeExtras &extras(Open &open) { return open.stored.extras; }
     void members(Open &open, const XmlElement &shapes, int depth)
     {
-        PageShapeList inner{xml, budget, masters, open.masterId, open.shape.members};
+        PageShapeList inner{xml, budget, masters, options, open.masterId, open.shape.members};
         walkShapeList(xml, shapes, depth, budget, inner);
     }
     void close(Open open)
@@ -164,6 +202,8 @@ struct PageShapeList {
             open.shape.text = std::move(*open.stored.text);
         else if (std::optional<QString> inherited = inheritedText(open.stored, open.masterId, masters))
             open.shape.text = std::move(*inherited);
+        if (wantsExtras(options))
+            applyInheritedExtras(open.stored, open.masterId, masters, open.shape);
         out.push_back(std::move(open.shape));
     }
 };
@@ -199,12 +239,12 @@ QString ShapeBudget::readText(XmlScanner &xml, const XmlElement &text)
 }
 
 void readMaster(XmlScanner &xml, const XmlElement &shapes, const QString &id, MasterIndex &masters,
-                ShapeBudget &budget)
+                ShapeBudget &budget, const ReadOptions &options)
 {
     if (std::size_t(masters.size()) >= limits::maxEntries)
         tooLarge(QStringLiteral("the drawing has more than %1 masters").arg(limits::maxEntries));
     MasterShapes master;
-    MasterShapeList list{xml, budget, master};
+    MasterShapeList list{xml, budget, master, options};
     walkShapeList(xml, shapes, 0, budget, list);
     if (!masters.contains(id))
         masters.insert(id, std::move(master));
@@ -223,11 +263,11 @@ Page pageHeader(const XmlScanner &xml, const XmlElement &element)
 }
 
 std::vector<Shape> readShapes(XmlScanner &xml, const XmlElement &shapes, const MasterIndex &masters,
-                              ShapeBudget &budget)
+                              ShapeBudget &budget, const ReadOptions &options)
 {
     std::vector<Shape> out;
     const QString noMaster;
-    PageShapeList list{xml, budget, masters, noMaster, out};
+    PageShapeList list{xml, budget, masters, options, noMaster, out};
     walkShapeList(xml, shapes, 0, budget, list);
     return out;
 }

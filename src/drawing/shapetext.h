@@ -5,6 +5,7 @@
 #pragma once
 
 #include "drawing/drawing.h"
+#include "drawing/shapedata.h"
 #include "drawing/xmlscanner.h"
 
 #include <QHash>
@@ -16,9 +17,11 @@
 namespace velmora::drawing {
 
 // The shapes of one master, by ID, with their own texts; enough to give an
-// instance of the master its inherited text.
+// instance of the master its inherited text; and, when the read options
+// ask, their names and rows.
 struct MasterShapes {
     QHash<QString, std::optional<QString>> textById;
+    QHash<QString, ShapeExtras> extrasById;  // only shapes that hold any
     QString firstTopLevelId;  // the shape an instance without MasterShape refers to
 };
 
@@ -30,6 +33,7 @@ using MasterIndex = QHash<QString, MasterShapes>;
 struct ShapeBudget {
     std::size_t shapes = 0;
     std::uint64_t textUnits = 0;
+    RowBudget rows;  // names, shape data and user-defined cells, when read
 
     void addShape();
     // Reads the text of a <Text> element (just opened) and counts it; a
@@ -40,16 +44,17 @@ struct ShapeBudget {
 // Reads one master's <Shapes> element (just opened) and adds its shapes
 // under the master's ID; the first master of an ID wins.
 void readMaster(XmlScanner &xml, const XmlElement &shapes, const QString &id, MasterIndex &masters,
-                ShapeBudget &budget);
+                ShapeBudget &budget, const ReadOptions &options);
 
 // A page's name (Name, the one Visio shows, else NameU) and kind from its
 // <Page> start tag; no shapes yet.
 Page pageHeader(const XmlScanner &xml, const XmlElement &element);
 
 // Reads a page's <Shapes> element (just opened) into top-level shapes with
-// their members, counting them and their text against `budget`.
+// their members, counting them and their text against `budget`; names and
+// rows as `options` asks.
 std::vector<Shape> readShapes(XmlScanner &xml, const XmlElement &shapes, const MasterIndex &masters,
-                              ShapeBudget &budget);
+                              ShapeBudget &budget, const ReadOptions &options);
 
 // Reads the children of `parent` and hands each to `onChild`, which must
 // read or skip it; returns when `parent` ends.

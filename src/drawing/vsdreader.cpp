@@ -141,7 +141,7 @@ bool VsdReader::recognises(QByteArrayView data) const
     }
 }
 
-Drawing VsdReader::read(QByteArrayView data) const
+Drawing VsdReader::read(QByteArrayView data, const ReadOptions &) const
 {
     QByteArray stream;
     QByteArrayView document = data;

@@ -15,7 +15,8 @@ public:
     // A compound file with a "VisioDocument" stream, or such a stream alone.
     bool recognises(QByteArrayView data) const override;
 
-    Drawing read(QByteArrayView data) const override;
+    // Shape names, data and user cells are not read from binary drawings yet.
+    Drawing read(QByteArrayView data, const ReadOptions &options) const override;
 };
 
 // The one instance the engine's front door uses.

@@ -45,7 +45,7 @@ public:
         return false;
     }
 
-    Drawing read(QByteArrayView data) const override
+    Drawing read(QByteArrayView data, const ReadOptions &options) const override
     {
         // The scanner only reads: the caller's bytes serve without a copy.
         XmlDocument document(QByteArray::fromRawData(data.data(), data.size()), QStringLiteral("the XML drawing"));
@@ -66,7 +66,7 @@ public:
                     const QString id = xml.decode(master.attribute("ID"));
                     forEachChild(xml, master, [&](const XmlElement &child) {
                         if (child.localName() == "Shapes")
-                            readMaster(xml, child, id, masters, budget);
+                            readMaster(xml, child, id, masters, budget, options);
                         else
                             xml.skip(child);
                     });
@@ -82,7 +82,7 @@ public:
                     Page page = pageHeader(xml, element);
                     forEachChild(xml, element, [&](const XmlElement &child) {
                         if (child.localName() == "Shapes")
-                            page.shapes = readShapes(xml, child, masters, budget);
+                            page.shapes = readShapes(xml, child, masters, budget, options);
                         else
                             xml.skip(child);
                     });

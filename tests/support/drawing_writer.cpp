@@ -110,8 +110,50 @@ QString fieldSection(const std::vector<FieldCellSpec> &fields)
     return xml + QStringLiteral("</Section>");
 }
 
-// <Shape> elements of a list, the same in a page, a master and a .vdx.
-QString shapesXml(const std::vector<ShapeSpec> &shapes, int cellsPerShape, int &nextId)
+// How a document stores a shape's rows: a package in sections of rows of
+// cells, an XML drawing in one element per row with one child per cell.
+enum class RowStyle { Package, Document };
+
+QString rowsXml(const std::vector<RowSpec> &rows, const char *section, const char *element, RowStyle style)
+{
+    if (rows.empty())
+        return {};
+    QString xml = style == RowStyle::Package ? QStringLiteral("<Section N='%1'>").arg(QLatin1StringView(section)) : QString();
+    int index = 1;
+    for (const RowSpec &row : rows) {
+        const QString del = row.deleted ? QStringLiteral(" Del='1'") : QString();
+        const std::pair<const char *, const std::optional<QString> &> rowCells[] = {
+            {"Label", row.label}, {"Format", row.format}, {"Type", row.type}, {"Invisible", row.invisible}};
+        if (style == RowStyle::Package) {
+            xml += QStringLiteral("<Row") + attribute("N", row.name) + del + u'>';
+            if (row.value)
+                xml += QStringLiteral("<Cell N='Value' V='%1'").arg(escapeXml(*row.value)) + attribute("U", row.unit)
+                       + attribute("F", row.valueFormula) + QStringLiteral("/>");
+            for (const auto &[name, cell] : rowCells) {
+                if (cell)
+                    xml += QStringLiteral("<Cell N='%1' V='%2'/>").arg(QLatin1StringView(name), escapeXml(*cell));
+            }
+            xml += QStringLiteral("</Row>");
+        } else {
+            xml += QStringLiteral("<%1 ID='%2'").arg(QLatin1StringView(element)).arg(index++)
+                   + attribute("NameU", row.name) + del + u'>';
+            if (row.value)
+                xml += QStringLiteral("<Value") + attribute("Unit", row.unit) + attribute("F", row.valueFormula) + u'>' + escapeXml(*row.value)
+                       + QStringLiteral("</Value>");
+            for (const auto &[name, cell] : rowCells) {
+                if (cell)
+                    xml += QStringLiteral("<%1>%2</%1>").arg(QLatin1StringView(name), escapeXml(*cell));
+            }
+            xml += QStringLiteral("</%1>").arg(QLatin1StringView(element));
+        }
+    }
+    return style == RowStyle::Package ? xml + QStringLiteral("</Section>") : xml;
+}
+
+// <Shape> elements of a list, the same in a page, a master and a .vdx but
+// for their rows.
+QString shapesXml(const std::vector<ShapeSpec> &shapes, int cellsPerShape, int &nextId,
+                  RowStyle style = RowStyle::Package)
 {
     if (shapes.empty())
         return {};
@@ -120,12 +162,14 @@ QString shapesXml(const std::vector<ShapeSpec> &shapes, int cellsPerShape, int &
         const QString id = shape.id.isEmpty() ? QString::number(nextId++) : shape.id;
         xml += QStringLiteral("<Shape ID='%1' Type='%2'").arg(id, shape.members.empty() ? u"Shape" : u"Group")
                + attribute("Master", shape.master) + attribute("MasterShape", shape.masterShape)
+               + attribute("NameU", shape.nameU) + attribute("Name", shape.name)
                + (shape.deleted ? QStringLiteral(" Del='1'") : QString()) + u'>';
         xml += cells(cellsPerShape, nextId);
         xml += fieldSection(shape.fields);
+        xml += rowsXml(shape.data, "Property", "Prop", style) + rowsXml(shape.user, "User", "User", style);
         if (shape.textXml)
             xml += QStringLiteral("<Text>") + *shape.textXml + QStringLiteral("</Text>");
-        xml += shapesXml(shape.members, cellsPerShape, nextId);
+        xml += shapesXml(shape.members, cellsPerShape, nextId, style);
         xml += QStringLiteral("</Shape>");
     }
     return xml + QStringLiteral("</Shapes>");
@@ -427,7 +471,8 @@ QByteArray writeVdx(const DrawingSpec &drawing, const QString &encoding, bool by
         for (const MasterSpec &master : drawing.masters) {
             int nextId = 1;
             xml += QStringLiteral("<Master ID='%1'").arg(escapeXml(master.id)) + attribute("NameU", master.nameU)
-                   + QStringLiteral("><PageSheet/>") + shapesXml(master.shapes, drawing.cellsPerShape, nextId)
+                   + QStringLiteral("><PageSheet/>")
+                   + shapesXml(master.shapes, drawing.cellsPerShape, nextId, RowStyle::Document)
                    + QStringLiteral("</Master>");
         }
         xml += QStringLiteral("</Masters>");
@@ -436,7 +481,8 @@ QByteArray writeVdx(const DrawingSpec &drawing, const QString &encoding, bool by
     for (std::size_t i = 0; i < drawing.pages.size(); ++i) {
         int nextId = 1;
         xml += QStringLiteral("<Page") + pageAttributes(drawing.pages[i], int(i)) + QStringLiteral("><PageSheet/>")
-               + shapesXml(drawing.pages[i].shapes, drawing.cellsPerShape, nextId) + QStringLiteral("</Page>");
+               + shapesXml(drawing.pages[i].shapes, drawing.cellsPerShape, nextId, RowStyle::Document)
+               + QStringLiteral("</Page>");
     }
     return encodeAs(xml + QStringLiteral("</Pages></VisioDocument>"), encoding, byteOrderMark);
 }

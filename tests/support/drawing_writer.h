@@ -21,6 +21,22 @@ struct FieldCellSpec {
     QString format;
 };
 
+// A shape data row or a user-defined cell: a package writes it as a <Row> of
+// <Section N='Property'> or <Section N='User'> with <Cell> elements, an XML
+// drawing as a <Prop> or <User> element with one child per cell. A cell
+// left nullopt is not written (an instance then inherits its master's).
+struct RowSpec {
+    QString name;                    // N, or NameU in an XML drawing
+    std::optional<QString> value;    // the Value cell as stored
+    QString unit;                    // the value's U (Unit) attribute; left out when empty
+    std::optional<QString> label;
+    std::optional<QString> format;
+    std::optional<QString> type;     // 0 string, 1 fixed list, 2 number, 3 boolean, 4 variable list, 5 date, ...
+    std::optional<QString> invisible;
+    bool deleted = false;            // Del='1': removes the master's row of this name
+    QString valueFormula;            // the value's F attribute; left out when empty
+};
+
 struct ShapeSpec {
     // The inner XML of the shape's <Text> element as stored; nullopt writes
     // no <Text> element at all (the shape then shows its master's text).
@@ -31,6 +47,10 @@ struct ShapeSpec {
     bool deleted = false; // Del='1': a master's sub-shape removed from this instance
     std::vector<ShapeSpec> members;  // a group's own shapes
     std::vector<FieldCellSpec> fields;  // the Field section's rows, for <fld IX='n'>
+    QString name;                 // Name attribute; left out when empty
+    QString nameU;                // NameU attribute; left out when empty
+    std::vector<RowSpec> data;    // shape data rows
+    std::vector<RowSpec> user;    // user-defined cells
 
     // A shape whose stored text is `text` (escaped) followed by the paragraph
     // mark Visio stores at the end.

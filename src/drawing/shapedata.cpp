@@ -1,0 +1,322 @@
+#include "drawing/shapedata.h"
+
+#include "drawing/formatpicture.h"
+#include "drawing/limits.h"
+#include "drawing/reader.h"
+#include "drawing/shapetext.h"
+
+#include <QDateTime>
+
+#include <algorithm>
+#include <string_view>
+
+namespace velmora::drawing {
+namespace {
+
+// Where a cell of a row goes, by its name (a package's Cell N, an XML
+// drawing's element name).
+std::optional<QString> *cellSlot(StoredRow &row, std::string_view cell)
+{
+    if (cell == "Value")
+        return &row.value;
+    if (cell == "Label")
+        return &row.label;
+    if (cell == "Format")
+        return &row.format;
+    if (cell == "Type")
+        return &row.type;
+    if (cell == "Invisible")
+        return &row.invisible;
+    return nullptr;
+}
+
+bool isTrue(std::string_view raw) { return raw == "1" || raw == "true" || raw == "TRUE"; }
+
+bool isTrueText(const QString &value)
+{
+    bool ok = false;
+    const double number = value.toDouble(&ok);
+    return ok ? number != 0 : value.compare(u"true", Qt::CaseInsensitive) == 0;
+}
+
+// A value cell Visio shows empty: the value it stores (0) stands for none.
+bool isUnset(const XmlElement &cell) { return cell.attribute("F") == "No Formula"; }
+
+// A package's <Row N=".." Del=".."><Cell N="Value" V=".." U=".."/>...</Row>.
+StoredRow readPackageRow(XmlScanner &xml, const XmlElement &element, RowBudget &budget)
+{
+    StoredRow row;
+    row.name = xml.decode(element.attribute("N"));
+    row.deleted = isTrue(element.attribute("Del"));
+    forEachChild(xml, element, [&](const XmlElement &cell) {
+        if (cell.localName() == "Cell") {
+            if (std::optional<QString> *slot = cellSlot(row, cell.attribute("N"))) {
+                *slot = xml.decode(cell.attribute("V"));
+                budget.addText(**slot);
+                if (slot == &row.value) {
+                    bool hasUnit = false;
+                    const std::string_view unit = cell.attribute("U", &hasUnit);
+                    if (hasUnit)
+                        row.unit = xml.decode(unit);
+                    if (isUnset(cell))
+                        row.value = QString();
+                }
+            }
+        }
+        xml.skip(cell);
+    });
+    return row;
+}
+
+// An XML drawing's <Prop NameU=".." Del=".."><Value Unit="..">..</Value>...</Prop>.
+StoredRow readDocumentRow(XmlScanner &xml, const XmlElement &element, RowBudget &budget)
+{
+    StoredRow row;
+    bool hasNameU = false;
+    row.name = xml.decode(element.attribute("NameU", &hasNameU));
+    if (!hasNameU)
+        row.name = xml.decode(element.attribute("Name"));
+    row.deleted = isTrue(element.attribute("Del"));
+    forEachChild(xml, element, [&](const XmlElement &cell) {
+        std::optional<QString> *slot = cellSlot(row, cell.localName());
+        if (!slot) {
+            xml.skip(cell);
+            return;
+        }
+        const bool unset = slot == &row.value && isUnset(cell);
+        if (slot == &row.value) {
+            bool hasUnit = false;
+            const std::string_view unit = cell.attribute("Unit", &hasUnit);
+            if (hasUnit)
+                row.unit = xml.decode(unit);
+        }
+        *slot = QString::fromStdString(xml.text(cell, limits::maxTextTotal));
+        budget.addText(**slot);
+        if (unset)
+            row.value = QString();
+    });
+    return row;
+}
+
+void addRow(std::vector<StoredRow> &rows, StoredRow row, RowBudget &budget)
+{
+    budget.addRow();
+    budget.addText(row.name);
+    rows.push_back(std::move(row));
+}
+
+struct UnitName {
+    const char16_t *name;
+    DisplayUnit unit;
+};
+
+// The units a value may be stored with, by the names the files use.
+constexpr UnitName unitNames[] = {
+    {u"IN", DisplayUnit::Inches},           {u"IN_F", DisplayUnit::Inches},
+    {u"FT", DisplayUnit::Feet},             {u"F_I", DisplayUnit::FeetInches},
+    {u"YD", DisplayUnit::Yards},            {u"MI", DisplayUnit::Miles},
+    {u"NM", DisplayUnit::NauticalMiles},    {u"MM", DisplayUnit::Millimeters},
+    {u"CM", DisplayUnit::Centimeters},      {u"M", DisplayUnit::Meters},
+    {u"KM", DisplayUnit::Kilometers},       {u"PT", DisplayUnit::Points},
+    {u"P", DisplayUnit::Picas},             {u"IN2", DisplayUnit::SquareInches},
+    {u"FT2", DisplayUnit::SquareFeet},      {u"YD2", DisplayUnit::SquareYards},
+    {u"MI2", DisplayUnit::SquareMiles},     {u"AC", DisplayUnit::Acres},
+    {u"MM2", DisplayUnit::SquareMillimeters}, {u"CM2", DisplayUnit::SquareCentimeters},
+    {u"M2", DisplayUnit::SquareMeters},     {u"KM2", DisplayUnit::SquareKilometers},
+    {u"HA", DisplayUnit::Hectares},         {u"DEG", DisplayUnit::Degrees},
+    {u"RAD", DisplayUnit::Radians},         {u"EW", DisplayUnit::ElapsedWeeks},
+    {u"ED", DisplayUnit::ElapsedDays},      {u"EH", DisplayUnit::ElapsedHours},
+    {u"EM", DisplayUnit::ElapsedMinutes},   {u"ES", DisplayUnit::ElapsedSeconds},
+    {u"DATE", DisplayUnit::Date},
+};
+
+std::optional<DisplayUnit> unitByName(const QString &name)
+{
+    for (const UnitName &entry : unitNames) {
+        if (name == QStringView(entry.name))
+            return entry.unit;
+    }
+    return std::nullopt;
+}
+
+// A date stored as text (2024-03-05T14:30:00) in days since 30 December
+// 1899, the time as the fraction.
+std::optional<double> storedDate(const QString &value)
+{
+    const QDateTime at = QDateTime::fromString(value, Qt::ISODate);
+    if (!at.isValid())
+        return std::nullopt;
+    const double days = double(QDate(1899, 12, 30).daysTo(at.date()));
+    return days + at.time().msecsSinceStartOfDay() / 86400000.0;
+}
+
+enum class Kind { Text, Boolean, Number };
+
+// A data row's Type cell decides how its value shows; a row without one,
+// and a user-defined cell, go by the unit stored with the value.
+Kind kindOf(const StoredRow &row, bool dataRow, const QString &unit)
+{
+    if (dataRow && row.type) {
+        switch (row.type->toInt()) {
+        case 3:
+            return Kind::Boolean;
+        case 2: case 5: case 6: case 7:
+            return Kind::Number;
+        default:  // 0 string, 1 fixed list, 4 variable list
+            return Kind::Text;
+        }
+    }
+    if (unit == u"STR")
+        return Kind::Text;
+    if (unit == u"BOOL")
+        return Kind::Boolean;
+    return Kind::Number;
+}
+
+DisplayUnit displayUnitOf(const StoredRow &row, bool dataRow, const QString &unit)
+{
+    const int type = dataRow && row.type ? row.type->toInt() : -1;
+    if (type == 5)
+        return DisplayUnit::Date;
+    if (type == 7)
+        return DisplayUnit::Currency;
+    if (const std::optional<DisplayUnit> known = unitByName(unit))
+        return *known;
+    return type == 6 ? DisplayUnit::ElapsedDays : DisplayUnit::Number;
+}
+
+void mergeRows(const std::vector<StoredRow> &own, const std::vector<StoredRow> *inherited,
+               std::vector<StoredRow> &merged)
+{
+    if (inherited)
+        merged = *inherited;
+    for (const StoredRow &row : own) {
+        const auto same = std::find_if(merged.begin(), merged.end(),
+                                       [&](const StoredRow &other) { return other.name == row.name; });
+        if (row.deleted) {
+            if (same != merged.end())
+                merged.erase(same);
+            continue;
+        }
+        if (same == merged.end()) {
+            merged.push_back(row);
+            continue;
+        }
+        for (const auto field : {&StoredRow::value, &StoredRow::label, &StoredRow::format, &StoredRow::type,
+                                 &StoredRow::invisible}) {
+            if (row.*field)
+                (*same).*field = row.*field;
+        }
+        if (row.value)
+            same->unit = row.unit;  // a value comes with its own unit
+    }
+}
+
+}  // namespace
+
+void RowBudget::addRow()
+{
+    if (++rows_ > limits::maxEntries)
+        tooLarge(QStringLiteral("the drawing has more than %1 shape data rows").arg(limits::maxEntries));
+}
+
+void RowBudget::addText(const QString &text)
+{
+    units_ += std::uint64_t(text.size());
+    if (units_ > limits::maxTextTotal)
+        tooLarge(QStringLiteral("the drawing holds more than %1 million characters of shape data")
+                     .arg(limits::maxTextTotal >> 20));
+}
+
+std::optional<QString> shapeName(const XmlScanner &xml, const XmlElement &shape)
+{
+    bool found = false;
+    std::string_view raw = shape.attribute("Name", &found);
+    if (!found)
+        raw = shape.attribute("NameU", &found);
+    if (!found)
+        return std::nullopt;
+    return xml.decode(raw);
+}
+
+bool readShapeSection(XmlScanner &xml, const XmlElement &child, const ReadOptions &options, ShapeExtras &extras,
+                      RowBudget &budget)
+{
+    const std::string_view name = child.localName();
+    std::vector<StoredRow> *rows = nullptr;
+    if (name == "Section") {
+        const std::string_view section = child.attribute("N");
+        if (section == "Property" && options.data)
+            rows = &extras.data;
+        else if (section == "User" && options.user)
+            rows = &extras.user;
+        if (!rows)
+            return false;
+        forEachChild(xml, child, [&](const XmlElement &row) {
+            if (row.localName() == "Row")
+                addRow(*rows, readPackageRow(xml, row, budget), budget);
+            else
+                xml.skip(row);
+        });
+        return true;
+    }
+    if (name == "Prop" && options.data)
+        rows = &extras.data;
+    else if (name == "User" && options.user)
+        rows = &extras.user;
+    if (!rows)
+        return false;
+    addRow(*rows, readDocumentRow(xml, child, budget), budget);
+    return true;
+}
+
+QString displayValue(const StoredRow &row, bool dataRow)
+{
+    const QString value = row.value.value_or(QString());
+    const QString unit = row.unit.value_or(QString());
+    if (value.isEmpty())
+        return value;  // an empty cell shows nothing, whatever its type
+    switch (kindOf(row, dataRow, unit)) {
+    case Kind::Text:
+        return value;
+    case Kind::Boolean:
+        return isTrueText(value) ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+    case Kind::Number:
+        break;
+    }
+    const DisplayUnit display = displayUnitOf(row, dataRow, unit);
+    bool ok = false;
+    double number = value.toDouble(&ok);
+    if (!ok && display == DisplayUnit::Date) {
+        const std::optional<double> date = storedDate(value);
+        ok = date.has_value();
+        number = date.value_or(0);
+    }
+    if (!ok)
+        return value;  // a number that is not one (an error, a formula's text): as stored
+    return formatPictureValue(row.format.value_or(QString()), number, display);
+}
+
+void applyExtras(const ShapeExtras &own, const ShapeExtras *inherited, Shape &shape)
+{
+    if (own.name)
+        shape.name = *own.name;
+    else if (inherited && inherited->name)
+        shape.name = *inherited->name;
+
+    std::vector<StoredRow> merged;
+    mergeRows(own.data, inherited ? &inherited->data : nullptr, merged);
+    shape.data.reserve(merged.size());
+    for (const StoredRow &row : merged) {
+        const QString label = row.label.value_or(QString());
+        shape.data.push_back({row.name, label.isEmpty() ? row.name : label, displayValue(row, true),
+                              row.invisible && isTrueText(*row.invisible)});
+    }
+    merged.clear();
+    mergeRows(own.user, inherited ? &inherited->user : nullptr, merged);
+    shape.user.reserve(merged.size());
+    for (const StoredRow &row : merged)
+        shape.user.push_back({row.name, displayValue(row, false)});
+}
+
+}  // namespace velmora::drawing

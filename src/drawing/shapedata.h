@@ -1,0 +1,67 @@
+// A shape's name, shape data rows and user-defined cells in the XML-based
+// formats, read only when the read options ask: the rows as stored (a
+// package's <Section N="Property"> and <Section N="User">, an XML drawing's
+// <Prop> and <User> elements), a master shape's rows merged under an
+// instance's, and the merged rows shown as Visio displays them.
+#pragma once
+
+#include "drawing/drawing.h"
+#include "drawing/xmlscanner.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace velmora::drawing {
+
+// One row as stored; a cell the row does not hold is inherited.
+struct StoredRow {
+    QString name;
+    bool deleted = false;  // Del: removes the master's row of this name
+    std::optional<QString> value, unit, label, format, type, invisible;
+};
+
+// What a shape holds beyond its text, as stored.
+struct ShapeExtras {
+    std::optional<QString> name;
+    std::vector<StoredRow> data;
+    std::vector<StoredRow> user;
+
+    bool empty() const { return !name && data.empty() && user.empty(); }
+};
+
+// Counts what the rows take against the drawing's caps.
+class RowBudget {
+public:
+    void addRow();
+    void addText(const QString &text);
+
+private:
+    std::size_t rows_ = 0;
+    std::uint64_t units_ = 0;
+};
+
+// Whether `options` asks for anything a shape's start tag or sections hold.
+inline bool wantsExtras(const ReadOptions &options) { return options.names || options.data || options.user; }
+
+// The shape's displayed name from its start tag (Name, else NameU), if any.
+std::optional<QString> shapeName(const XmlScanner &xml, const XmlElement &shape);
+
+// Reads `child` of a <Shape> into `extras` when it is a section `options`
+// asks for; false (and nothing read) otherwise.
+bool readShapeSection(XmlScanner &xml, const XmlElement &child, const ReadOptions &options, ShapeExtras &extras,
+                      RowBudget &budget);
+
+// `own` over `inherited` (a master shape's): rows matched by name, own cells
+// over inherited ones, deleted rows dropped, new rows after the inherited
+// ones; then the rows shown into `shape`.
+void applyExtras(const ShapeExtras &own, const ShapeExtras *inherited, Shape &shape);
+
+// A value as Visio displays it: strings and list entries as stored, booleans
+// as TRUE or FALSE, an empty cell (no value, or "No Formula") as nothing, numbers, dates, durations and currency through the row's
+// format picture (empty when it has none) in the unit stored with the value.
+QString displayValue(const StoredRow &row, bool dataRow);
+
+}  // namespace velmora::drawing
