@@ -11,17 +11,7 @@
 
 namespace velmora::drawing {
 
-// One shape as the automation model presents it. `text` is what the shape's
-// Characters object reports: its own text, or its master's text when the
-// shape has no text of its own; fields as displayed; paragraph breaks "\n";
-// without the final paragraph mark the file stores. For a group it is the
-// group's own text only; its members are kept in `members` for callers that
-// want to visit them (the command line's --all-shapes), in document order.
-//
-// `name`, `data` and `user` are filled only when the read options ask for
-// them (see ReadOptions), and only by the XML-based readers for now; a shape
-// that is an instance of a master inherits the master shape's name and rows
-// it does not override, as it inherits text.
+// One row of a shape's shape data, and one user-defined cell.
 struct ShapeDataRow {
     QString name;         // the row's name (N, or NameU in a .vdx)
     QString label;        // the Label cell, else the row's name
@@ -34,6 +24,17 @@ struct UserCell {
     QString value;  // as displayed
 };
 
+// One shape as the automation model presents it. `text` is what the shape's
+// Characters object reports: its own text, or its master's text when the
+// shape has no text of its own; fields as displayed; paragraph breaks "\n";
+// without the final paragraph mark the file stores. For a group it is the
+// group's own text only; its members are kept in `members` for callers that
+// want to visit them (the command line's --all-shapes), in document order.
+//
+// `name`, `data` and `user` are filled only when the read options ask for
+// them (see ReadOptions), and only by the XML-based readers for now; a shape
+// that is an instance of a master inherits the master shape's name and rows
+// it does not override, as it inherits text.
 struct Shape {
     QString text;
     std::vector<Shape> members;
