@@ -126,6 +126,7 @@ private:
     bool singleText_ = false;
     bool searchSets_ = false;
     bool extensionsGiven_ = false;
+    bool inGiven_ = false;
 };
 
 bool ArgumentReader::value(QString &out)
@@ -195,6 +196,28 @@ ArgumentReader::Taken ArgumentReader::takeSearchText()
         options().caseMode = search::CaseMode::Exact;
     } else if (isSwitch(u"--all-shapes")) {
         options().allShapes = true;
+    } else if (isSwitch(u"-w") || isSwitch(u"--word-regexp")) {
+        options().words = search::WordMode::WholeWords;
+    } else if (name == u"--in") {
+        QString list;
+        if (!value(list) || list.isEmpty())
+            return refuse(QStringLiteral("--in needs text, data, name or user"));
+        SearchedParts &in = options().in;
+        if (!inGiven_)
+            in = SearchedParts{false, false, false, false};
+        inGiven_ = true;
+        for (const QString &word : list.split(u',')) {
+            if (word == u"text")
+                in.text = true;
+            else if (word == u"name")
+                in.name = true;
+            else if (word == u"data")
+                in.data = true;
+            else if (word == u"user")
+                in.user = true;
+            else
+                return refuse(QStringLiteral("unknown --in '%1' (text, data, name or user)").arg(word));
+        }
     } else if (name == u"--sets-file") {
         QString path;
         if (!value(path) || path.isEmpty())

@@ -15,8 +15,20 @@ enum class Format { Tsv, Json };
 // The drawing types a folder walk keeps unless --ext says otherwise.
 QStringList defaultExtensions();
 
+// What of a shape is searched (--in).
+struct SearchedParts {
+    bool text = true;
+    bool name = false;
+    bool data = false;   // shape data rows, hidden ones too
+    bool user = false;   // user-defined cells
+    // Anything beyond the text: then every row tells where it was found.
+    bool beyondText() const { return name || data || user; }
+};
+
 struct Options {
     search::CaseMode caseMode = search::CaseMode::IgnoreCase;
+    search::WordMode words = search::WordMode::Anywhere;  // -w: whole words only
+    SearchedParts in;         // --in
     QStringList terms;        // one for -t; one per search set for -s / --sets-file, in order
     bool allShapes = false;   // also search the members of groups
     QStringList paths;        // drawings and folders, as given

@@ -181,6 +181,17 @@ const std::vector<OptionSpec> &optionTable()
         {"Search", "-c", "--match-case", Value::None, "", "", false, "compare letter case exactly",
          "compare letter case exactly (default: ignore case, by\n"
          "simple Unicode case folding: Σ, σ and ς match, ß and ss do not)"},
+        {"Search", "-w", "--word-regexp", Value::None, "", "", false, "match whole words only",
+         "count an occurrence only when the characters just before\n"
+         "and after it are no letters, digits or underscores"},
+        {"Search", "", "--in", Value::Text, "WHAT", "text data name user", true, "what of a shape to search",
+         "what of a shape to search, comma-separated or repeated:\n"
+         "text (default), name, data (shape data values, hidden\n"
+         "rows too), user (user-defined cell values); searched in\n"
+         "that order. Beyond text, rows tell where (Where column,\n"
+         "\"where\" in json): text, name, data:LABEL or user:NAME.\n"
+         "Names, data and user cells are read from .vsdx and .vdx\n"
+         "drawings only"},
         {"Search", "", "--all-shapes", Value::None, "", "", false, "also search the members of groups",
          "also search the members of groups, depth first (the window\n"
          "searches top-level shapes only)"},

@@ -27,19 +27,49 @@ constexpr std::size_t kJobsPerThread = 32;
 constexpr std::chrono::milliseconds kWaitLong{100};
 constexpr std::chrono::milliseconds kWaitShort{10};
 
-bool searchShape(const drawing::Shape &shape, const QString &path, const QString &pageName,
-                 const search::Matcher &matcher, bool allShapes, const std::function<bool(const ResultRow &)> &onRow,
-                 std::size_t &count)
+// What every row of one page shares, and where the rows go.
+struct RowPlace {
+    const QString &path;
+    const QString &pageName;
+    const search::Matcher &matcher;
+    bool allShapes;
+    const SearchedParts &in;
+    const std::function<bool(const FoundRow &)> &onRow;
+};
+
+// Searches one value of a shape; `where` names it in the rows (empty when
+// only shape text is searched).
+bool searchValue(const QString &value, const QString &where, const RowPlace &place, std::size_t &count)
 {
-    const bool going = matcher.forEach(shape.text, [&](qsizetype, int, const QString &excerpt) {
+    return place.matcher.forEach(value, [&](qsizetype, int, const QString &excerpt) {
         ++count;
-        return onRow(ResultRow{path, pageName, excerpt});
+        return place.onRow(FoundRow(place.path, place.pageName, excerpt, where));
     });
-    if (!going)
+}
+
+bool searchShape(const drawing::Shape &shape, const RowPlace &place, std::size_t &count)
+{
+    const SearchedParts &in = place.in;
+    const bool tell = in.beyondText();
+    if (in.text && !searchValue(shape.text, tell ? QStringLiteral("text") : QString(), place, count))
         return false;
-    if (allShapes) {
+    if (in.name && !searchValue(shape.name, QStringLiteral("name"), place, count))
+        return false;
+    if (in.data) {
+        for (const drawing::ShapeDataRow &row : shape.data) {
+            if (!searchValue(row.value, QStringLiteral("data:") + row.label, place, count))
+                return false;
+        }
+    }
+    if (in.user) {
+        for (const drawing::UserCell &cell : shape.user) {
+            if (!searchValue(cell.value, QStringLiteral("user:") + cell.name, place, count))
+                return false;
+        }
+    }
+    if (place.allShapes) {
         for (const drawing::Shape &member : shape.members) {
-            if (!searchShape(member, path, pageName, matcher, allShapes, onRow, count))
+            if (!searchShape(member, place, count))
                 return false;
         }
     }
@@ -66,13 +96,14 @@ void process(Job &job, const Options &options, const search::Matcher &matcher, c
         return;
     }
     try {
-        drawing::ReadResult read = drawing::readDrawingFile(nativePath(job.item.path));
+        const drawing::ReadOptions reading{options.in.name, options.in.data, options.in.user};
+        drawing::ReadResult read = drawing::readDrawingFile(nativePath(job.item.path), reading);
         if (!read.ok()) {
             job.error = read.message;
             return;
         }
         RowBytes bytes(handOn);
-        searchDrawing(job.item.path, read.drawing, matcher, options.allShapes, [&](const ResultRow &row) {
+        searchDrawing(job.item.path, read.drawing, matcher, options.allShapes, options.in, [&](const FoundRow &row) {
             if (!job.hasRows) {
                 job.hasRows = true;
                 job.header = format.header(row);
@@ -251,12 +282,14 @@ private:
 }  // namespace
 
 std::size_t searchDrawing(const QString &path, const drawing::Drawing &drawing, const search::Matcher &matcher,
-                          bool allShapes, const std::function<bool(const ResultRow &)> &onRow)
+                          bool allShapes, const SearchedParts &in,
+                          const std::function<bool(const FoundRow &)> &onRow)
 {
     std::size_t count = 0;
     for (const drawing::Page &page : drawing.pages) {
+        const RowPlace place{path, page.name, matcher, allShapes, in, onRow};
         for (const drawing::Shape &shape : page.shapes) {
-            if (!searchShape(shape, path, page.name, matcher, allShapes, onRow, count))
+            if (!searchShape(shape, place, count))
                 return count;
         }
     }
@@ -272,7 +305,7 @@ public:
     Run(const Options &options, PathSource &source, const RowFormat &format, RunOutput &output,
         const std::atomic<bool> &stop)
         : options_(options),
-          matcher_(options.terms, options.caseMode),
+          matcher_(options.terms, options.caseMode, options.words),
           source_(source),
           format_(format),
           output_(output),

@@ -28,11 +28,13 @@ inline constexpr qsizetype kBufferedInAll = qsizetype(64) << 20;
 
 // Sends the rows of one drawing already read to `onRow`: pages in order,
 // each page's shapes in order (with allShapes each followed by its members,
-// depth first), each shape's text searched for every term of the matcher in
-// turn, occurrences left to right. onRow returns false to stop. Returns how
-// many rows were sent.
+// depth first), in each shape the parts of `in` (text, name, data rows in
+// order, user cells in order), each value searched for every term of the
+// matcher in turn, occurrences left to right. onRow returns false to stop.
+// Returns how many rows were sent.
 std::size_t searchDrawing(const QString &path, const drawing::Drawing &drawing, const search::Matcher &matcher,
-                          bool allShapes, const std::function<bool(const ResultRow &)> &onRow);
+                          bool allShapes, const SearchedParts &in,
+                          const std::function<bool(const FoundRow &)> &onRow);
 
 class PathSource;
 

@@ -144,22 +144,37 @@ bool RowBytes::flush()
     return ok_;
 }
 
+// Where a row was found goes in a column after the results file's own.
 struct TsvFormat::Line {
     const TsvFormat &format;
     RowBytes &out;
+    const QString &where;
     void field(const QString &field) { format.appendField(out, field); }
-    void mark(QLatin1StringView mark) { out.append(QByteArrayView(mark.data(), mark.size())); }
+    void mark(QLatin1StringView mark)
+    {
+        if (mark == results::kLineEnd && !where.isEmpty()) {
+            field(where);
+            out.append(QByteArrayView(results::kFieldEnd.data(), results::kFieldEnd.size()));
+        }
+        out.append(QByteArrayView(mark.data(), mark.size()));
+    }
 };
 
-QByteArray TsvFormat::header(const ResultRow &firstRow) const
+QByteArray TsvFormat::header(const FoundRow &firstRow) const
 {
     // The titles are ASCII: the same bytes in every encoding.
     QByteArray line;
     struct {
         QByteArray &line;
         void field(const QString &title) { line += title.toLatin1(); }
-        void mark(QLatin1StringView mark) { line += QByteArrayView(mark.data(), mark.size()); }
-    } header{line};
+        bool where;
+        void mark(QLatin1StringView mark)
+        {
+            if (mark == results::kLineEnd && where)
+                line += QByteArrayView("Where\t");
+            line += QByteArrayView(mark.data(), mark.size());
+        }
+    } header{line, !firstRow.where.isEmpty()};
     results::writeHeaderLine(firstRow, header);
     return line;
 }
@@ -172,9 +187,9 @@ void TsvFormat::appendField(RowBytes &out, const QString &field) const
         out.appendText(field, terminal_ ? appendWindows1252Escaped : appendWindows1252);
 }
 
-void TsvFormat::appendRow(RowBytes &out, const ResultRow &row) const
+void TsvFormat::appendRow(RowBytes &out, const FoundRow &row) const
 {
-    Line line{*this, out};
+    Line line{*this, out, row.where};
     // A file name that is no valid UTF-8 shows its odd bytes as \ooo.
     if (hasEscapedBytes(row.file))
         results::writeRowLine(ResultRow{escapeBytes(row.file), row.page, row.text}, line);
@@ -193,7 +208,7 @@ QByteArray jsonString(const QString &text)
     return out;
 }
 
-void JsonFormat::appendRow(RowBytes &out, const ResultRow &row) const
+void JsonFormat::appendRow(RowBytes &out, const FoundRow &row) const
 {
     out.append("{\"file\":\"");
     appendJsonPath(out, row.file);
@@ -201,6 +216,10 @@ void JsonFormat::appendRow(RowBytes &out, const ResultRow &row) const
     out.appendText(row.page, appendJsonEscaped);
     out.append("\",\"text\":\"");
     out.appendText(row.text, appendJsonEscaped);
+    if (!row.where.isEmpty()) {
+        out.append("\",\"where\":\"");
+        out.appendText(row.where, appendJsonEscaped);
+    }
     out.append("\"}\n");
     out.spill();
 }

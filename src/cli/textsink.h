@@ -17,6 +17,19 @@ namespace velmora::cli {
 
 using results::ResultRow;
 
+// A row as the command line writes it: the results file's row and, when a
+// search looks beyond shape text, where in the shape it was found ("text",
+// "name", "data:Label", "user:Name"); empty otherwise, and then nothing is
+// written for it.
+struct FoundRow : ResultRow {
+    FoundRow(ResultRow row, QString where = {}) : ResultRow(std::move(row)), where(std::move(where)) {}
+    FoundRow(QString file, QString page, QString text, QString where = {})
+        : ResultRow{std::move(file), std::move(page), std::move(text)}, where(std::move(where))
+    {
+    }
+    QString where;
+};
+
 // Bytes of rows on their way out. A format appends to it; whenever the
 // bytes pass kPiece they are handed on, between two rows or inside a long
 // field, so a row never has to sit whole in memory however long it is (a
@@ -61,11 +74,12 @@ class RowFormat {
 public:
     virtual ~RowFormat() = default;
     // What comes before the first row (given), if anything.
-    virtual QByteArray header(const ResultRow &firstRow) const = 0;
-    virtual void appendRow(RowBytes &out, const ResultRow &row) const = 0;
+    virtual QByteArray header(const FoundRow &firstRow) const = 0;
+    virtual void appendRow(RowBytes &out, const FoundRow &row) const = 0;
 };
 
-// The layout of a saved results text file (results/resultrow.h). UTF-8, or
+// The layout of a saved results text file (results/resultrow.h), with a
+// Where column after Text when the rows say where they were found. UTF-8, or
 // Windows-1252 with '?' for what that code page cannot hold. For a
 // terminal, control characters inside a field are shown escaped (the TABs
 // and line ends of the layout stay as they are). A file name's bytes that
@@ -73,8 +87,8 @@ public:
 class TsvFormat : public RowFormat {
 public:
     explicit TsvFormat(Encoding encoding, bool forTerminal = false) : encoding_(encoding), terminal_(forTerminal) {}
-    QByteArray header(const ResultRow &firstRow) const override;
-    void appendRow(RowBytes &out, const ResultRow &row) const override;
+    QByteArray header(const FoundRow &firstRow) const override;
+    void appendRow(RowBytes &out, const FoundRow &row) const override;
 
 private:
     struct Line;  // the layout's lines written through the format
@@ -86,12 +100,13 @@ private:
 
 // One JSON object per row and line: {"file":...,"page":...,"text":...},
 // UTF-8, no header. Every field is written, empty ones too, so a line
-// always has the same three keys. A file name's bytes that are no valid
+// always has the same three keys, and a fourth, "where", last, when the row
+// says where it was found. A file name's bytes that are no valid
 // UTF-8 are written as the escapes \udc80 to \udcff.
 class JsonFormat : public RowFormat {
 public:
-    QByteArray header(const ResultRow &) const override { return {}; }
-    void appendRow(RowBytes &out, const ResultRow &row) const override;
+    QByteArray header(const FoundRow &) const override { return {}; }
+    void appendRow(RowBytes &out, const FoundRow &row) const override;
 };
 
 // forTerminal: the rows go to a terminal.

@@ -14,6 +14,34 @@ int findIn(QStringView haystack, QStringView needle, int start)
     return at < 0 ? 0 : int(at) + 1;
 }
 
+// Letters, digits and the underscore make words.
+bool isWordCode(char32_t code)
+{
+    return code == U'_' || QChar::isLetterOrNumber(code);
+}
+
+// Whether the units [at, at + length) of `text` (0-based) stand as a whole
+// word; a pair of surrogates counts as the one character it encodes.
+bool standsAlone(QStringView text, qsizetype at, qsizetype length)
+{
+    if (at > 0) {
+        char32_t before = text[at - 1].unicode();
+        if (text[at - 1].isLowSurrogate() && at > 1 && text[at - 2].isHighSurrogate())
+            before = QChar::surrogateToUcs4(text[at - 2], text[at - 1]);
+        if (isWordCode(before))
+            return false;
+    }
+    const qsizetype end = at + length;
+    if (end < text.size()) {
+        char32_t after = text[end].unicode();
+        if (text[end].isHighSurrogate() && end + 1 < text.size() && text[end + 1].isLowSurrogate())
+            after = QChar::surrogateToUcs4(text[end], text[end + 1]);
+        if (isWordCode(after))
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 QString foldCase(QStringView text)
@@ -58,7 +86,8 @@ const QString &SearchedText::in(CaseMode mode)
     return *folded_;
 }
 
-Matcher::Matcher(QStringList terms, CaseMode mode) : terms_(std::move(terms)), mode_(mode)
+Matcher::Matcher(QStringList terms, CaseMode mode, WordMode words)
+    : terms_(std::move(terms)), mode_(mode), words_(words)
 {
     if (mode_ == CaseMode::Exact) {
         searched_ = terms_;
@@ -74,7 +103,17 @@ int Matcher::find(SearchedText &text, qsizetype index, int start) const
     const QString &term = searched_.at(index);
     if (term.isEmpty() || start < 1 || start > text.text().size())
         return 0;
-    return findIn(text.in(mode_), term, start);
+    const QString &searched = text.in(mode_);
+    if (words_ == WordMode::Anywhere)
+        return findIn(searched, term, start);
+    // Folding keeps lengths and never turns a word character into another
+    // kind, so the boundaries are judged on the original text.
+    for (int position = findIn(searched, term, start); position > 0;
+         position = findIn(searched, term, position + 1)) {
+        if (standsAlone(text.text(), position - 1, term.size()))
+            return position;
+    }
+    return 0;
 }
 
 bool Matcher::forEach(const QString &text,

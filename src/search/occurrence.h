@@ -19,6 +19,11 @@ namespace velmora::search {
 
 enum class CaseMode { Exact, IgnoreCase };
 
+// Whether an occurrence must stand as a whole word: the characters just
+// before and after it are no letters, digits or underscores (or are the
+// text's ends).
+enum class WordMode { Anywhere, WholeWords };
+
 // The excerpt shown for the occurrence of a term of `termLength` units at the
 // 1-based `position`: up to ten units either side, with "..." where the text
 // goes on.
@@ -47,7 +52,7 @@ private:
 // one matcher serves any number of threads at once.
 class Matcher {
 public:
-    Matcher(QStringList terms, CaseMode mode);
+    Matcher(QStringList terms, CaseMode mode, WordMode words = WordMode::Anywhere);
 
     CaseMode caseMode() const { return mode_; }
     const QStringList &terms() const { return terms_; }
@@ -67,6 +72,7 @@ private:
     QStringList terms_;
     QStringList searched_;  // the terms as compared: folded when ignoring case
     CaseMode mode_;
+    WordMode words_;
 };
 
 }  // namespace velmora::search

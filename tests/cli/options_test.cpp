@@ -33,6 +33,24 @@ TEST(ParseArguments, TakesEveryOptionAsItIsWritten)
              EXPECT_EQ(o.encoding, Encoding::Utf8);
              EXPECT_EQ(o.format, Format::Tsv);
              EXPECT_EQ(o.jobs, std::max(1, QThread::idealThreadCount())) << "one job per core unless told";
+             EXPECT_EQ(o.words, search::WordMode::Anywhere);
+             EXPECT_TRUE(o.in.text);
+             EXPECT_FALSE(o.in.beyondText()) << "shape text alone unless told";
+         }},
+        // --in replaces the default, comma-separated and repeated alike
+        {{"-t", "x", "--in", "data,user", "--in=name", "-w", "p"},
+         [](const Options &o) {
+             EXPECT_FALSE(o.in.text);
+             EXPECT_TRUE(o.in.name);
+             EXPECT_TRUE(o.in.data);
+             EXPECT_TRUE(o.in.user);
+             EXPECT_EQ(o.words, search::WordMode::WholeWords);
+         }},
+        {{"-t", "x", "--word-regexp", "--in", "text", "--in", "text", "p"},
+         [](const Options &o) {
+             EXPECT_TRUE(o.in.text);
+             EXPECT_FALSE(o.in.beyondText());
+             EXPECT_EQ(o.words, search::WordMode::WholeWords);
          }},
         // glued values, --name=value, and -- before paths that look like options
         {{"-c", "-tx y", "--jobs=3", "--", "-a", "--text"},
@@ -112,8 +130,14 @@ TEST(ParseArguments, RefusesAWrongLineWithItsOwnMessage)
         {{"-t", "x", "-o", "", "p"}, "-o needs a file name"},
         {{"-t", "x", "--ext", "", "p"}, "--ext needs an extension (* for all files)"},
         {{"-t", "x", "--bogus", "p"}, "unknown option --bogus"},
+        {{"-t", "x", "--in", "text,shapes", "p"}, "unknown --in 'shapes' (text, data, name or user)"},
+        {{"-t", "x", "--in", "Name", "p"}, "unknown --in 'Name' (text, data, name or user)"},
+        {{"-t", "x", "--in", "text,,name", "p"}, "unknown --in '' (text, data, name or user)"},
+        {{"-t", "x", "--in="}, "--in needs text, data, name or user"},
+        {{"-t", "x", "-w=yes", "p"}, "unknown option -w=yes"},
         // switches take no value
         {{"-t", "x", "--all-shapes=yes", "p"}, "unknown option --all-shapes=yes"},
+        {{"-t", "x", "--word-regexp=1", "p"}, "unknown option --word-regexp=1"},
         {{"-t", "x", "-cx", "p"}, "unknown option -cx"},
         {{"--print-completion", "fish"}, "--print-completion needs bash or zsh"},
         // what comes before --help is read first

@@ -138,5 +138,112 @@ TEST_F(Program, ReadsAListFromTheInputStreamAndWritesTheOutputFile)
     EXPECT_EQ(written.readAll(), ("File\tPage\tText\t\r\n" + dir.filePath("a.vsdx") + "\tBack\tpump, PUMP\t\r\n").toUtf8());
 }
 
+testing::RowSpec textRow(const QString &name, const QString &value)
+{
+    testing::RowSpec row;
+    row.name = name;
+    row.value = value;
+    row.unit = QStringLiteral("STR");
+    row.type = QStringLiteral("0");
+    return row;
+}
+
+// A shape with a name, shape data (one row labelled, one hidden, one long)
+// and a user cell, then a group whose member has a data row of its own.
+DrawingSpec partsDrawing()
+{
+    ShapeSpec pump = ShapeSpec::withText("Pump one");
+    pump.name = "Pump A";
+    pump.nameU = "Pump.A";
+    testing::RowSpec maker = textRow("Maker", "Pumps Ltd");
+    maker.label = QStringLiteral("Manufacturer");
+    testing::RowSpec secret = textRow("Secret", "pump room");
+    secret.invisible = QStringLiteral("1");
+    pump.data = {maker, secret, textRow("Note", "0123456789abcdef pump 0123456789abcdef")};
+    pump.user = {textRow("Code", "pump")};
+    ShapeSpec member = ShapeSpec::withText("inner");
+    member.data = {textRow("Kind", "pump")};
+    return {{PageSpec{"P", {}, false, {pump, ShapeSpec::group({member}, QString("Group"))}}}};
+}
+
+struct PartsCase {
+    QStringList arguments;
+    QStringList rows;  // each as "page<TAB>text<TAB>where", or the JSON line after its file
+};
+
+TEST_F(Program, SearchesTheAskedPartsOfEachShapeAndTellsWhere)
+{
+    // The same rows from a package and from an XML drawing.
+    ASSERT_TRUE(QDir(dir.path()).mkdir("parts"));
+    write("parts/a.vsdx", testing::writeVsdx(partsDrawing()));
+    write("parts/b.vdx", testing::writeVdx(partsDrawing()));
+    const QString folder = dir.filePath("parts");
+    const QString tsvHeader = "File\tPage\tText\tWhere\t\r\n";
+    const PartsCase cases[] = {
+        // the order is the shape's, not the order asked in
+        {{"--in", "user,data", "--in", "name,text"},
+         {"P\tPump one\ttext", "P\tPump A\tname", "P\tPumps Ltd\tdata:Manufacturer", "P\tpump room\tdata:Secret",
+          "P\t...789abcdef pump 012345678...\tdata:Note", "P\tpump\tuser:Code"}},
+        // the members of a group after the group's own parts
+        {{"--in", "data", "--all-shapes"},
+         {"P\tPumps Ltd\tdata:Manufacturer", "P\tpump room\tdata:Secret",
+          "P\t...789abcdef pump 012345678...\tdata:Note", "P\tpump\tdata:Kind"}},
+        // whole words in every part; letter case still ignored
+        {{"-w", "--in", "text,data,user", "--all-shapes"},
+         {"P\tPump one\ttext", "P\tpump room\tdata:Secret", "P\t...789abcdef pump 012345678...\tdata:Note",
+          "P\tpump\tuser:Code", "P\tpump\tdata:Kind"}},
+        {{"-c", "--in", "name,user"}, {"P\tpump\tuser:Code"}},
+    };
+    for (const PartsCase &c : cases) {
+        Capture caseOut, caseErr;
+        const QStringList arguments = QStringList{"-j1", "-t", "pump"} + c.arguments + QStringList{folder};
+        ASSERT_EQ(runProgram(arguments, {in.stream(), caseOut.stream(), caseErr.stream()}), 0)
+            << arguments.join(' ').toStdString() << caseErr.bytes().toStdString();
+        QString expected = tsvHeader;
+        for (const QString &file : {folder + "/a.vsdx", folder + "/b.vdx"}) {
+            for (const QString &row : c.rows)
+                expected += file + '\t' + row + "\t\r\n";
+        }
+        EXPECT_EQ(caseOut.bytes(), expected.toUtf8()) << arguments.join(' ').toStdString();
+    }
+
+    // JSON rows keep their keys and gain "where" last.
+    Capture json, jsonErr;
+    ASSERT_EQ(runProgram({"-j2", "-t", "pump", "--format", "json", "--in", "name,user", folder},
+                         {in.stream(), json.stream(), jsonErr.stream()}),
+              0);
+    QString expected;
+    for (const QString &file : {folder + "/a.vsdx", folder + "/b.vdx"}) {
+        expected += "{\"file\":\"" + file + "\",\"page\":\"P\",\"text\":\"Pump A\",\"where\":\"name\"}\n";
+        expected += "{\"file\":\"" + file + "\",\"page\":\"P\",\"text\":\"pump\",\"where\":\"user:Code\"}\n";
+    }
+    EXPECT_EQ(json.bytes(), expected.toUtf8());
+}
+
+TEST_F(Program, SearchingTextAloneWritesNoWhere)
+{
+    // Shape text asked for outright gives today's output to the byte, and
+    // so does a drawing whose shapes carry names and data.
+    write("parts.vsdx", testing::writeVsdx(partsDrawing()));
+    for (const char *format : {"tsv", "json"}) {
+        const QStringList arguments = {"-j1", "-t", "pump", "--all-shapes", "--format", format, dir.path()};
+        ASSERT_EQ(run(arguments), 0);
+        const QByteArray byDefault = out.bytes();
+        Capture asked;
+        ASSERT_EQ(runProgram(arguments + QStringList{"--in", "text"}, {in.stream(), asked.stream(), err.stream()}), 0);
+        EXPECT_EQ(asked.bytes(), byDefault) << format;
+        EXPECT_FALSE(byDefault.contains("here")) << byDefault.toStdString();
+        EXPECT_TRUE(byDefault.contains("Pump one")) << byDefault.toStdString();
+        out.put({});
+    }
+    const QString a = dir.filePath("a.vsdx");
+    const QString parts = dir.filePath("parts.vsdx");
+    Capture tsv;
+    ASSERT_EQ(runProgram({"-j1", "-t", "pump", "--all-shapes", dir.path()}, {in.stream(), tsv.stream(), err.stream()}), 0);
+    EXPECT_EQ(tsv.bytes(), ("File\tPage\tText\t\r\n" + a + "\tTop\tPump one\t\r\n" + a + "\tTop\tinner pump\t\r\n" + a
+                            + "\tBack\tpump, PUMP\t\r\n" + a + "\tBack\tpump, PUMP\t\r\n" + parts + "\tP\tPump one\t\r\n")
+                               .toUtf8());
+}
+
 }  // namespace
 }  // namespace velmora::cli

@@ -183,5 +183,56 @@ TEST(ForEachOccurrence, WalksTermByTermInTheirOrderAndStopsAcrossTerms)
     EXPECT_EQ(seen, (std::vector<std::pair<qsizetype, int>>{{0, 1}, {0, 12}, {1, 6}}));
 }
 
+struct WholeWordCase {
+    const char16_t *text;
+    const char16_t *term;
+    CaseMode mode;
+    std::vector<int> positions;  // every occurrence counted, in order
+};
+
+TEST(ForEachOccurrence, CountsWholeWordsOnlyWhenAsked)
+{
+    const WholeWordCase cases[] = {
+        // at the start, in the middle, at the end, and the whole text
+        {u"cat sat", u"cat", CaseMode::Exact, {1}},
+        {u"a cat sat", u"cat", CaseMode::Exact, {3}},
+        {u"the cat", u"cat", CaseMode::Exact, {5}},
+        {u"cat", u"cat", CaseMode::Exact, {1}},
+        // inside a word, on either side, and next to digits and underscores
+        {u"concat cats scatter", u"cat", CaseMode::Exact, {}},
+        {u"cat1 _cat cat_ 2cat", u"cat", CaseMode::Exact, {}},
+        // punctuation and spaces of every kind end a word
+        {u"(cat), cat. cat-cat\tcat\ncat", u"cat", CaseMode::Exact, {2, 8, 13, 17, 21, 25}},
+        // a later occurrence counts when an earlier one sits inside a word
+        {u"cats cat", u"cat", CaseMode::Exact, {6}},
+        {u"aaa aa", u"aa", CaseMode::Exact, {5}},
+        // letters beyond ASCII are letters; a pair of surrogates is one character
+        {u"écat cat", u"cat", CaseMode::Exact, {6}},
+        {u"\U0001D400cat \U0001F600cat", u"cat", CaseMode::Exact, {9}},
+        // ignoring case
+        {u"CAT Cat cAts", u"cat", CaseMode::IgnoreCase, {1, 5}},
+        {u"CAT Cat", u"cat", CaseMode::Exact, {}},
+        // a term of punctuation: the characters around it still decide
+        {u"x, y - , -", u", ", CaseMode::Exact, {8}},
+    };
+    for (const WholeWordCase &c : cases) {
+        const QString text = QString::fromUtf16(c.text);
+        std::vector<int> positions;
+        Matcher({QString::fromUtf16(c.term)}, c.mode, WordMode::WholeWords)
+            .forEach(text, [&](qsizetype, int position, const QString &) {
+                positions.push_back(position);
+                return true;
+            });
+        EXPECT_EQ(positions, c.positions) << text.toStdString();
+    }
+    // by default an occurrence inside a word counts
+    std::vector<int> anywhere;
+    Matcher({QStringLiteral("cat")}, CaseMode::Exact).forEach(QStringLiteral("concat cats"), [&](qsizetype, int position, const QString &) {
+        anywhere.push_back(position);
+        return true;
+    });
+    EXPECT_EQ(anywhere, (std::vector<int>{4, 8}));
+}
+
 }  // namespace
 }  // namespace velmora::search
