@@ -12,14 +12,14 @@ namespace velmora::cli {
 namespace {
 
 // The bytes a format makes of a header (for the first row) and its rows.
-QByteArray formatted(const RowFormat &format, const std::vector<ResultRow> &rows)
+QByteArray formatted(const RowFormat &format, const std::vector<FoundRow> &rows)
 {
     QByteArray all = format.header(rows.front());
     RowBytes bytes([&](QByteArray &piece) {
         all += piece;
         return true;
     });
-    for (const ResultRow &row : rows)
+    for (const FoundRow &row : rows)
         format.appendRow(bytes, row);
     bytes.flush();
     return all;
@@ -30,7 +30,7 @@ const QString oddByte = QString(QChar(char16_t(0xdc00 + 0xff)));
 
 struct FormatCase {
     const char *name;
-    std::vector<ResultRow> rows;
+    std::vector<FoundRow> rows;
     QByteArray tsv;       // UTF-8
     QByteArray tsv1252;   // Windows-1252
     QByteArray terminal;  // UTF-8 to a terminal
@@ -64,6 +64,13 @@ TEST(OutputFormats, MakeTheExactBytesOfEachRow)
          "File\tPage\tText\t\r\n/d/x\\377.vsd\tP\tt\t\r\n",
          "File\tPage\tText\t\r\n/d/x\\377.vsd\tP\tt\t\r\n",
          "{\"file\":\"/d/x\\udcff.vsd\",\"page\":\"P\",\"text\":\"t\"}\n"},
+        {"where a row was found: a last column, encoded and escaped as any field",
+         {{"a.vsd", "", "x", "text"}, {"b.vsd", "P", "y", u"data:Pr\u00e9\tx"_qs}},
+         "File\tText\tWhere\t\r\na.vsd\tx\ttext\t\r\nb.vsd\tP\ty\tdata:Pr\xc3\xa9\tx\t\r\n",
+         "File\tText\tWhere\t\r\na.vsd\tx\ttext\t\r\nb.vsd\tP\ty\tdata:Pr\xe9\tx\t\r\n",
+         "File\tText\tWhere\t\r\na.vsd\tx\ttext\t\r\nb.vsd\tP\ty\tdata:Pr\xc3\xa9\\tx\t\r\n",
+         "{\"file\":\"a.vsd\",\"page\":\"\",\"text\":\"x\",\"where\":\"text\"}\n"
+         "{\"file\":\"b.vsd\",\"page\":\"P\",\"text\":\"y\",\"where\":\"data:Pr\xc3\xa9\\tx\"}\n"},
     };
     const TsvFormat tsv(Encoding::Utf8);
     const TsvFormat tsv1252(Encoding::Windows1252);
@@ -79,7 +86,7 @@ TEST(OutputFormats, MakeTheExactBytesOfEachRow)
 
 TEST(OutputFormats, MakeFormatFollowsTheOptions)
 {
-    const std::vector<ResultRow> rows = {{"a", "", "\x01"}};
+    const std::vector<FoundRow> rows = {{"a", "", "\x01"}};
     Options options;
     EXPECT_EQ(formatted(*makeFormat(options, false), rows), "File\tText\t\r\na\t\x01\t\r\n");
     EXPECT_EQ(formatted(*makeFormat(options, true), rows), "File\tText\t\r\na\t\\001\t\r\n");
