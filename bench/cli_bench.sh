@@ -29,10 +29,8 @@ runs=${RUNS:-3}
 text=${TEXT:-e}
 jobs=${JOBS:-2}
 
-if [ ! -f "$build/build.ninja" ]; then
-    cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-fi
-cmake --build "$build" -j "$jobs" --target velmora-search peak_run inflate_only cli_bench_corpus
+source "$here/bench/build_targets.sh"
+bench_build "$build" velmora-search peak_run inflate_only cli_bench_corpus
 bin=$build/bin
 search=$bin/velmora-search
 

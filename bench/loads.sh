@@ -13,12 +13,9 @@ set -euo pipefail
 
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$here/build}
-jobs=${JOBS:-2}
 
-if [ ! -f "$build/build.ninja" ]; then
-    cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-fi
-cmake --build "$build" -j "$jobs" --target filelist_load_bench outputs_bench big_drawing_bench velmora-search
+source "$here/bench/build_targets.sh"
+bench_build "$build" filelist_load_bench outputs_bench big_drawing_bench velmora-search
 
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 echo "== file list of 50,000 entries"

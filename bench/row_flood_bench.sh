@@ -8,12 +8,9 @@ set -euo pipefail
 
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$here/build}
-jobs=${JOBS:-2}
 
-if [ ! -f "$build/build.ninja" ]; then
-    cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-fi
-cmake --build "$build" -j "$jobs" --target velmora-search peak_run row_flood_drawings
+source "$here/bench/build_targets.sh"
+bench_build "$build" velmora-search peak_run row_flood_drawings
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -11,12 +11,9 @@ set -euo pipefail
 
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$here/build}
-jobs=${JOBS:-2}
 
-if [ ! -f "$build/build.ninja" ]; then
-    cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-fi
-cmake --build "$build" -j "$jobs" --target engine_bench velmora-search
+source "$here/bench/build_targets.sh"
+bench_build "$build" engine_bench velmora-search
 
 echo "== open-and-walk against inflate-only"
 "$build/bin/engine_bench" --benchmark_min_time=0.2s --benchmark_repetitions=3 --benchmark_report_aggregates_only=true

@@ -198,16 +198,6 @@ void TsvFormat::appendRow(RowBytes &out, const FoundRow &row) const
     out.spill();
 }
 
-QByteArray jsonString(const QString &text)
-{
-    QByteArray out;
-    out.reserve(text.size() + 2);
-    out += '"';
-    appendJsonEscaped(out, text);
-    out += '"';
-    return out;
-}
-
 void JsonFormat::appendRow(RowBytes &out, const FoundRow &row) const
 {
     out.append("{\"file\":\"");

@@ -116,9 +116,4 @@ std::unique_ptr<RowFormat> makeFormat(const Options &options, bool forTerminal);
 // surrogate).
 void appendUtf8(QByteArray &out, QStringView text);
 
-// A JSON string literal of text, quotes included: '"', '\' and every
-// control character escaped; characters beyond ASCII as UTF-8 (a lone
-// surrogate, which UTF-8 cannot hold, replaced as QString::toUtf8 does).
-QByteArray jsonString(const QString &text);
-
 }  // namespace velmora::cli
