@@ -39,6 +39,9 @@ UnitInfo unitInfo(DisplayUnit unit)
     case DisplayUnit::Kilometers: return {1000.0 / 0.0254, "km", "kilometers"};
     case DisplayUnit::Points: return {1.0 / 72.0, "pt", "points"};
     case DisplayUnit::Picas: return {1.0 / 6.0, "p", "picas"};
+    // a didot of 0.375 mm, a cicero of 12 didots, as the binary fields show them
+    case DisplayUnit::Didots: return {0.375 / 25.4, "d", "didots"};
+    case DisplayUnit::Ciceros: return {12.0 * 0.375 / 25.4, "c", "ciceros"};
     case DisplayUnit::SquareInches: return {1.0, "in^2", "square inches"};
     case DisplayUnit::SquareFeet: return {144.0, "ft^2", "square feet"};
     case DisplayUnit::SquareYards: return {1296.0, "yd^2", "square yards"};

@@ -49,7 +49,7 @@ enum class DisplayUnit {
     Number,
     // lengths (internal: inches)
     Inches, Feet, FeetInches, Yards, Miles, NauticalMiles,
-    Millimeters, Centimeters, Meters, Kilometers, Points, Picas,
+    Millimeters, Centimeters, Meters, Kilometers, Points, Picas, Didots, Ciceros,
     // areas (internal: square inches)
     SquareInches, SquareFeet, SquareYards, SquareMiles, Acres,
     SquareMillimeters, SquareCentimeters, SquareMeters, SquareKilometers, Hectares,

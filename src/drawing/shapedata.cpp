@@ -118,7 +118,11 @@ constexpr UnitName unitNames[] = {
     {u"NM", DisplayUnit::NauticalMiles},    {u"MM", DisplayUnit::Millimeters},
     {u"CM", DisplayUnit::Centimeters},      {u"M", DisplayUnit::Meters},
     {u"KM", DisplayUnit::Kilometers},       {u"PT", DisplayUnit::Points},
-    {u"P", DisplayUnit::Picas},             {u"IN2", DisplayUnit::SquareInches},
+    {u"P", DisplayUnit::Picas},             {u"D", DisplayUnit::Didots},
+    {u"C", DisplayUnit::Ciceros},           {u"MI_F", DisplayUnit::Miles},
+    // picas and points, ciceros and didots: shown in their smaller part
+    {u"P_PT", DisplayUnit::Points},         {u"C_D", DisplayUnit::Didots},
+    {u"IN2", DisplayUnit::SquareInches},
     {u"FT2", DisplayUnit::SquareFeet},      {u"YD2", DisplayUnit::SquareYards},
     {u"MI2", DisplayUnit::SquareMiles},     {u"AC", DisplayUnit::Acres},
     {u"MM2", DisplayUnit::SquareMillimeters}, {u"CM2", DisplayUnit::SquareCentimeters},

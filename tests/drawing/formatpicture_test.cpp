@@ -71,6 +71,8 @@ const Row rows[] = {
     {"0.# uu", 18, DisplayUnit::Feet, "1.5 feet"},
     {"0.00 u", 1000 / 0.0254, DisplayUnit::Kilometers, "1.00 km"},
     {"0 u", 1, DisplayUnit::Points, "72 pt"},
+    {"0 u", 0.375 / 25.4 * 1000, DisplayUnit::Didots, "1000 d"},
+    {"0.# uu", 12 * 0.375 / 25.4 * 1.5, DisplayUnit::Ciceros, "1.5 ciceros"},
     // feet and inches: one group expands, two groups take a part each
     {"0.## u", 35.33, DisplayUnit::FeetInches, "2 ft 11.33 in"},
     {"#.##u", 11.25, DisplayUnit::FeetInches, "11.25in"},
