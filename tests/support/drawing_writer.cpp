@@ -192,6 +192,16 @@ QString pageAttributes(const PageSpec &page, int index)
 
 }  // namespace
 
+RowSpec RowSpec::text(const QString &name, const QString &value)
+{
+    RowSpec row;
+    row.name = name;
+    row.value = value;
+    row.unit = QStringLiteral("STR");
+    row.type = QStringLiteral("0");
+    return row;
+}
+
 ShapeSpec ShapeSpec::withText(const QString &text)
 {
     return withTextXml(QStringLiteral("<cp IX='0'/>") + escapeXml(text) + u'\n');

@@ -35,6 +35,9 @@ struct RowSpec {
     std::optional<QString> invisible;
     bool deleted = false;            // Del='1': removes the master's row of this name
     QString valueFormula;            // the value's F attribute; left out when empty
+
+    // A row of type string holding `value`, as Visio writes a text row.
+    static RowSpec text(const QString &name, const QString &value);
 };
 
 struct ShapeSpec {
