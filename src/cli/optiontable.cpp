@@ -223,7 +223,7 @@ const std::vector<OptionSpec> &optionTable()
          "tsv (default): the layout of a saved results text file;\n"
          "json: one JSON object per row and line,\n"
          "{\"file\":...,\"page\":...,\"text\":...}, UTF-8, no header;\n"
-         "with --dump, json writes one JSON object per drawing and line"},
+         "with --dump, one JSON object per drawing and line"},
         {"Output", "", "--encoding", Value::Choice, "", "utf-8 windows-1252", false, "the bytes of the tsv output",
          "the bytes of the tsv output (default utf-8;\n"
          "windows-1252 writes the results file's own code page, '?'\n"
