@@ -2,8 +2,11 @@
 
 #include "common/windows1252.h"
 
+#include <QFile>
+
 #include <zlib.h>
 
+#include <cstdio>
 #include <stdexcept>
 
 namespace velmora::testing {
@@ -495,6 +498,16 @@ QByteArray writeVdx(const DrawingSpec &drawing, const QString &encoding, bool by
                + QStringLiteral("</Page>");
     }
     return encodeAs(xml + QStringLiteral("</Pages></VisioDocument>"), encoding, byteOrderMark);
+}
+
+bool saveFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        return false;
+    }
+    return true;
 }
 
 }  // namespace velmora::testing

@@ -153,4 +153,9 @@ QByteArray writeVsdx(const DrawingSpec &drawing, Compression compression = Compr
 QByteArray writeVdx(const DrawingSpec &drawing, const QString &encoding = QStringLiteral("utf-8"),
                     bool byteOrderMark = false);
 
+// Writes bytes (a drawing made above) to a file for the programs that make
+// fixtures on disk; false, with "cannot write PATH" on stderr, when it
+// cannot.
+bool saveFile(const QString &path, const QByteArray &bytes);
+
 }  // namespace velmora::testing
