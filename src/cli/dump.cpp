@@ -216,6 +216,10 @@ void DumpWork::process(const QString &path, const std::function<bool(QByteArray 
     try {
         drawing::ReadResult read;
         if (path == kStandardInput) {
+            if (!input_) {
+                outcome.error = QStringLiteral("standard input holds the list of paths, not a drawing");
+                return;
+            }
             if (inputTaken_.exchange(true)) {
                 outcome.error = QStringLiteral("standard input was read already");
                 return;

@@ -60,7 +60,8 @@ drawing::ReadResult readDrawingStream(std::FILE *stream, const drawing::ReadOpti
                                       const std::atomic<bool> *stop = nullptr);
 
 // A run's work for --dump: each drawing read whole and written in the
-// format asked for; the path "-" reads standard input, once.
+// format asked for; the path "-" reads standardInput, once (none: standard
+// input is taken, by the list of paths).
 class DumpWork : public DrawingWork {
 public:
     DumpWork(Format format, bool forTerminal, std::FILE *standardInput, const std::atomic<bool> *stop = nullptr)

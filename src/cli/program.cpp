@@ -276,7 +276,9 @@ RunSummary search(const Options &options, std::FILE *list, std::optional<OutputF
     ConsoleOutput output(file ? &*file : nullptr, options, streams);
     RunSummary summary;
     if (options.dump) {
-        const DumpWork work(options.format, toTerminal, streams.in, &interrupted);
+        // A list read from standard input leaves no drawing there.
+        const DumpWork work(options.format, toTerminal, options.filesFrom == kStandardInput ? nullptr : streams.in,
+                            &interrupted);
         summary = runDrawings(options.jobs, source, work, output, interrupted);
     } else {
         const std::unique_ptr<RowFormat> format = makeFormat(options, toTerminal);

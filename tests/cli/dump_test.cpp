@@ -189,6 +189,11 @@ TEST_F(Dump, ReportsWhatCannotBeReadAndGoesOn)
         EXPECT_EQ(outcome.out, "");
         EXPECT_EQ(outcome.err, c.err);
     }
+    // A list on standard input leaves no drawing there.
+    const Outcome listed = run({"--dump", "--files-from", "-"}, "-\n");
+    EXPECT_EQ(listed.exitCode, 2);
+    EXPECT_EQ(listed.out, "");
+    EXPECT_EQ(listed.err, "-: standard input holds the list of paths, not a drawing\n");
     write("list", "-\n-\n");
     const Outcome twice = run({"-j1", "--dump", "--files-from", "list"}, testing::writeVdx(plantDrawing()));
     EXPECT_EQ(twice.exitCode, 2);
