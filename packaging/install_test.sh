@@ -31,6 +31,10 @@ check "desktop entry" 'grep -qx "Exec=velmora %F" "$desktop" && grep -qx "Icon=v
 check "icon" 'grep -q "<svg" "$prefix/share/icons/hicolor/scalable/apps/velmora.svg"'
 check "manual page" 'grep -q "^\.TH VELMORA-SEARCH 1" "$prefix/share/man/man1/velmora-search.1"'
 check "the window's manual page" 'grep -q "^\.TH VELMORA 1" "$prefix/share/man/man1/velmora.1" && grep -q "PATH" "$prefix/share/man/man1/velmora.1"'
+recoll=$prefix/share/velmora/recoll
+check "Recoll's filter" '[ -x "$recoll/rclvelmora" ] && [ -s "$recoll/mimemap" ] && [ -s "$recoll/mimeview" ] && [ -s "$recoll/recoll.conf" ]'
+check "the mimeconf lines name the installed filter" 'grep -q "= exec $recoll/rclvelmora;mimetype=text/plain;charset=utf-8$" "$recoll/mimeconf" && ! grep -q @ "$recoll/mimeconf"'
+check "the installed filter runs the installed velmora-search" '"$recoll/rclvelmora" "$program_dir/Samples/$(ls "$program_dir/Samples" | head -1)" | grep -q "^Page 1"'
 check "bash completion" 'grep -q "^complete -F _velmora_search velmora-search$" "$prefix/share/bash-completion/completions/velmora-search"'
 check "zsh completion" 'grep -qx "#compdef velmora-search" "$prefix/share/zsh/vendor-completions/_velmora-search"'
 if command -v man > /dev/null; then

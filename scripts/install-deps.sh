@@ -13,6 +13,7 @@ packages=(
   fonts-liberation
   xvfb xauth xdotool x11-apps libx11-dev libxfixes-dev
   desktop-file-utils shared-mime-info
+  recollcmd
   dpkg-dev lintian appstream
 )
 if [ "${1:-}" = fuzz ]; then

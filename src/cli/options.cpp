@@ -127,6 +127,8 @@ private:
     bool searchSets_ = false;
     bool extensionsGiven_ = false;
     bool inGiven_ = false;
+    bool tsvGiven_ = false;
+    QString searchOption_;  // the first option of a search given, which --dump refuses
 };
 
 bool ArgumentReader::value(QString &out)
@@ -247,6 +249,8 @@ ArgumentReader::Taken ArgumentReader::takeSearchText()
     } else {
         return Taken::No;
     }
+    if (searchOption_.isEmpty())
+        searchOption_ = name;
     return Taken::Yes;
 }
 
@@ -303,12 +307,15 @@ ArgumentReader::Taken ArgumentReader::takeOutput()
         QString format;
         if (!value(format))
             return refuse(QStringLiteral("--format needs tsv or json"));
+        tsvGiven_ = format == u"tsv";
         if (format == u"tsv")
             options().format = Format::Tsv;
         else if (format == u"json")
             options().format = Format::Json;
         else
             return refuse(QStringLiteral("unknown format '%1' (tsv or json)").arg(format));
+    } else if (isSwitch(u"--dump")) {
+        options().dump = true;
     } else if (is(u"-o", u"--output")) {
         QString path;
         if (!value(path) || path.isEmpty())
@@ -320,11 +327,33 @@ ArgumentReader::Taken ArgumentReader::takeOutput()
     return Taken::Yes;
 }
 
+// What --dump cannot go with: the options of a search, the layouts of its
+// rows, and standard input asked for twice. Empty when all is well.
+QString refusedWithDump(const Options &o, const QString &searchOption, bool tsvGiven)
+{
+    if (!searchOption.isEmpty())
+        return QStringLiteral("--dump prints every shape whole, group members included, and searches nothing; "
+                              "%1 is for a search")
+            .arg(searchOption);
+    if (tsvGiven)
+        return QStringLiteral("--dump writes text (the default) or --format json, not tsv");
+    if (o.encoding == Encoding::Windows1252)
+        return QStringLiteral("--dump writes UTF-8; --encoding windows-1252 is for tsv");
+    if (o.paths.count(kStandardInput.toString()) > 1)
+        return QStringLiteral("standard input holds one drawing: give - once");
+    if (o.paths.contains(kStandardInput.toString()) && o.filesFrom == kStandardInput)
+        return QStringLiteral("- and --files-from - would both read standard input");
+    return {};
+}
+
 // The checks of the whole line, then the defaults.
 ParsedArguments ArgumentReader::finished()
 {
     Options &o = options();
-    if (o.terms.isEmpty())
+    if (o.dump) {
+        if (const QString refused = refusedWithDump(o, searchOption_, tsvGiven_); !refused.isEmpty())
+            return usageError(refused);
+    } else if (o.terms.isEmpty())
         return usageError(QStringLiteral("no search text given (-t TEXT, -s TEXT or --sets-file FILE)"));
     if (o.paths.isEmpty() && o.filesFrom.isEmpty())
         return usageError(QStringLiteral("no drawing given"));
@@ -363,6 +392,7 @@ QString helpText()
     return QStringLiteral(
         "Usage: velmora-search [OPTION]... (-t TEXT | -s TEXT... | --sets-file FILE) PATH...\n"
         "       velmora-search [OPTION]... (-t TEXT | ...) --files-from LIST [PATH]...\n"
+        "       velmora-search --dump [OPTION]... PATH...\n"
         "\n"
         "Searches the shape text of Visio drawings (.vsdx .vsdm .vssx .vssm .vstx .vstm,\n"
         ".vdx .vsx .vtx, and the binary .vsd family) without Visio, and prints one row per\n"
@@ -398,6 +428,23 @@ QString helpText()
         "the name, data or user value searched). With --in beyond text, a Where field\n"
         "follows Text.\n"
         "\n"
+        "With --dump nothing is searched: each drawing is printed whole, read with its\n"
+        "names, shape data and user cells, in the order of the PATHs as for a search.\n"
+        "The text output gives one item per line: \"File: PATH\", then for each page\n"
+        "\"Page N: NAME\" (\"Page N (background): NAME\" for a background page), below\n"
+        "it each shape as \"Shape N: NAME\" indented by its depth (a group's members\n"
+        "numbered N.1, N.2, ... one step further in), and below a shape its \"Text:\",\n"
+        "\"Data: LABEL = VALUE\" (\"Data (hidden):\" for a hidden row) and\n"
+        "\"User: NAME = VALUE\" lines; a value of several lines goes on, line by line,\n"
+        "two columns further in. A shape's text is its own or its master's. The json\n"
+        "output is one object per drawing and line: {\"file\",\"pages\":[{\"name\",\n"
+        "\"background\",\"shapes\":[{\"name\",\"text\",\"data\":[{\"name\",\"label\",\n"
+        "\"value\",\"hidden\"}],\"user\":[{\"name\",\"value\"}],\"members\":[...]}]}]}.\n"
+        "A PATH of - reads one drawing (of any of the three kinds) from standard input,\n"
+        "up to 256 MB, the most the engine reads of any drawing. The options of a\n"
+        "search (-t, -s, --sets-file, -c, -w, --in, --all-shapes) and the tsv layout\n"
+        "are refused.\n"
+        "\n"
         "A drawing or folder that cannot be read is reported on stderr as\n"
         "\"PATH: message\" and adds no rows; the run goes on with the next one. While\n"
         "stderr is a terminal, a progress line shows there. Ctrl+C stops the run; what\n"
@@ -406,7 +453,8 @@ QString helpText()
         "Exit status: 0 when a row was found, 1 when none was, 2 when a drawing, folder\n"
         "or list could not be read (a PATH on a kernel file system too), the output\n"
         "could not be written or the command line is wrong (2 wins), 130 when\n"
-        "interrupted.\n");
+        "interrupted. With --dump: 0 when every drawing was printed, 1 when the PATHs\n"
+        "and the list held no drawing at all, 2 and 130 as for a search.\n");
 }
 
 }  // namespace velmora::cli

@@ -6,11 +6,15 @@
 
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 namespace velmora::cli {
 
 enum class Encoding { Utf8, Windows1252 };
 enum class Format { Tsv, Json };
+
+// The PATH that stands for standard input with --dump.
+inline constexpr QStringView kStandardInput = u"-";
 
 // The drawing types a folder walk keeps unless --ext says otherwise.
 QStringList defaultExtensions();
@@ -31,6 +35,7 @@ struct Options {
     SearchedParts in;         // --in
     QStringList terms;        // one for -t; one per search set for -s / --sets-file, in order
     bool allShapes = false;   // also search the members of groups
+    bool dump = false;        // --dump: print each drawing whole instead of searching
     QStringList paths;        // drawings and folders, as given
     QString filesFrom;        // --files-from: a list of paths ("-": standard input)
     bool nulSeparated = false;  // -0: that list is separated by NUL, not by line breaks

@@ -195,6 +195,12 @@ const std::vector<OptionSpec> &optionTable()
         {"Search", "", "--all-shapes", Value::None, "", "", false, "also search the members of groups",
          "also search the members of groups, depth first (the window\n"
          "searches top-level shapes only)"},
+        {"Dump", "", "--dump", Value::None, "", "", false, "print each drawing whole instead of searching",
+         "print each drawing whole instead of searching: every page\n"
+         "and every shape, group members included, with its text,\n"
+         "name, shape data (hidden rows marked) and user cells; as\n"
+         "text (default) or --format json. A PATH of - reads one\n"
+         "drawing from standard input"},
         {"Input", "", "--files-from", Value::File, "LIST", "", false, "also search the paths listed in a file",
          "also search the paths listed in LIST, one per line (a CR\n"
          "before the line break is dropped, empty lines skipped);\n"
@@ -216,7 +222,8 @@ const std::vector<OptionSpec> &optionTable()
         {"Output", "", "--format", Value::Choice, "", "tsv json", false, "the output's layout",
          "tsv (default): the layout of a saved results text file;\n"
          "json: one JSON object per row and line,\n"
-         "{\"file\":...,\"page\":...,\"text\":...}, UTF-8, no header"},
+         "{\"file\":...,\"page\":...,\"text\":...}, UTF-8, no header;\n"
+         "with --dump, one JSON object per drawing and line"},
         {"Output", "", "--encoding", Value::Choice, "", "utf-8 windows-1252", false, "the bytes of the tsv output",
          "the bytes of the tsv output (default utf-8;\n"
          "windows-1252 writes the results file's own code page, '?'\n"

@@ -2,6 +2,7 @@
 // output, and the run between them.
 #include "cli/program.h"
 
+#include "cli/dump.h"
 #include "cli/nativepath.h"
 #include "cli/options.h"
 #include "cli/optiontable.h"
@@ -264,7 +265,7 @@ QString cannotWrite(const QString &where, const QString &why)
     return where + QStringLiteral(": cannot write the output: ") + why;
 }
 
-// The run itself, once the list and the -o file are open.
+// The run itself, a search or a dump, once the list and the -o file are open.
 RunSummary search(const Options &options, std::FILE *list, std::optional<OutputFile> &file, const Streams &streams)
 {
     // Text from drawings is shown escaped on a terminal, written as it is
@@ -272,9 +273,17 @@ RunSummary search(const Options &options, std::FILE *list, std::optional<OutputF
     const bool toTerminal = ::isatty(file ? file->descriptor() : ::fileno(streams.out)) == 1;
 
     PathSource source(options, list, &interrupted);
-    const std::unique_ptr<RowFormat> format = makeFormat(options, toTerminal);
     ConsoleOutput output(file ? &*file : nullptr, options, streams);
-    const RunSummary summary = runSearch(options, source, *format, output, interrupted);
+    RunSummary summary;
+    if (options.dump) {
+        // A list read from standard input leaves no drawing there.
+        const DumpWork work(options.format, toTerminal, options.filesFrom == kStandardInput ? nullptr : streams.in,
+                            &interrupted);
+        summary = runDrawings(options.jobs, source, work, output, interrupted);
+    } else {
+        const std::unique_ptr<RowFormat> format = makeFormat(options, toTerminal);
+        summary = runSearch(options, source, *format, output, interrupted);
+    }
     if (summary.writeFailed)
         complain(streams, cannotWrite(file ? quotePath(options.outputFile) : QStringLiteral("standard output"),
                                       output.failure()));

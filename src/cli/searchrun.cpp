@@ -79,43 +79,61 @@ bool searchShape(const drawing::Shape &shape, const RowPlace &place, std::size_t
 // One drawing of the run and what it gave.
 struct Job {
     SourceItem item;
-    std::deque<QByteArray> pieces;  // formatted rows handed on, not yet written
+    std::deque<QByteArray> pieces;  // bytes handed on, not yet written
     qsizetype pieceBytes = 0;
-    bool hasRows = false;
-    QByteArray header;              // the output's header, from the first row
-    QString error;                  // not empty: it could not be read
+    DrawingOutcome outcome;
     bool done = false;
 };
 
-// Reads and searches one drawing, handing its rows on in pieces.
-void process(Job &job, const Options &options, const search::Matcher &matcher, const RowFormat &format,
-             const std::function<bool(QByteArray &)> &handOn)
+// Reads one drawing through the run's work, handing its bytes on in pieces.
+// A folder that could not be read is only reported.
+void process(Job &job, const DrawingWork &work, const std::function<bool(QByteArray &)> &handOn)
 {
     if (!job.item.error.isEmpty()) {
-        job.error = job.item.error;
+        job.outcome.error = job.item.error;
         return;
     }
-    try {
-        const drawing::ReadOptions reading{options.in.name, options.in.data, options.in.user};
-        drawing::ReadResult read = drawing::readDrawingFile(nativePath(job.item.path), reading);
-        if (!read.ok()) {
-            job.error = read.message;
-            return;
-        }
-        RowBytes bytes(handOn);
-        searchDrawing(job.item.path, read.drawing, matcher, options.allShapes, options.in, [&](const FoundRow &row) {
-            if (!job.hasRows) {
-                job.hasRows = true;
-                job.header = format.header(row);
-            }
-            format.appendRow(bytes, row);
-            return bytes.ok();
-        });
-        bytes.flush();
-    } catch (const std::bad_alloc &) {
-        job.error = QStringLiteral("not enough memory to search the drawing");
-    }
+    work.process(job.item.path, handOn, job.outcome);
 }
+
+// A search of each drawing, its rows formatted as they are found.
+class SearchWork : public DrawingWork {
+public:
+    SearchWork(const Options &options, const RowFormat &format)
+        : options_(options), matcher_(options.terms, options.caseMode, options.words), format_(format)
+    {
+    }
+
+    void process(const QString &path, const std::function<bool(QByteArray &)> &handOn,
+                 DrawingOutcome &outcome) const override
+    {
+        try {
+            const drawing::ReadOptions reading{options_.in.name, options_.in.data, options_.in.user};
+            drawing::ReadResult read = drawing::readDrawingFile(nativePath(path), reading);
+            if (!read.ok()) {
+                outcome.error = read.message;
+                return;
+            }
+            RowBytes bytes(handOn);
+            searchDrawing(path, read.drawing, matcher_, options_.allShapes, options_.in, [&](const FoundRow &row) {
+                if (!outcome.hasRows) {
+                    outcome.hasRows = true;
+                    outcome.header = format_.header(row);
+                }
+                format_.appendRow(bytes, row);
+                return bytes.ok();
+            });
+            bytes.flush();
+        } catch (const std::bad_alloc &) {
+            outcome.error = QStringLiteral("not enough memory to search the drawing");
+        }
+    }
+
+private:
+    const Options &options_;
+    const search::Matcher matcher_;
+    const RowFormat &format_;
+};
 
 // The worker threads, the queue of jobs they take from, and the pieces of
 // rows they hand to the run's thread. The drawing being written (the head)
@@ -125,9 +143,7 @@ void process(Job &job, const Options &options, const search::Matcher &matcher, c
 // kBufferedInAll; past that its worker waits.
 class Workers {
 public:
-    Workers(int count, const Options &options, const search::Matcher &matcher, const RowFormat &format,
-            const std::atomic<bool> &stop)
-        : options_(options), matcher_(matcher), format_(format), stop_(stop)
+    Workers(int count, const DrawingWork &task, const std::atomic<bool> &stop) : work_(task), stop_(stop)
     {
         for (int i = 0; i < count; ++i)
             threads_.emplace_back([this] { work(); });
@@ -229,7 +245,7 @@ private:
                 pending_.pop_front();
             }
             if (!stop_.load())
-                process(*job, options_, matcher_, format_, [&](QByteArray &bytes) { return handOn(*job, bytes); });
+                process(*job, work_, [&](QByteArray &bytes) { return handOn(*job, bytes); });
             bool awaited = false;
             {
                 const std::lock_guard lock(mutex_);
@@ -242,9 +258,7 @@ private:
         }
     }
 
-    const Options &options_;
-    const search::Matcher &matcher_;
-    const RowFormat &format_;
+    const DrawingWork &work_;
     const std::atomic<bool> &stop_;
     std::mutex mutex_;
     std::condition_variable workAvailable_;
@@ -268,7 +282,7 @@ public:
     {
         if (!headerWritten_) {
             headerWritten_ = true;
-            if (!job.header.isEmpty() && !output_.writeRows(job.header))
+            if (!job.outcome.header.isEmpty() && !output_.writeRows(job.outcome.header))
                 return false;
         }
         return output_.writeRows(bytes);
@@ -302,12 +316,9 @@ namespace {
 // (the head) the one being written.
 class Run {
 public:
-    Run(const Options &options, PathSource &source, const RowFormat &format, RunOutput &output,
-        const std::atomic<bool> &stop)
-        : options_(options),
-          matcher_(options.terms, options.caseMode, options.words),
-          source_(source),
-          format_(format),
+    Run(int jobs, PathSource &source, const DrawingWork &work, RunOutput &output, const std::atomic<bool> &stop)
+        : source_(source),
+          work_(work),
           output_(output),
           stop_(stop),
           writer_(output),
@@ -315,10 +326,10 @@ public:
           // rows written as they are found. With more, many drawings per
           // thread are kept in flight: one slow drawing at the head must not
           // leave the other threads idle while it is read.
-          window_(options.jobs > 1 ? std::size_t(options.jobs) * kJobsPerThread : 1)
+          window_(jobs > 1 ? std::size_t(jobs) * kJobsPerThread : 1)
     {
-        if (options.jobs > 1)
-            workers_.emplace(options.jobs, options, matcher_, format, stop);
+        if (jobs > 1)
+            workers_.emplace(jobs, work, stop);
     }
 
     RunSummary go()
@@ -373,7 +384,7 @@ private:
     bool writeHead(Job &head)
     {
         if (!workers_) {
-            process(head, options_, matcher_, format_, [&](QByteArray &bytes) {
+            process(head, work_, [&](QByteArray &bytes) {
                 if (stop_.load())
                     return false;
                 summary_.writeFailed = !writer_.write(head, bytes);
@@ -397,20 +408,18 @@ private:
     // The head is written whole: its error told, the next drawing the head.
     void endHead(Job &head)
     {
-        if (!head.error.isEmpty()) {
+        if (!head.outcome.error.isEmpty()) {
             summary_.anyError = true;
-            output_.onError(head.item.path, head.error);
+            output_.onError(head.item.path, head.outcome.error);
         }
-        summary_.anyRow = summary_.anyRow || head.hasRows;
+        summary_.anyRow = summary_.anyRow || head.outcome.hasRows;
         ++done_;
         output_.onProgress(done_, found_, allFound_, head.item.path);
         inFlight_.pop_front();
     }
 
-    const Options &options_;
-    const search::Matcher matcher_;
     PathSource &source_;
-    const RowFormat &format_;
+    const DrawingWork &work_;
     RunOutput &output_;
     const std::atomic<bool> &stop_;
     RowWriter writer_;
@@ -425,10 +434,17 @@ private:
 
 }  // namespace
 
+RunSummary runDrawings(int jobs, PathSource &source, const DrawingWork &work, RunOutput &output,
+                       const std::atomic<bool> &stop)
+{
+    return Run(jobs, source, work, output, stop).go();
+}
+
 RunSummary runSearch(const Options &options, PathSource &source, const RowFormat &format, RunOutput &output,
                      const std::atomic<bool> &stop)
 {
-    return Run(options, source, format, output, stop).go();
+    const SearchWork work(options, format);
+    return runDrawings(options.jobs, source, work, output, stop);
 }
 
 }  // namespace velmora::cli

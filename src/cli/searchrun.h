@@ -64,9 +64,32 @@ struct RunSummary {
     int exitCode() const { return interrupted ? 130 : (anyError || writeFailed) ? 2 : anyRow ? 0 : 1; }
 };
 
-// Every drawing of `source`, options.jobs at a time. The run ends early,
-// with what was written kept, when `stop` becomes true (checked at least
-// ten times a second) or when the output refuses bytes.
+// What one drawing gave a run, beside the bytes it handed on.
+struct DrawingOutcome {
+    bool hasRows = false;  // it gave something to write
+    QByteArray header;     // what the output starts with, told by its first row
+    QString error;         // not empty: it could not be read
+};
+
+// What a run does with each drawing: reads it and hands the bytes it gives
+// on in pieces, through handOn (see RowBytes), which returns false when the
+// run wants no more. Called on several threads at once.
+class DrawingWork {
+public:
+    virtual ~DrawingWork() = default;
+    virtual void process(const QString &path, const std::function<bool(QByteArray &)> &handOn,
+                         DrawingOutcome &outcome) const = 0;
+};
+
+// Every drawing of `source` through `work`, `jobs` at a time, their bytes
+// written in the order the drawings came. The run ends early, with what was
+// written kept, when `stop` becomes true (checked at least ten times a
+// second) or when the output refuses bytes.
+RunSummary runDrawings(int jobs, PathSource &source, const DrawingWork &work, RunOutput &output,
+                       const std::atomic<bool> &stop);
+
+// A search of every drawing of `source`, options.jobs at a time, as
+// runDrawings runs it.
 RunSummary runSearch(const Options &options, PathSource &source, const RowFormat &format, RunOutput &output,
                      const std::atomic<bool> &stop);
 

@@ -15,14 +15,16 @@ void appendWindows1252(QByteArray &out, QStringView text)
     codepage::appendWindows1252(out, text);
 }
 
-void appendUtf8Escaped(QByteArray &out, QStringView text)
-{
-    appendUtf8(out, escapeControls(text));
-}
-
 void appendWindows1252Escaped(QByteArray &out, QStringView text)
 {
     codepage::appendWindows1252(out, escapeControls(text));
+}
+
+}  // namespace
+
+void appendUtf8Escaped(QByteArray &out, QStringView text)
+{
+    appendUtf8(out, escapeControls(text));
 }
 
 // The inside of a JSON string literal: '"', '\' and every control character
@@ -86,8 +88,6 @@ void appendJsonPath(RowBytes &out, QStringView path)
         }
     }
 }
-
-}  // namespace
 
 // Appends text as UTF-8 straight into out, without a buffer of its own: rows
 // are many and short, and most of a row is the path, the same for all of a

@@ -116,4 +116,16 @@ std::unique_ptr<RowFormat> makeFormat(const Options &options, bool forTerminal);
 // surrogate).
 void appendUtf8(QByteArray &out, QStringView text);
 
+// Appends text as UTF-8 with its control characters escaped for a terminal
+// (see escapeControls).
+void appendUtf8Escaped(QByteArray &out, QStringView text);
+
+// Appends the inside of a JSON string literal: '"', '\' and every control
+// character escaped, the rest as UTF-8.
+void appendJsonEscaped(QByteArray &out, QStringView text);
+
+// Appends a file name as the inside of a JSON string literal: a byte that
+// is no valid UTF-8 as the lone surrogate it is held as ("\udcff").
+void appendJsonPath(RowBytes &out, QStringView path);
+
 }  // namespace velmora::cli

@@ -140,12 +140,7 @@ TEST_F(Program, ReadsAListFromTheInputStreamAndWritesTheOutputFile)
 
 testing::RowSpec textRow(const QString &name, const QString &value)
 {
-    testing::RowSpec row;
-    row.name = name;
-    row.value = value;
-    row.unit = QStringLiteral("STR");
-    row.type = QStringLiteral("0");
-    return row;
+    return testing::RowSpec::text(name, value);
 }
 
 // A shape with a name, shape data (one row labelled, one hidden, one long)

@@ -2,8 +2,11 @@
 
 #include "common/windows1252.h"
 
+#include <QFile>
+
 #include <zlib.h>
 
+#include <cstdio>
 #include <stdexcept>
 
 namespace velmora::testing {
@@ -191,6 +194,16 @@ QString pageAttributes(const PageSpec &page, int index)
 }
 
 }  // namespace
+
+RowSpec RowSpec::text(const QString &name, const QString &value)
+{
+    RowSpec row;
+    row.name = name;
+    row.value = value;
+    row.unit = QStringLiteral("STR");
+    row.type = QStringLiteral("0");
+    return row;
+}
 
 ShapeSpec ShapeSpec::withText(const QString &text)
 {
@@ -485,6 +498,16 @@ QByteArray writeVdx(const DrawingSpec &drawing, const QString &encoding, bool by
                + QStringLiteral("</Page>");
     }
     return encodeAs(xml + QStringLiteral("</Pages></VisioDocument>"), encoding, byteOrderMark);
+}
+
+bool saveFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        return false;
+    }
+    return true;
 }
 
 }  // namespace velmora::testing

@@ -35,6 +35,9 @@ struct RowSpec {
     std::optional<QString> invisible;
     bool deleted = false;            // Del='1': removes the master's row of this name
     QString valueFormula;            // the value's F attribute; left out when empty
+
+    // A row of type string holding `value`, as Visio writes a text row.
+    static RowSpec text(const QString &name, const QString &value);
 };
 
 struct ShapeSpec {
@@ -149,5 +152,10 @@ QByteArray writeVsdx(const DrawingSpec &drawing, Compression compression = Compr
 // with the encoding's byte-order mark (UTF-8 and UTF-16 only).
 QByteArray writeVdx(const DrawingSpec &drawing, const QString &encoding = QStringLiteral("utf-8"),
                     bool byteOrderMark = false);
+
+// Writes bytes (a drawing made above) to a file for the programs that make
+// fixtures on disk; false, with "cannot write PATH" on stderr, when it
+// cannot.
+bool saveFile(const QString &path, const QByteArray &bytes);
 
 }  // namespace velmora::testing

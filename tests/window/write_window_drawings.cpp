@@ -9,8 +9,8 @@
 #include "drawing_writer.h"
 #include "vsd_writer.h"
 
-#include <QFile>
 #include <QString>
+#include <QStringList>
 
 #include <cstdio>
 
@@ -25,16 +25,6 @@ PageSpec page(const QString &name, const QStringList &texts)
     for (const QString &text : texts)
         spec.shapes.push_back(ShapeSpec::withText(text));
     return spec;
-}
-
-bool save(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-        return false;
-    }
-    return true;
 }
 
 }  // namespace
@@ -58,7 +48,7 @@ int main(int argc, char **argv)
     main.shapes = {VsdShapePlan(QStringLiteral("K\u00fchler valve")), VsdShapePlan(QStringLiteral("Fan"))};
     beta.pages.push_back(main);
 
-    const bool written = save(folder + QStringLiteral("/alpha.vsdx"), writeVsdx(alpha)) &&
-                         save(folder + QStringLiteral("/beta.vsd"), writeVsdFile(beta));
+    const bool written = saveFile(folder + QStringLiteral("/alpha.vsdx"), writeVsdx(alpha)) &&
+                         saveFile(folder + QStringLiteral("/beta.vsd"), writeVsdFile(beta));
     return written ? 0 : 1;
 }

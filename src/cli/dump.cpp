@@ -1,0 +1,247 @@
+#include "cli/dump.h"
+
+#include "cli/nativepath.h"
+#include "cli/terminaltext.h"
+
+#include "drawing/limits.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <new>
+
+namespace velmora::cli {
+namespace {
+
+using drawing::Page;
+using drawing::Shape;
+
+// What ends a line inside a value: the paragraph break, the ends of lines
+// other systems write, and the line and paragraph separators of Unicode.
+bool endsLine(char16_t c)
+{
+    return c == u'\n' || c == u'\r' || c == u'\v' || c == u'\f' || c == 0x85 || c == 0x2028 || c == 0x2029;
+}
+
+// The plain layout: one item per line at its indent, a value of several
+// lines continued two columns further in.
+class TextDump {
+public:
+    TextDump(RowBytes &out, bool forTerminal) : out_(out), terminal_(forTerminal) {}
+
+    void drawing(const QString &path, const drawing::Drawing &drawing)
+    {
+        // A file name stays on its line whatever it holds.
+        line(0, QStringLiteral("File: ") + escapeControls(escapeBytes(path)));
+        for (std::size_t i = 0; i < drawing.pages.size() && out_.ok(); ++i) {
+            const Page &page = drawing.pages[i];
+            const QString number = QString::number(i + 1);
+            item(0, QStringLiteral("Page ") + number + (page.background ? QStringLiteral(" (background)") : QString()),
+                 page.name);
+            for (std::size_t s = 0; s < page.shapes.size() && out_.ok(); ++s)
+                shape(1, QString::number(s + 1), page.shapes[s]);
+        }
+    }
+
+private:
+    void shape(int depth, const QString &number, const Shape &shape)
+    {
+        item(depth, QStringLiteral("Shape ") + number, shape.name);
+        const int inside = depth + 1;
+        if (!shape.text.isEmpty())
+            item(inside, QStringLiteral("Text"), shape.text);
+        for (const drawing::ShapeDataRow &row : shape.data)
+            item(inside, row.hidden ? QStringLiteral("Data (hidden)") : QStringLiteral("Data"), pair(row.label, row.value));
+        for (const drawing::UserCell &cell : shape.user)
+            item(inside, QStringLiteral("User"), pair(cell.name, cell.value));
+        out_.spill();
+        for (std::size_t m = 0; m < shape.members.size() && out_.ok(); ++m)
+            this->shape(inside, number + u'.' + QString::number(m + 1), shape.members[m]);
+    }
+
+    static QString pair(const QString &name, const QString &value)
+    {
+        return value.isEmpty() ? name + QStringLiteral(" =") : name + QStringLiteral(" = ") + value;
+    }
+
+    // "key: value", or the key alone for an empty value.
+    void item(int depth, const QString &key, const QString &value)
+    {
+        if (value.isEmpty()) {
+            line(depth, key);
+            return;
+        }
+        QStringView rest = value;
+        qsizetype end = 0;
+        while (end < rest.size() && !endsLine(rest[end].unicode()))
+            ++end;
+        line(depth, key + QStringLiteral(": ") + rest.first(end).toString());
+        // The lines after the first; "\r\n" is one line end.
+        while (end < rest.size()) {
+            const qsizetype width = rest[end] == u'\r' && end + 1 < rest.size() && rest[end + 1] == u'\n' ? 2 : 1;
+            rest = rest.sliced(end + width);
+            end = 0;
+            while (end < rest.size() && !endsLine(rest[end].unicode()))
+                ++end;
+            line(depth + 1, rest.first(end).toString());
+        }
+    }
+
+    void line(int depth, const QString &text)
+    {
+        if (!text.isEmpty())
+            out_.append(QByteArray(depth * 2, ' '));
+        out_.appendText(text, terminal_ ? appendUtf8Escaped : appendUtf8);
+        out_.append('\n');
+    }
+
+    RowBytes &out_;
+    bool terminal_;
+};
+
+void jsonString(RowBytes &out, QStringView text)
+{
+    out.append('"');
+    out.appendText(text, appendJsonEscaped);
+    out.append('"');
+}
+
+void jsonShape(RowBytes &out, const Shape &shape)
+{
+    out.append("{\"name\":");
+    jsonString(out, shape.name);
+    out.append(",\"text\":");
+    jsonString(out, shape.text);
+    out.append(",\"data\":[");
+    for (std::size_t i = 0; i < shape.data.size(); ++i) {
+        const drawing::ShapeDataRow &row = shape.data[i];
+        out.append(i ? ",{\"name\":" : "{\"name\":");
+        jsonString(out, row.name);
+        out.append(",\"label\":");
+        jsonString(out, row.label);
+        out.append(",\"value\":");
+        jsonString(out, row.value);
+        out.append(row.hidden ? ",\"hidden\":true}" : ",\"hidden\":false}");
+    }
+    out.append("],\"user\":[");
+    for (std::size_t i = 0; i < shape.user.size(); ++i) {
+        out.append(i ? ",{\"name\":" : "{\"name\":");
+        jsonString(out, shape.user[i].name);
+        out.append(",\"value\":");
+        jsonString(out, shape.user[i].value);
+        out.append('}');
+    }
+    out.append("],\"members\":[");
+    for (std::size_t i = 0; i < shape.members.size() && out.ok(); ++i) {
+        if (i)
+            out.append(',');
+        jsonShape(out, shape.members[i]);
+    }
+    out.append("]}");
+    out.spill();
+}
+
+}  // namespace
+
+void appendDumpText(RowBytes &out, const QString &path, const drawing::Drawing &drawing, bool forTerminal)
+{
+    TextDump(out, forTerminal).drawing(path, drawing);
+}
+
+void appendDumpJson(RowBytes &out, const QString &path, const drawing::Drawing &drawing)
+{
+    out.append("{\"file\":\"");
+    appendJsonPath(out, path);
+    out.append("\",\"pages\":[");
+    for (std::size_t p = 0; p < drawing.pages.size() && out.ok(); ++p) {
+        const Page &page = drawing.pages[p];
+        out.append(p ? ",{\"name\":" : "{\"name\":");
+        jsonString(out, page.name);
+        out.append(page.background ? ",\"background\":true,\"shapes\":[" : ",\"background\":false,\"shapes\":[");
+        for (std::size_t s = 0; s < page.shapes.size() && out.ok(); ++s) {
+            if (s)
+                out.append(',');
+            jsonShape(out, page.shapes[s]);
+        }
+        out.append("]}");
+    }
+    out.append("]}\n");
+}
+
+drawing::ReadResult readDrawingStream(std::FILE *stream, const drawing::ReadOptions &options,
+                                      const std::atomic<bool> *stop)
+{
+    using drawing::ReadStatus;
+    constexpr qsizetype kChunk = 1 << 20;
+    const auto limit = qsizetype(drawing::limits::maxFileSize);
+    QByteArray bytes;
+    try {
+        for (;;) {
+            const qsizetype start = bytes.size();
+            if (bytes.capacity() < start + kChunk)
+                bytes.reserve(std::max(2 * bytes.capacity(), start + kChunk));
+            bytes.resize(start + kChunk);
+            const std::size_t got = std::fread(bytes.data() + start, 1, std::size_t(kChunk), stream);
+            bytes.truncate(start + qsizetype(got));
+            if (bytes.size() > limit) {
+                return {ReadStatus::TooLarge,
+                        QStringLiteral("the drawing on standard input is larger than %1 MB, the most a drawing may "
+                                       "have")
+                            .arg(drawing::limits::maxFileSize >> 20),
+                        {}};
+            }
+            if (got == std::size_t(kChunk))
+                continue;
+            if (std::feof(stream))
+                break;
+            // A signal can end a wait on a pipe: go on unless the run stops.
+            if (std::ferror(stream) && errno == EINTR && !(stop && stop->load())) {
+                std::clearerr(stream);
+                continue;
+            }
+            return {ReadStatus::FileError,
+                    QStringLiteral("cannot read standard input (%1)").arg(QString::fromLocal8Bit(std::strerror(errno))),
+                    {}};
+        }
+    } catch (const std::bad_alloc &) {
+        return {ReadStatus::TooLarge, QStringLiteral("not enough memory to read standard input"), {}};
+    }
+    return drawing::readDrawingData(bytes, options);
+}
+
+void DumpWork::process(const QString &path, const std::function<bool(QByteArray &)> &handOn,
+                       DrawingOutcome &outcome) const
+{
+    const drawing::ReadOptions everything{true, true, true};
+    try {
+        drawing::ReadResult read;
+        if (path == kStandardInput) {
+            if (!input_) {
+                outcome.error = QStringLiteral("standard input holds the list of paths, not a drawing");
+                return;
+            }
+            if (inputTaken_.exchange(true)) {
+                outcome.error = QStringLiteral("standard input was read already");
+                return;
+            }
+            read = readDrawingStream(input_, everything, stop_);
+        } else {
+            read = drawing::readDrawingFile(nativePath(path), everything);
+        }
+        if (!read.ok()) {
+            outcome.error = read.message;
+            return;
+        }
+        outcome.hasRows = true;
+        RowBytes bytes(handOn);
+        if (json_)
+            appendDumpJson(bytes, path, read.drawing);
+        else
+            appendDumpText(bytes, path, read.drawing, terminal_);
+        bytes.flush();
+    } catch (const std::bad_alloc &) {
+        outcome.error = QStringLiteral("not enough memory to read the drawing");
+    }
+}
+
+}  // namespace velmora::cli
