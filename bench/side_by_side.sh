@@ -32,8 +32,9 @@
 # Usage: bench/side_by_side.sh [BUILD_DIR] [N]   (defaults: build, 5)
 #   TEXT (default e), COUNT (2000), REAL_VSD (how many of the real
 #   drawings are .vsd, default 45 % of COUNT), MEM_RUNS (rounds of the
-#   memory group, default N). What each step does goes to stderr; the table
-#   to stdout.
+#   memory group, default 3 or N when smaller: peak memory hardly moves from
+#   run to run, and 10,000 drawings take long). What each step does goes to
+#   stderr; the table to stdout.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -42,7 +43,7 @@ runs=${2:-${N:-5}}
 text=${TEXT:-e}
 count=${COUNT:-2000}
 real_vsd=${REAL_VSD:-$((count * 45 / 100))}
-mem_runs=${MEM_RUNS:-$runs}
+mem_runs=${MEM_RUNS:-$((runs < 3 ? runs : 3))}
 
 say() { echo "side_by_side: $*" >&2; }
 
@@ -161,10 +162,14 @@ rounds() {
 }
 
 median() { tr ' ' '\n' | grep . | sort -g | awk '{a[NR] = $1} END {if (NR == 0) print ""; else if (NR % 2) print a[(NR + 1) / 2]; else print (a[NR / 2] + a[NR / 2 + 1]) / 2}'; }
-# ratio A B: the median of the rounds' A / B.
+# ratio A B: the median of the rounds' A / B, then their least and
+# greatest in brackets.
 ratio() {
-    paste -d' ' <(tr ' ' '\n' <<< "${times[$1]:-}" | grep .) <(tr ' ' '\n' <<< "${times[$2]:-}" | grep .) \
-        | awk '$2 > 0 {print $1 / $2}' | median
+    local r
+    r=$(paste -d' ' <(tr ' ' '\n' <<< "${times[$1]:-}" | grep .) <(tr ' ' '\n' <<< "${times[$2]:-}" | grep .) \
+        | awk '$2 > 0 {print $1 / $2}')
+    [ -n "$r" ] || return 0
+    printf '%.2f (%.2f-%.2f)' "$(median <<< "$r")" "$(sort -g <<< "$r" | head -n 1)" "$(sort -g <<< "$r" | tail -n 1)"
 }
 
 for corpus in "${corpora[@]}"; do
@@ -203,7 +208,7 @@ row() {
     local r=""
     if [ $# -gt 4 ]; then
         r=$(ratio "$6" "$7")
-        [ -n "$r" ] && r=$(printf '%s %.2f' "$5" "$r") || r="$5 n/a"
+        r="$5 ${r:-n/a}"
     fi
     line "${1%%:*}" "$2" "$3" "$4" "$(seconds "$1")" "$(mb "$1")" "$r"
 }
@@ -211,7 +216,7 @@ na() { line "$1" "$2" "$3" "$4" n/a - "$5"; }
 
 echo
 echo "velmora-search -t $text --all-shapes; median of $runs paired rounds (memory: $mem_runs); $(nproc) cores"
-line corpus row files MB "median s" "peak MB" "ratio (median of the rounds' ratios)"
+line corpus row files MB "median s" "peak MB" "ratio: median of the rounds' (least-greatest)"
 [ "${#corpora[@]}" -eq 1 ] && line real "skipped: ../shared/corpus/real is absent" - - - - ""
 for c in "${corpora[@]}"; do
     n_all=$(wc -l < "$work/$c.all") mb_all=$(megabytes "$work/$c.all")
