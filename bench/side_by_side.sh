@@ -15,8 +15,10 @@
 #   inflating the page and master parts of the .vsdx/.vsdm alone, on one
 #   thread, with zlib and with libdeflate (bench/inflate_only; the libdeflate
 #   row says n/a while inflate_only takes no --lib);
-#   vsd2text FILE >/dev/null, one process per drawing in a shell loop (n/a
-#   when vsd2text is not installed: `scripts/install-deps.sh bench`);
+#   vsd2text FILE >/dev/null, one process per drawing in a shell loop, the
+#   drawings it fails on counted (n/a when vsd2text is not installed:
+#   `scripts/install-deps.sh bench`, or reads none of the corpus's first 20
+#   drawings, as with the generated ones);
 #   the engine alone on one thread and the window's search run
 #   (bench/window_bench --from).
 # Then the peak memory of velmora-search -j2 over 1,000 drawings and over
@@ -129,7 +131,10 @@ run() {
                 head -n 50 "$list" > "$work/warm.list"
                 list=$work/warm.list
             fi
-            cmd=(bash -c 'while IFS= read -r f; do vsd2text "$f" > /dev/null; done < "$0"' "$list") ;;
+            # The drawings vsd2text fails on are counted, as they take it
+            # less time than those it reads.
+            cmd=(bash -c 'n=0; while IFS= read -r f; do vsd2text "$f" > /dev/null || n=$((n + 1)); done < "$0"; echo "$n" > "$1"' \
+                "$list" "$work/$corpus.vsd2text-failed") ;;
         mem-*) cmd=("$bin/velmora-search" -j2 -t "$text" --all-shapes --files-from "$work/$row.list") ;;
         window)
             # One process gives both times: the engine alone, then the window.
@@ -174,7 +179,15 @@ ratio() {
 
 for corpus in "${corpora[@]}"; do
     rows=("$corpus:j1" "$corpus:j2")
-    [ "$have_vsd2text" = yes ] && rows+=("$corpus:vsd2text")
+    if [ "$have_vsd2text" = yes ]; then
+        # Only timed on drawings vsd2text can read: one of the first 20 at least.
+        while IFS= read -r f; do
+            if vsd2text "$f" > /dev/null 2>&1; then
+                rows+=("$corpus:vsd2text")
+                break
+            fi
+        done < <(head -n 20 "$work/$corpus.all")
+    fi
     rounds "$runs" "${rows[@]}"
     if [ -s "$work/$corpus.vsdx" ]; then
         rows=("$corpus:vsdx-j1" "$corpus:vsdx-j2" "$corpus:zlib")
@@ -224,8 +237,13 @@ for c in "${corpora[@]}"; do
     n_v=$(wc -l < "$work/$c.vsd") mb_v=$(megabytes "$work/$c.vsd")
     row "$c:j1" "velmora-search -j1" "$n_all" "$mb_all"
     row "$c:j2" "velmora-search -j2" "$n_all" "$mb_all" "-j1 / -j2" "$c:j1" "$c:j2"
-    if [ "$have_vsd2text" = yes ]; then
-        row "$c:vsd2text" "vsd2text loop" "$n_all" "$mb_all" "loop / -j2" "$c:vsd2text" "$c:j2"
+    if [ -n "${times[$c:vsd2text]:-}" ]; then
+        failed=$(cat "$work/$c.vsd2text-failed")
+        label="vsd2text loop"
+        [ "$failed" -gt 0 ] && label="vsd2text loop ($failed unread)"
+        row "$c:vsd2text" "$label" "$n_all" "$mb_all" "loop / -j2" "$c:vsd2text" "$c:j2"
+    elif [ "$have_vsd2text" = yes ]; then
+        na "$c" "vsd2text loop (reads none of the first 20)" "$n_all" "$mb_all" "loop / -j2 n/a"
     else
         na "$c" "vsd2text loop (not installed)" "$n_all" "$mb_all" "loop / -j2 n/a"
     fi
