@@ -9,7 +9,7 @@ FUZZ_TARGETS ?=
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build run test test-asan leak-check fuzz bench install deb clean
+.PHONY: all deps configure build run test test-asan leak-check fuzz bench bench-side install deb clean
 
 all: build
 
@@ -53,6 +53,13 @@ fuzz:
 
 bench: build
 	bash bench/run.sh $(BUILD_DIR)
+
+# velmora-search, inflation alone, vsd2text and the window side by side in
+# one table (see bench/side_by_side.sh); BENCH_RUNS rounds per figure.
+BENCH_RUNS ?= 5
+bench-side: build
+	@bash scripts/install-deps.sh bench
+	bash bench/side_by_side.sh $(BUILD_DIR) $(BENCH_RUNS)
 
 install: build
 	cmake --install $(BUILD_DIR)

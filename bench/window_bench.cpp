@@ -3,11 +3,19 @@
 // the step runner, a yield with a repaint per drawing and the results model;
 // this prints how much that costs.
 //
-//   window_bench [DRAWINGS] [ROWS]
+//   window_bench [--text TEXT] [DRAWINGS] [ROWS]
+//   window_bench [--text TEXT] --from DIR [ROWS]
+//   window_bench --write DIR [DRAWINGS]
+//
+// --from searches every file of DIR (sorted by name) instead of generated
+// drawings; --write only writes the generated drawings into DIR, so other
+// benchmarks can time the very same set. TEXT is what is searched for
+// (default: this).
 //
 // With BENCH_HIDDEN set the window is not shown, which leaves out painting.
 //
-// It also times adding ROWS rows to the results list of a shown window.
+// It also times adding ROWS rows to the results list of a shown window
+// (none when ROWS is 0).
 #include "app/mainwindow.h"
 #include "drawing/drawing.h"
 #include "drawing_writer.h"
@@ -18,6 +26,7 @@
 #include "startedwindow.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
@@ -25,6 +34,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <cstring>
 
 using namespace velmora;
 
@@ -67,25 +77,67 @@ double engineAlone(const QStringList &files, const QString &term, long &rows)
     return timer.nsecsElapsed() / 1e9;
 }
 
+// Writes the generated drawings into `dir` and adds their paths to `files`;
+// false when one cannot be written.
+bool writeGenerated(const QString &dir, int drawings, QStringList &files)
+{
+    for (int i = 0; i < drawings; ++i) {
+        const QString path = QDir(dir).filePath(QStringLiteral("drawing-%1.vsdx").arg(i, 5, 10, QLatin1Char('0')));
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(testing::writeVsdx(sampleDrawing(i))) < 0)
+            return false;
+        files << path;
+    }
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const int drawings = argc > 1 ? QString(argv[1]).toInt() : 2000;
-    const int rowsToAdd = argc > 2 ? QString(argv[2]).toInt() : 100000;
+    QString from, writeTo;
+    QString term = QStringLiteral("this");
+    QStringList counts;
+    for (int i = 1; i < argc; ++i) {
+        const bool hasValue = i + 1 < argc;
+        if (hasValue && std::strcmp(argv[i], "--from") == 0)
+            from = QString::fromLocal8Bit(argv[++i]);
+        else if (hasValue && std::strcmp(argv[i], "--write") == 0)
+            writeTo = QString::fromLocal8Bit(argv[++i]);
+        else if (hasValue && std::strcmp(argv[i], "--text") == 0)
+            term = QString::fromLocal8Bit(argv[++i]);
+        else
+            counts << QString::fromLocal8Bit(argv[i]);
+    }
+    // With --from the only count is ROWS.
+    if (!from.isEmpty())
+        counts.prepend(QString());
+    const int drawings = counts.size() > 0 ? counts[0].toInt() : 2000;
+    const int rowsToAdd = counts.size() > 1 ? counts[1].toInt() : 100000;
 
     QTemporaryDir dir;
     QStringList files;
-    for (int i = 0; i < drawings; ++i) {
-        const QString path = dir.filePath(QStringLiteral("drawing-%1.vsdx").arg(i, 5, 10, QLatin1Char('0')));
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(testing::writeVsdx(sampleDrawing(i))) < 0)
+    if (!writeTo.isEmpty()) {
+        if (!QDir().mkpath(writeTo) || !writeGenerated(writeTo, drawings, files)) {
+            std::fprintf(stderr, "window_bench: cannot write the drawings into %s\n", qPrintable(writeTo));
             return 1;
-        files << path;
+        }
+        std::printf("%d drawings written into %s\n", drawings, qPrintable(writeTo));
+        return 0;
     }
-    const QString term = QStringLiteral("this");
+    if (!from.isEmpty()) {
+        const QDir source(from);
+        for (const QString &name : source.entryList(QDir::Files, QDir::Name))
+            files << source.filePath(name);
+        if (files.isEmpty()) {
+            std::fprintf(stderr, "window_bench: no drawings in %s\n", qPrintable(from));
+            return 1;
+        }
+    } else if (!writeGenerated(dir.path(), drawings, files)) {
+        return 1;
+    }
 
     long engineRows = 0;
     engineAlone(files, term, engineRows);  // warm the file cache
@@ -103,11 +155,16 @@ int main(int argc, char **argv)
     window.pushButton(7)->click();
     const double windowSeconds = timer.nsecsElapsed() / 1e9;
 
-    std::printf("drawings                 %d (3 pages x 30 shapes each)\n", drawings);
+    if (from.isEmpty())
+        std::printf("drawings                 %d (3 pages x 30 shapes each)\n", drawings);
+    else
+        std::printf("drawings                 %lld (from %s)\n", static_cast<long long>(files.size()), qPrintable(from));
     std::printf("engine alone             %.3f s  (%ld rows)\n", engineSeconds, engineRows);
     std::printf("search through window    %.3f s  (%d rows)\n", windowSeconds, window.results().ResultCount());
     std::printf("window / engine          %.2fx\n", windowSeconds / engineSeconds);
 
+    if (rowsToAdd <= 0)
+        return 0;
     // The results list with many rows: adding them, then a repaint.
     window.results().ClearResults();
     timer.restart();

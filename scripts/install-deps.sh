@@ -2,7 +2,9 @@
 # Installs the Debian packages that building, running and testing Velmora need.
 # Only packages that are missing are installed, so a second run costs a few
 # dpkg queries and nothing else. `install-deps.sh fuzz` adds what `make fuzz`
-# needs (clang and its libFuzzer runtime), which the other targets do not.
+# needs (clang and its libFuzzer runtime), which the other targets do not;
+# `install-deps.sh bench` adds what `make bench-side` times Velmora against
+# (vsd2text, Debian's converter of Visio drawings to text).
 set -euo pipefail
 
 packages=(
@@ -18,6 +20,9 @@ packages=(
 )
 if [ "${1:-}" = fuzz ]; then
   packages+=(clang-14 libclang-rt-14-dev)
+fi
+if [ "${1:-}" = bench ]; then
+  packages+=(libvisio-tools)
 fi
 
 missing=()
