@@ -111,20 +111,9 @@ unsigned ShapeTexts::fontCharset(std::uint32_t font) const
 const ShapeRec *ShapeTexts::textSource(const ShapeRec &shape) const
 {
     const ShapeRec *at = &shape;
-    for (int hop = 0; hop < kMaxMasterHops && !at->hasText; ++hop) {
-        if (at->masterPage == kNone)
-            return nullptr;
-        const auto master = records_.masters.find(at->masterPage);
-        if (master == records_.masters.end())
-            return nullptr;
-        const Container &m = master->second;
-        const std::uint32_t id = at->masterShape == kNone ? m.firstShape : at->masterShape;
-        const auto found = m.byId.find(id);
-        if (found == m.byId.end())
-            return nullptr;
-        at = &m.shapes[found->second];
-    }
-    return at->hasText ? at : nullptr;
+    for (int hop = 0; hop < kMaxMasterHops && at && !at->hasText; ++hop)
+        at = masterShapeOf(records_, *at);
+    return at && at->hasText ? at : nullptr;
 }
 
 QString ShapeTexts::fieldText(const FieldRec &field, const ShapeRec &shape, const ShapeRec &source,

@@ -35,8 +35,8 @@ bool wantedInDocument(std::uint32_t type)
 
 }  // namespace
 
-StreamTree::StreamTree(DocumentStream &doc, Records &records)
-    : doc_(doc), records_(records), reader_(doc, records), walkLimit_(2 * doc.size() + limits::streamWalkAllowance)
+StreamTree::StreamTree(DocumentStream &doc, Records &records, bool extras)
+    : doc_(doc), records_(records), reader_(doc, records, extras), walkLimit_(2 * doc.size() + limits::streamWalkAllowance)
 {
 }
 
