@@ -18,6 +18,10 @@ constexpr std::int32_t kInFormula = -3;
 constexpr std::uint8_t kStringToken = 0x60;
 // A formula block (as opposed to the other kinds of block a row may carry).
 constexpr std::uint8_t kFormulaBlock = 2;
+// The cells of a shape data row by index: value 0, prompt 1, label 2,
+// format 3, sort key 4, type 5, invisible 6.
+constexpr unsigned kTypeCell = 5;
+constexpr unsigned kInvisibleCell = 6;
 
 struct UnitCode {
     std::uint8_t cellType;
@@ -100,16 +104,23 @@ std::map<unsigned, QString> formulaTexts(QByteArrayView body, const RowLayout &r
 
 QString ShapeExtrasReader::name(std::uint32_t id) const
 {
-    const auto found = records_.names.find(id);
-    return found == records_.names.end() ? QString() : found->second;
+    const std::map<std::uint32_t, QString> &names = layout_ == Layout::V5 ? records_.v5Names : records_.names;
+    const auto found = names.find(id);
+    return found == names.end() ? QString() : found->second;
 }
 
-StoredRow ShapeExtrasReader::row(const ShapeRec &shape, const RowRec &rec,
-                                 const std::map<std::uint32_t, NameRef> &names, bool dataRow)
+StoredRow ShapeExtrasReader::row(const ShapeRec &shape, const RowRec &rec, const RowNames &names, bool dataRow)
 {
     StoredRow row;
-    const auto named = names.find(rec.record);
-    if (named != names.end()) {
+    // An instance's row without a name of its own is its master's row of
+    // the same record.
+    auto named = names.own.find(rec.record);
+    if (named == names.own.end() && names.master) {
+        named = names.master->find(rec.record);
+        if (named == names.master->end())
+            named = names.own.end();
+    }
+    if (named != names.own.end()) {
         row.name = name(named->second.universal);
         if (row.name.isEmpty())
             row.name = name(named->second.local);
@@ -162,8 +173,15 @@ StoredRow ShapeExtrasReader::row(const ShapeRec &shape, const RowRec &rec,
             if (cells[i])
                 *cells[i] = text(ref, i + 1);
         }
-        row.type = QString::number(in.u16());
-        row.invisible = in.u8() ? QStringLiteral("1") : QStringLiteral("0");
+        // An instance's row stores the type and visibility it shows; they
+        // are its own only where it has a formula for them.
+        const bool instance = shape.masterPage != kNone;
+        const std::uint16_t type = in.u16();
+        const bool invisible = in.u8() != 0;
+        if (!instance || hasFormula.count(kTypeCell))
+            row.type = QString::number(type);
+        if (!instance || hasFormula.count(kInvisibleCell))
+            row.invisible = invisible ? QStringLiteral("1") : QStringLiteral("0");
     }
     for (const std::optional<QString> *cell : {&row.value, &row.label, &row.format}) {
         if (*cell)
@@ -188,13 +206,17 @@ ShapeExtras ShapeExtrasReader::own(const ShapeRec &shape, const ShapeRec *parent
     if (!shape.extras)
         return extras;
     const ExtraRecs &recs = *shape.extras;
+    const ShapeRec *master = masterShapeOf(records_, shape);
+    const ExtraRecs *inherited = master && master != &shape ? master->extras.get() : nullptr;
     if (options_.data) {
+        const RowNames names{recs.dataNames, inherited ? &inherited->dataNames : nullptr};
         for (const RowRec &rec : recs.data)
-            extras.data.push_back(row(shape, rec, recs.dataNames, true));
+            extras.data.push_back(row(shape, rec, names, true));
     }
     if (options_.user) {
+        const RowNames names{recs.userNames, inherited ? &inherited->userNames : nullptr};
         for (const RowRec &rec : recs.user)
-            extras.user.push_back(row(shape, rec, recs.userNames, false));
+            extras.user.push_back(row(shape, rec, names, false));
     }
     return extras;
 }

@@ -31,8 +31,13 @@ public:
     RowBudget &budget() { return budget_; }
 
 private:
-    StoredRow row(const ShapeRec &shape, const RowRec &rec, const std::map<std::uint32_t, NameRef> &names,
-                  bool dataRow);
+    // A section's row names, and those of the master shape's section.
+    struct RowNames {
+        const std::map<std::uint32_t, NameRef> &own;
+        const std::map<std::uint32_t, NameRef> *master;
+    };
+
+    StoredRow row(const ShapeRec &shape, const RowRec &rec, const RowNames &names, bool dataRow);
     QString name(std::uint32_t id) const;
 
     const Records &records_;

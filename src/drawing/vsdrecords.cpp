@@ -298,7 +298,7 @@ bool RecordReader::readExtraRecord(const Chunk &c, ShapeRec &owner) const
     if (!owner.extras)
         owner.extras = std::make_unique<ExtraRecs>();
     ExtraRecs &extras = *owner.extras;
-    const bool inList = c.level == extras.listLevel + 1;
+    const bool inList = extras.listType != 0 && c.level == extras.listLevel + 1;
     switch (c.type) {
     case kPropRow:
     case kUserRow: {
@@ -372,6 +372,16 @@ void RecordReader::readName(std::uint32_t id, QByteArrayView data)
         records_.names[id] = decode16(body);
     else
         records_.names[id] = decode8(untilNul(body), 0);
+}
+
+void RecordReader::readV5NameList(QByteArrayView data)
+{
+    Chunk list;
+    list.data = data;
+    for (const Chunk &r : doc_.readV5Records(list)) {
+        if (r.type == kName2 && r.data.size() > 2)
+            records_.v5Names[r.id] = decode8(untilNul(r.data.sliced(2)), 0);
+    }
 }
 
 std::map<std::uint32_t, std::uint32_t> RecordReader::readNameIndex(const Pointer &p, QByteArrayView data) const

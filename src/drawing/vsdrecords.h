@@ -111,6 +111,9 @@ struct Records {
     std::map<std::uint32_t, unsigned> fontCharsets; // by font id
     std::deque<Container> pages;                    // in the order they are reached
     std::map<std::uint32_t, Container> masters;     // by their index among their siblings
+    // Visio 5 keeps the names of rows and shapes in a list only the read
+    // of names, data and user cells looks into.
+    std::map<std::uint32_t, QString> v5Names;
 };
 
 // The shapes whose records are open at each level, innermost last.
@@ -134,6 +137,9 @@ public:
 
     // A page's or master's name, as a name record or blob holds it.
     void readName(std::uint32_t id, QByteArrayView data);
+
+    // Visio 5's list of names as one blob (its records in a table at its end).
+    void readV5NameList(QByteArrayView data);
 
     // The element -> name id pairs a name index stream holds (`data`
     // loaded from `p`).

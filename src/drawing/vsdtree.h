@@ -49,6 +49,7 @@ private:
     std::size_t recordCount_ = 0;
     std::uint64_t walked_ = 0;  // bytes of uncompressed streams walked so far
     std::uint64_t walkLimit_;
+    bool extras_;
 };
 
 }  // namespace velmora::drawing::vsd

@@ -3,7 +3,10 @@
 // from master shapes row by row, and shown as Visio displays them.
 #include "drawing/drawing.h"
 #include "drawing_writer.h"
+#include "vsd_writer.h"
 
+#include <QDateTime>
+#include <QRegularExpression>
 #include <QStringList>
 
 #include "gtest_qt.h"
@@ -11,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 
 namespace velmora::drawing {
 namespace {
@@ -20,6 +24,9 @@ using testing::MasterSpec;
 using testing::PageSpec;
 using testing::RowSpec;
 using testing::ShapeSpec;
+using testing::VsdDocumentPlan;
+using testing::VsdRowPlan;
+using testing::VsdShapePlan;
 
 RowSpec row(const QString &name, const QString &value, const QString &unit, const char *type)
 {
@@ -129,14 +136,116 @@ DrawingSpec rowsDrawing()
     return spec;
 }
 
+// The same drawing for the binary writer: each row's value with the cell
+// type of its unit, a value the row leaves out as the master's, the numbers
+// of a group master's shapes for its instances' members.
+class BinaryPlan {
+public:
+    explicit BinaryPlan(const DrawingSpec &spec)
+    {
+        for (std::size_t i = 0; i < spec.masters.size(); ++i) {
+            const ShapeSpec &top = spec.masters[i].shapes.at(0);
+            masters_[spec.masters[i].id] = int(i);
+            std::map<QString, int> &numbers = shapeNumbers_[int(i)];
+            numbers[top.id] = 1;
+            for (std::size_t m = 0; m < top.members.size(); ++m)
+                numbers[top.members[m].id] = int(m) + 2;
+        }
+        for (const auto &master : spec.masters)
+            plan_.masters.push_back(shape(master.shapes.at(0), -1));
+        for (const PageSpec &page : spec.pages) {
+            std::vector<VsdShapePlan> shapes;
+            for (const ShapeSpec &s : page.shapes)
+                shapes.push_back(shape(s, -1));
+            plan_.pages.push_back({page.name.isEmpty() ? page.nameU : page.name, page.background, shapes});
+        }
+    }
+
+    const VsdDocumentPlan &plan() const { return plan_; }
+
+private:
+    static VsdRowPlan row(const RowSpec &spec)
+    {
+        static const std::map<QString, std::uint8_t> cellTypes = {
+            {QString(), 0x20}, {QStringLiteral("BOOL"), 0x61}, {QStringLiteral("DATE"), 0x28},
+            {QStringLiteral("IN"), 0x41}, {QStringLiteral("MM"), 0x46}, {QStringLiteral("CM"), 0x45},
+        };
+        VsdRowPlan r;
+        r.name = spec.name;
+        r.label = spec.label;
+        r.format = spec.format;
+        r.type = std::uint16_t(spec.type.value_or(QStringLiteral("0")).toUInt());
+        r.invisible = spec.invisible == QStringLiteral("1");
+        if (spec.unit == QStringLiteral("STR") || !spec.value) {
+            r.text = spec.value;  // none: a text cell of the master's
+            return r;
+        }
+        r.cellType = cellTypes.at(spec.unit);
+        r.valueFormula = spec.valueFormula != QStringLiteral("No Formula");
+        const QDateTime date = QDateTime::fromString(*spec.value, Qt::ISODate);
+        if (date.isValid())
+            r.number = double(QDate(1899, 12, 30).daysTo(date.date()));
+        else if (spec.unit == QStringLiteral("BOOL"))
+            r.number = spec.value == QStringLiteral("1") || spec.value == QStringLiteral("TRUE") ? 1 : 0;
+        else
+            r.number = spec.value->toDouble();
+        return r;
+    }
+
+    VsdShapePlan shape(const ShapeSpec &spec, int parentMaster)
+    {
+        VsdShapePlan s;
+        if (spec.textXml) {
+            // The text without its markup and final paragraph mark (which
+            // the writer adds again).
+            QString text = *spec.textXml;
+            text.remove(QRegularExpression(QStringLiteral("<[^>]*>"))).chop(1);
+            s.text = text.replace(QStringLiteral("&lt;"), QStringLiteral("<"))
+                         .replace(QStringLiteral("&gt;"), QStringLiteral(">"))
+                         .replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+        }
+        s.group = !spec.members.empty();
+        s.master = spec.master.isEmpty() ? parentMaster : masters_.at(spec.master);
+        if (!spec.masterShape.isEmpty())
+            s.masterShape = shapeNumbers_.at(s.master).at(spec.masterShape);
+        s.name = spec.name;
+        s.nameU = spec.nameU;
+        for (const RowSpec &r : spec.data) {
+            if (!r.deleted)  // no deletion marker of the binary format is known
+                s.data.push_back(row(r));
+        }
+        for (const RowSpec &r : spec.user)
+            s.user.push_back(row(r));
+        for (const ShapeSpec &m : spec.members)
+            s.members.push_back(shape(m, s.master));
+        return s;
+    }
+
+    VsdDocumentPlan plan_;
+    std::map<QString, int> masters_;
+    std::map<int, std::map<QString, int>> shapeNumbers_;
+};
+
 struct Format {
     const char *name;
     std::function<QByteArray(const DrawingSpec &)> write;
+    bool keepsDeletedRows = false;  // the format cannot mark an inherited row deleted
 };
 
 const Format formats[] = {
     {"vsdx", [](const DrawingSpec &d) { return testing::writeVsdx(d); }},
     {"vdx", [](const DrawingSpec &d) { return testing::writeVdx(d); }},
+    {"vsd", [](const DrawingSpec &d) { return testing::writeVsdFile(BinaryPlan(d).plan()); }, true},
+    {"vsd compressed", [](const DrawingSpec &d) {
+         VsdDocumentPlan plan = BinaryPlan(d).plan();
+         plan.compressed = true;
+         return testing::writeVsdFile(plan);
+     }, true},
+    {"vsd Visio 6", [](const DrawingSpec &d) {
+         VsdDocumentPlan plan = BinaryPlan(d).plan();
+         plan.version = 6;
+         return testing::writeVsdFile(plan);
+     }, true},
 };
 
 // One line per shape, row and cell, members indented under their group:
@@ -201,7 +310,11 @@ TEST(ShapeData, EveryKindOfRowReadsAsDisplayedFromBothFormats)
     const DrawingSpec spec = rowsDrawing();
     for (const Format &format : formats) {
         SCOPED_TRACE(format.name);
-        EXPECT_EQ(describe(readDrawingData(format.write(spec), ReadOptions{true, true, true})), expected);
+        QStringList wanted = expected;
+        if (format.keepsDeletedRows)
+            wanted.insert(wanted.indexOf(QStringLiteral("  data Size 'Nominal size' = '25.40 mm'")),
+                          QStringLiteral("  data Obsolete 'Obsolete' = 'old'"));
+        EXPECT_EQ(describe(readDrawingData(format.write(spec), ReadOptions{true, true, true})), wanted);
     }
 }
 
