@@ -3,6 +3,7 @@
 // from master shapes row by row, and shown as Visio displays them.
 #include "drawing/drawing.h"
 #include "drawing_writer.h"
+#include "shape_lines.h"
 #include "vsd_writer.h"
 
 #include <QDateTime>
@@ -248,28 +249,13 @@ const Format formats[] = {
      }, true},
 };
 
-// One line per shape, row and cell, members indented under their group:
-// what a search would see.
-void describe(const std::vector<Shape> &shapes, const QString &indent, QStringList &lines)
-{
-    for (const Shape &shape : shapes) {
-        lines << indent + QStringLiteral("shape '%1' text '%2'").arg(shape.name, shape.text);
-        for (const ShapeDataRow &data : shape.data)
-            lines << indent + QStringLiteral("  data %1 '%2' = '%3'%4")
-                                  .arg(data.name, data.label, data.value, data.hidden ? QStringLiteral(" hidden") : QString());
-        for (const UserCell &user : shape.user)
-            lines << indent + QStringLiteral("  user %1 = '%2'").arg(user.name, user.value);
-        describe(shape.members, indent + QStringLiteral("    "), lines);
-    }
-}
-
 QStringList describe(const ReadResult &result)
 {
     if (!result.ok())
         return {QStringLiteral("error: ") + result.message};
     QStringList lines;
     for (const Page &page : result.drawing.pages)
-        describe(page.shapes, QString(), lines);
+        testing::describeShapes(page.shapes, QString(), lines);
     return lines;
 }
 
@@ -347,6 +333,74 @@ TEST(ShapeData, EachOptionFillsOnlyItsOwnPartAndTheDefaultNone)
                 EXPECT_EQ(shapes[i].user.size(), c.options.user ? full[i].user.size() : 0u);
             }
         }
+    }
+}
+
+// What only the binary format has: a text kept among the shape's names, a
+// cell that refers to nothing of its own, a row known by its master's
+// record, and a value without a formula.
+TEST(ShapeData, BinaryRowsReferToNamesOrToTheirMaster)
+{
+    auto with = [](VsdRowPlan row, auto &&change) {
+        change(row);
+        return row;
+    };
+    const VsdRowPlan size = with(VsdRowPlan::numberRow(QStringLiteral("Size"), 0.5, 0x46), [](VsdRowPlan &r) {
+        r.type = 2;
+        r.format = QStringLiteral("0.0 u");
+        r.invisible = true;
+    });
+    const struct {
+        const char *what;
+        std::vector<VsdRowPlan> master, instance, user;
+        QStringList lines;
+    } cases[] = {
+        {"a text among the shape's names", {},
+         {with(VsdRowPlan::textRow(QStringLiteral("Serial"), QStringLiteral("A-1")), [](VsdRowPlan &r) { r.textAsName = true; })},
+         {}, {QStringLiteral("  data Serial 'Serial' = 'A-1'")}},
+        {"a text value left to the master",
+         {with(VsdRowPlan::textRow(QStringLiteral("Maker"), QStringLiteral("Acme")),
+               [](VsdRowPlan &r) { r.label = QStringLiteral("Manufacturer"); })},
+         {with(VsdRowPlan::textRow(QStringLiteral("Maker"), QString()), [](VsdRowPlan &r) {
+             r.text.reset();
+             r.label = QStringLiteral("Made by");
+         })},
+         {}, {QStringLiteral("  data Maker 'Made by' = 'Acme'")}},
+        {"a number's type, picture and visibility left to the master", {size},
+         {VsdRowPlan::numberRow(QStringLiteral("Size"), 1, 0x46)}, {},
+         {QStringLiteral("  data Size 'Size' = '25.4 mm' hidden")}},
+        {"a row named by its master's record",
+         {VsdRowPlan::textRow(QStringLiteral("First"), QStringLiteral("a")),
+          VsdRowPlan::textRow(QStringLiteral("Second"), QStringLiteral("b"))},
+         {with(VsdRowPlan::textRow(QStringLiteral("First"), QString()), [](VsdRowPlan &r) { r.text.reset(); }),
+          VsdRowPlan::textRow(QString(), QStringLiteral("y"))},
+         {}, {QStringLiteral("  data First 'First' = 'a'"), QStringLiteral("  data Second 'Second' = 'y'")}},
+        {"a number without a formula shows nothing, with one its value", {},
+         {with(VsdRowPlan::numberRow(QStringLiteral("Unset"), 0), [](VsdRowPlan &r) {
+              r.type = 2;
+              r.valueFormula = false;
+          }),
+          with(VsdRowPlan::numberRow(QStringLiteral("Zero"), 0), [](VsdRowPlan &r) { r.type = 2; })},
+         {}, {QStringLiteral("  data Unset 'Unset' = ''"), QStringLiteral("  data Zero 'Zero' = '0'")}},
+        {"user cells by their cell type", {}, {},
+         {VsdRowPlan::numberRow(QStringLiteral("Off"), 0, 0x61), VsdRowPlan::numberRow(QStringLiteral("Day"), 45356, 0x28),
+          VsdRowPlan::numberRow(QStringLiteral("Plain"), 0, 0x20), VsdRowPlan::textRow(QStringLiteral("Tag"), QStringLiteral("t"))},
+         {QStringLiteral("  user Off = 'FALSE'"), QStringLiteral("  user Day = '3/5/2024'"), QStringLiteral("  user Plain = '0'"),
+          QStringLiteral("  user Tag = 't'")}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        VsdShapePlan master;
+        master.data = c.master;
+        VsdShapePlan instance = VsdShapePlan::instanceOf(0);
+        instance.data = c.instance;
+        instance.user = c.user;
+        VsdDocumentPlan plan;
+        plan.masters = {master};
+        plan.pages = {{QStringLiteral("P"), false, {instance}}};
+        QStringList expected = {QStringLiteral("shape '' text ''")};
+        expected += c.lines;
+        EXPECT_EQ(describe(readDrawingData(testing::writeVsdFile(plan), ReadOptions{true, true, true})), expected);
     }
 }
 

@@ -262,6 +262,8 @@ private:
         std::vector<std::pair<QString, QString>> rowNames;
         std::vector<std::uint32_t> records;
         for (std::size_t i = 0; i < rows.size(); ++i) {
+            if (rows[i].name.isEmpty())
+                continue;  // a row of the master's, known by its record
             rowNames.emplace_back(rows[i].name, rows[i].name);
             records.push_back(std::uint32_t(i + 1));
         }

@@ -39,7 +39,7 @@ struct VsdFieldPlan {
 // A shape data row or user-defined cell as a binary drawing stores it: the
 // value with the cell type of its unit, the text cells by reference.
 struct VsdRowPlan {
-    QString name;
+    QString name;                  // empty: left out of the name index (an instance's row of its master's)
     std::uint8_t cellType = 0xe8;  // 0xe8 text, else a number in this unit (0x20 plain, 0x28 date, 0x46 mm, ...)
     std::optional<QString> text;   // a text value; none: the master's
     double number = 0;             // a number value in internal units (inches, days)

@@ -1,0 +1,21 @@
+// Shapes as lines of text for comparing what two reads give: one line per
+// shape, shape data row and user-defined cell, members indented under
+// their group.
+#pragma once
+
+#include "drawing/drawing.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+namespace velmora::testing {
+
+// "shape 'NAME' text 'TEXT'" (without the text part unless `withText`),
+// then "  data NAME 'LABEL' = 'VALUE'" (" hidden" after a hidden row) and
+// "  user NAME = 'VALUE'", each line after `indent`.
+void describeShapes(const std::vector<drawing::Shape> &shapes, const QString &indent, QStringList &lines,
+                    bool withText = true);
+
+}  // namespace velmora::testing
