@@ -190,8 +190,8 @@ const std::vector<OptionSpec> &optionTable()
          "rows too), user (user-defined cell values); searched in\n"
          "that order. Beyond text, rows tell where (Where column,\n"
          "\"where\" in json): text, name, data:LABEL or user:NAME.\n"
-         "Names, data and user cells are read from .vsdx and .vdx\n"
-         "drawings only"},
+         "Names, data and user cells are read from every format,\n"
+         "the binary .vsd family too"},
         {"Search", "", "--all-shapes", Value::None, "", "", false, "also search the members of groups",
          "also search the members of groups, depth first (the window\n"
          "searches top-level shapes only)"},
