@@ -3,6 +3,7 @@
 // from master shapes row by row, and shown as Visio displays them.
 #include "drawing/drawing.h"
 #include "drawing_writer.h"
+#include "mutation.h"
 #include "shape_lines.h"
 #include "vsd_writer.h"
 
@@ -402,6 +403,23 @@ TEST(ShapeData, BinaryRowsReferToNamesOrToTheirMaster)
         expected += c.lines;
         EXPECT_EQ(describe(readDrawingData(testing::writeVsdFile(plan), ReadOptions{true, true, true})), expected);
     }
+}
+
+// Damaged rows, name indexes and names never crash the read of names,
+// data and user cells, nor make it half-read.
+TEST(ShapeData, DamagedBinaryRowsAreHandled)
+{
+    const QByteArray original = testing::writeVsdFile(BinaryPlan(rowsDrawing()).plan());
+    testing::Mutations mutations;
+    mutations.cutStep = 5;
+    mutations.byteFrom = 0x200;  // past the compound file's header
+    mutations.byteStep = 3;
+    mutations.byteValues = QByteArray::fromHex("00ff7ffd");
+    mutations.randomRounds = 2000;
+    const testing::MutationTally tally = testing::expectMutantsHandled(
+        original, mutations, [](const QByteArray &bytes) { return readDrawingData(bytes, ReadOptions{true, true, true}); });
+    EXPECT_GT(tally.read, 0);
+    EXPECT_GT(tally.refused, 0);
 }
 
 }  // namespace
