@@ -255,8 +255,13 @@ void RecordReader::readField(const Chunk &c, ShapeRec &owner) const
     } else {
         field.value = in.f64();
     }
-    if (layout_ != Layout::V5)
+    if (layout_ != Layout::V5) {
+        // The format cell follows: a text, kept among the shape's names.
+        in.seek(17);
+        if (in.has(5) && in.u8() == kStringCell)
+            field.pictureName = std::int32_t(in.u32());
         readFieldFormat(c.withTrailer, field);
+    }
     owner.fields.emplace_back(c.id, field);
 }
 

@@ -29,6 +29,7 @@ struct FieldRec {
     double value = 0;
     int format = -1;
     QString picture;           // a format picture of the field's own, if any
+    std::int32_t pictureName = -1;  // else the shape's name that holds its format picture, if any
     std::uint8_t areaUnit = 0; // for an area: the length unit it is squared from
 };
 

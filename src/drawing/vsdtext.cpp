@@ -135,22 +135,34 @@ QString ShapeTexts::fieldText(const FieldRec &field, const ShapeRec &shape, cons
         const bool known = drawingUnit_ >= 65 && drawingUnit_ <= 76;
         if (field.areaUnit != 0)
             return formatAreaField(field.areaUnit, field.value);
-        if (std::optional<QString> pictured = formatPictureField(field.value, field.picture))
+        if (std::optional<QString> pictured = formatPictureField(field.value, fieldPicture(field, shape, source)))
             return *pictured;
         return formatNumericField(pageUnit && known ? drawingUnit_ : cellType, field.value, format);
     }
     // -2 stands for "as in the master".
     if (field.nameId == -2 && &shape != &source && index < inherited.size() && inherited[index] != &field)
         return fieldText(*inherited[index], source, source, inherited, index);
-    if (field.nameId < 0)
-        return QString();
+    const std::optional<QString> name = nameOf(field.nameId, shape, source);
+    return name ? formatTextField(*name, field.format) : QString();
+}
+
+std::optional<QString> ShapeTexts::nameOf(std::int32_t id, const ShapeRec &shape, const ShapeRec &source) const
+{
+    if (id < 0)
+        return std::nullopt;
     for (const ShapeRec *rec : {&shape, &source}) {
-        const auto it = rec->names.find(std::uint32_t(field.nameId));
+        const auto it = rec->names.find(std::uint32_t(id));
         if (it != rec->names.end())
-            return formatTextField(layout_ == Layout::V11 ? decode16(it->second) : decode8(it->second, 0),
-                                   field.format);
+            return layout_ == Layout::V11 ? decode16(it->second) : decode8(it->second, 0);
     }
-    return QString();
+    return std::nullopt;
+}
+
+QString ShapeTexts::fieldPicture(const FieldRec &field, const ShapeRec &shape, const ShapeRec &source) const
+{
+    if (!field.picture.isEmpty())
+        return field.picture;
+    return nameOf(field.pictureName, shape, source).value_or(QString());
 }
 
 // The fields of one text in the order their marks come, each shown from

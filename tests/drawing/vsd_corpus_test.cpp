@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QStringList>
 
+#include <functional>
+
 #include "gtest_qt.h"
 
 #include <gtest/gtest.h>
@@ -115,6 +117,27 @@ TEST(VsdCorpus, ShapeDataOfTheOlderLayouts)
                                           QStringLiteral("  data VisWallLength 'Wall &Length' = '120' hidden"),
                                       }));
     }
+}
+
+// Dates shown through the format picture a field's format cell keeps among
+// its shape's names, not the default date.
+TEST(VsdCorpus, FieldsShowThePictureTheirShapeNames)
+{
+    VELMORA_REQUIRE_CORPUS();
+    const ReadResult r = readDrawingFile(realFile(QStringLiteral("tdf76829-datetime-format.vsd")));
+    ASSERT_TRUE(r.ok()) << r.message.toStdString();
+    QStringList texts;
+    std::function<void(const std::vector<Shape> &)> collect = [&](const std::vector<Shape> &shapes) {
+        for (const Shape &shape : shapes) {
+            texts << shape.text;
+            collect(shape.members);
+        }
+    };
+    for (const Page &page : r.drawing.pages)
+        collect(page.shapes);
+    for (const char *shown : {"Wednesday, 30. November 2005", "Sunday, 1. June 2003", "03-07-01", "05-10-01"})
+        EXPECT_TRUE(texts.contains(QString::fromLatin1(shown))) << shown;
+    EXPECT_FALSE(texts.contains(QStringLiteral("37803")));
 }
 
 TEST(VsdCorpus, SamplesReadAsVisioShowsThem)

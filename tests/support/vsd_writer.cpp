@@ -307,6 +307,13 @@ private:
             } else {
                 d.append(char(f.cellType));
                 addF64(d, f.areaUnit ? 0.0 : f.value);  // an area keeps its value in a block
+                if (!f.pictureName.isEmpty()) {
+                    // The format cell: a text, by its place among the names.
+                    d.append('\0');
+                    d.append(char(0xe8));
+                    add32(d, std::uint32_t(names.size()));
+                    names.push_back(f.pictureName);
+                }
             }
             d.resize(30, '\0');
             if (f.format >= 0) {

@@ -23,12 +23,17 @@ struct VsdFieldPlan {
     int format = -1;            // format number, or none
     QString picture;            // a format picture of the field's own, or none
     std::uint8_t areaUnit = 0;  // an area (value in square inches) in this unit's square
+    QString pictureName;        // a format picture the format cell keeps among the shape's names
 
     static VsdFieldPlan text(const QString &s, int format = -1) { return {true, s, 0, 0, format}; }
     static VsdFieldPlan number(double v, std::uint8_t cellType, int format) { return {false, {}, cellType, v, format}; }
     static VsdFieldPlan pictured(double v, std::uint8_t cellType, const QString &picture)
     {
         return {false, {}, cellType, v, -1, picture};
+    }
+    static VsdFieldPlan namedPicture(double v, std::uint8_t cellType, const QString &picture)
+    {
+        return {false, {}, cellType, v, -1, {}, 0, picture};
     }
     static VsdFieldPlan area(double squareInches, std::uint8_t unit, int format)
     {
