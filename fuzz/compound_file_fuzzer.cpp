@@ -1,7 +1,7 @@
 // Fuzzes the compound-file reader (.vsd .vss .vst containers): header,
 // allocation tables, directory and every stream directly below the root,
 // then the whole drawing through the engine's front door, as a text search
-// reads it and again with shape names, data and user cells.
+// reads it and again with shape names, data, user cells and hyperlinks.
 #include "drawing/cfb.h"
 #include "drawing/drawing.h"
 #include "drawing/reader.h"

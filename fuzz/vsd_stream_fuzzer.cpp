@@ -2,7 +2,7 @@
 // "VisioDocument" stream (as the engine also accepts it alone), so every
 // mutation lands on the pointers, compression and chunk records rather than
 // on the compound file around them. Each drawing is read twice: as a text
-// search reads it, and with shape names, data and user cells.
+// search reads it, and with shape names, data, user cells and hyperlinks.
 #include "drawing/drawing.h"
 #include "drawing/reader.h"
 #include "drawing/vsdstream.h"

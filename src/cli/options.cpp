@@ -201,10 +201,10 @@ ArgumentReader::Taken ArgumentReader::takeSearchText()
     } else if (name == u"--in") {
         QString list;
         if (!value(list) || list.isEmpty())
-            return refuse(QStringLiteral("--in needs text, data, name or user"));
+            return refuse(QStringLiteral("--in needs text, data, name, user or link"));
         SearchedParts &in = options().in;
         if (!inGiven_)
-            in = SearchedParts{false, false, false, false};
+            in = SearchedParts{false, false, false, false, false};
         inGiven_ = true;
         for (const QString &word : list.split(u',')) {
             if (word == u"text")
@@ -215,8 +215,10 @@ ArgumentReader::Taken ArgumentReader::takeSearchText()
                 in.data = true;
             else if (word == u"user")
                 in.user = true;
+            else if (word == u"link")
+                in.link = true;
             else
-                return refuse(QStringLiteral("unknown --in '%1' (text, data, name or user)").arg(word));
+                return refuse(QStringLiteral("unknown --in '%1' (text, data, name, user or link)").arg(word));
         }
     } else if (name == u"--sets-file") {
         QString path;
@@ -395,8 +397,8 @@ QString helpText()
         "order. Every written field is followed by a TAB, every line ends with CR LF, and\n"
         "empty fields are left out. The Text field is an excerpt: up to 10 characters\n"
         "either side of the occurrence, with \"...\" where the shape text goes on (or\n"
-        "the name, data or user value searched). With --in beyond text, a Where field\n"
-        "follows Text.\n"
+        "the name, data, user or link value searched). With --in beyond text, a Where\n"
+        "field follows Text.\n"
         "\n"
         "A drawing or folder that cannot be read is reported on stderr as\n"
         "\"PATH: message\" and adds no rows; the run goes on with the next one. While\n"

@@ -67,6 +67,16 @@ bool searchShape(const drawing::Shape &shape, const RowPlace &place, std::size_t
                 return false;
         }
     }
+    if (in.link) {
+        for (const drawing::Hyperlink &link : shape.links) {
+            const QString where = link.description.isEmpty() ? QStringLiteral("link")
+                                                             : QStringLiteral("link:") + link.description;
+            for (const QString *value : {&link.description, &link.address, &link.subAddress}) {
+                if (!searchValue(*value, where, place, count))
+                    return false;
+            }
+        }
+    }
     if (place.allShapes) {
         for (const drawing::Shape &member : shape.members) {
             if (!searchShape(member, place, count))
@@ -96,7 +106,7 @@ void process(Job &job, const Options &options, const search::Matcher &matcher, c
         return;
     }
     try {
-        const drawing::ReadOptions reading{options.in.name, options.in.data, options.in.user};
+        const drawing::ReadOptions reading{options.in.name, options.in.data, options.in.user, options.in.link};
         drawing::ReadResult read = drawing::readDrawingFile(nativePath(job.item.path), reading);
         if (!read.ok()) {
             job.error = read.message;

@@ -53,15 +53,25 @@ struct RowLayout {
     std::size_t lengthSize;  // a formula block's length
 };
 
-RowLayout rowLayout(Layout layout, bool dataRow)
+RowLayout rowLayout(Layout layout, Section section)
 {
     const bool v5 = layout == Layout::V5;
-    // A value (type byte, 8 bytes), the references of the text cells
-    // (prompt; for shape data also label, format and sort key), then the
-    // row type, flags and the invisible byte (shape data) or two bytes.
-    if (dataRow)
+    switch (section) {
+    case Section::Data:
+        // A value (type byte, 8 bytes), the references of the prompt, label,
+        // format and sort key, then the row type, a flag and the invisible
+        // byte.
         return {v5 ? 2u : 4u, v5 ? 26u : 36u, v5 ? 2u : 4u};
-    return {v5 ? 2u : 4u, v5 ? 13u : 15u, v5 ? 2u : 4u};
+    case Section::User:
+        // A value, the reference of the prompt and two bytes.
+        return {v5 ? 2u : 4u, v5 ? 13u : 15u, v5 ? 2u : 4u};
+    case Section::Links:
+        // The references of the description, address, sub-address, extra
+        // information and frame, then the hyperlink's flags and numbers
+        // (Visio 6 and later only).
+        return {4u, 46u, 4u};
+    }
+    return {};
 }
 
 std::int32_t readRef(Cursor &in, const RowLayout &rows)
@@ -109,8 +119,9 @@ QString ShapeExtrasReader::name(std::uint32_t id) const
     return found == names.end() ? QString() : found->second;
 }
 
-StoredRow ShapeExtrasReader::row(const ShapeRec &shape, const RowRec &rec, const RowNames &names, bool dataRow)
+StoredRow ShapeExtrasReader::row(const ShapeRec &shape, const RowRec &rec, const RowNames &names, Section section)
 {
+    const bool dataRow = section == Section::Data;
     StoredRow row;
     // An instance's row without a name of its own is its master's row of
     // the same record.
@@ -130,7 +141,7 @@ StoredRow ShapeExtrasReader::row(const ShapeRec &shape, const RowRec &rec, const
     budget_.addRow();
     budget_.addText(row.name);
 
-    const RowLayout rows = rowLayout(layout_, dataRow);
+    const RowLayout rows = rowLayout(layout_, section);
     if (std::size_t(rec.body.size()) < rows.fixedSize)
         return row;  // a row too short to hold its cells: only its name
     std::map<unsigned, bool> hasFormula;
@@ -151,6 +162,14 @@ StoredRow ShapeExtrasReader::row(const ShapeRec &shape, const RowRec &rec, const
     };
 
     Cursor in(rec.body);
+    if (section == Section::Links) {
+        for (std::optional<QString> *cell : {&row.description, &row.address, &row.subAddress}) {
+            *cell = text(readRef(in, rows), unsigned(cell - &row.description));
+            if (*cell)
+                budget_.addText(**cell);
+        }
+        return row;
+    }
     const std::uint8_t cellType = in.u8();
     if (cellType == kStringCell || cellType == kStringCellWithUnit) {
         row.value = text(readRef(in, rows), 0);
@@ -211,12 +230,18 @@ ShapeExtras ShapeExtrasReader::own(const ShapeRec &shape, const ShapeRec *parent
     if (options_.data) {
         const RowNames names{recs.dataNames, inherited ? &inherited->dataNames : nullptr};
         for (const RowRec &rec : recs.data)
-            extras.data.push_back(row(shape, rec, names, true));
+            extras.data.push_back(row(shape, rec, names, Section::Data));
     }
     if (options_.user) {
         const RowNames names{recs.userNames, inherited ? &inherited->userNames : nullptr};
         for (const RowRec &rec : recs.user)
-            extras.user.push_back(row(shape, rec, names, false));
+            extras.user.push_back(row(shape, rec, names, Section::User));
+    }
+    // Where Visio 5 keeps a hyperlink's cells is not known: none read there.
+    if (options_.links && layout_ != Layout::V5) {
+        const RowNames names{recs.linkNames, inherited ? &inherited->linkNames : nullptr};
+        for (const RowRec &rec : recs.links)
+            extras.links.push_back(row(shape, rec, names, Section::Links));
     }
     return extras;
 }

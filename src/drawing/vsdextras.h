@@ -1,9 +1,10 @@
-// A binary drawing's shape names, shape data rows and user-defined cells,
-// read only when the read options ask: the rows as their records store them
-// (a value with its unit, string cells by reference into the shape's names
-// or as the text of their formula), named through the section's name index,
-// and turned into the rows the XML-based readers give (shapedata.h), so that
-// master inheritance and the displayed values follow the same rules.
+// A binary drawing's shape names, shape data rows, user-defined cells and
+// hyperlinks, read only when the read options ask: the rows as their records
+// store them (a value with its unit, string cells by reference into the
+// shape's names or as the text of their formula), named through the
+// section's name index, and turned into the rows the XML-based readers give
+// (shapedata.h), so that master inheritance and the displayed values follow
+// the same rules.
 #pragma once
 
 #include "drawing/shapedata.h"
@@ -12,6 +13,9 @@
 #include <map>
 
 namespace velmora::drawing::vsd {
+
+// The sections whose rows are read.
+enum class Section { Data, User, Links };
 
 class ShapeExtrasReader {
 public:
@@ -37,7 +41,7 @@ private:
         const std::map<std::uint32_t, NameRef> *master;
     };
 
-    StoredRow row(const ShapeRec &shape, const RowRec &rec, const RowNames &names, bool dataRow);
+    StoredRow row(const ShapeRec &shape, const RowRec &rec, const RowNames &names, Section section);
     QString name(std::uint32_t id) const;
 
     const Records &records_;

@@ -306,8 +306,9 @@ bool RecordReader::readExtraRecord(const Chunk &c, ShapeRec &owner) const
     const bool inList = extras.listType != 0 && c.level == extras.listLevel + 1;
     switch (c.type) {
     case kPropRow:
-    case kUserRow: {
-        std::vector<RowRec> &rows = c.type == kPropRow ? extras.data : extras.user;
+    case kUserRow:
+    case kLinkRow: {
+        std::vector<RowRec> &rows = c.type == kPropRow ? extras.data : c.type == kUserRow ? extras.user : extras.links;
         if (rows.size() >= limits::maxEntries)
             tooLarge(QStringLiteral("a shape has too many rows"));
         rows.push_back({c.id, c.data});
@@ -320,6 +321,8 @@ bool RecordReader::readExtraRecord(const Chunk &c, ShapeRec &owner) const
             readRowNames(c, extras.dataNames);
         else if (extras.listType == kUserList)
             readRowNames(c, extras.userNames);
+        else if (extras.listType == kLinkList)
+            readRowNames(c, extras.linkNames);
         return true;
     default:
         // Any list ends the one before it at its level.

@@ -57,8 +57,10 @@ struct RowRec {
 struct ExtraRecs {
     std::vector<RowRec> data;
     std::vector<RowRec> user;
+    std::vector<RowRec> links;
     std::map<std::uint32_t, NameRef> dataNames;    // by row record id
     std::map<std::uint32_t, NameRef> userNames;    // by row record id
+    std::map<std::uint32_t, NameRef> linkNames;    // by row record id
     std::map<std::uint32_t, NameRef> memberNames;  // of the shapes it lists, by shape id
     // The list record the records that follow belong to, and its level.
     std::uint32_t listType = 0;

@@ -53,6 +53,17 @@ RowSpec withFormat(RowSpec spec, const QString &format)
     return spec;
 }
 
+RowSpec link(const QString &name, std::optional<QString> description, std::optional<QString> address,
+             std::optional<QString> subAddress)
+{
+    RowSpec spec;
+    spec.name = name;
+    spec.description = std::move(description);
+    spec.address = std::move(address);
+    spec.subAddress = std::move(subAddress);
+    return spec;
+}
+
 // A master shape with rows of its own, an instance that overrides one
 // row's value (keeping the master's label and picture), deletes one row and
 // adds one, and shapes with rows of every type of their own.
@@ -70,6 +81,10 @@ DrawingSpec rowsDrawing()
                             QStringLiteral("Nominal size"))};
     valve.user = {row(QStringLiteral("Code"), QStringLiteral("V-1"), QStringLiteral("STR"), nullptr),
                   row(QStringLiteral("Weight"), QStringLiteral("2.5"), QString(), nullptr)};
+    valve.links = {link(QStringLiteral("Row_1"), QStringLiteral("Datasheet"), QStringLiteral("https://example.com/valve.pdf"),
+                        QString()),
+                   link(QStringLiteral("Row_2"), QStringLiteral("Spares"), QStringLiteral("spares.vsd"),
+                        QStringLiteral("Page-2/Valve"))};
 
     ShapeSpec pump = ShapeSpec::withText(QStringLiteral("Pump"));
     pump.name = QStringLiteral("Pump 1");
@@ -96,6 +111,7 @@ DrawingSpec rowsDrawing()
     unsetCost.valueFormula = QStringLiteral("No Formula");
     pump.data.push_back(unsetDate);
     pump.data.push_back(unsetCost);
+    pump.links = {link(QStringLiteral("Row_1"), QString(), QString(), QStringLiteral("Plant"))};
     pump.user = {row(QStringLiteral("Tag"), QStringLiteral("P-7"), QStringLiteral("STR"), nullptr),
                  row(QStringLiteral("Ratio"), QStringLiteral("0.25"), QString(), nullptr),
                  row(QStringLiteral("Flag"), QStringLiteral("1"), QStringLiteral("BOOL"), nullptr)};
@@ -110,6 +126,8 @@ DrawingSpec rowsDrawing()
     dropped.deleted = true;
     instance.data = {resized, dropped, row(QStringLiteral("Note"), QStringLiteral("x"), QStringLiteral("STR"), "0")};
     instance.user = {row(QStringLiteral("Code"), QStringLiteral("V-2"), QStringLiteral("STR"), nullptr)};
+    // its own address for the first link, the master's description kept
+    instance.links = {link(QStringLiteral("Row_1"), std::nullopt, QStringLiteral("https://example.com/v2.pdf"), std::nullopt)};
 
     ShapeSpec box = ShapeSpec::withText(QStringLiteral("Box"));
     box.nameU = QStringLiteral("Box.3");
@@ -218,6 +236,14 @@ private:
         }
         for (const RowSpec &r : spec.user)
             s.user.push_back(row(r));
+        for (const RowSpec &r : spec.links) {
+            VsdRowPlan link;
+            link.name = r.name;
+            link.description = r.description;
+            link.address = r.address;
+            link.subAddress = r.subAddress;
+            s.links.push_back(link);
+        }
         for (const ShapeSpec &m : spec.members)
             s.members.push_back(shape(m, s.master));
         return s;
@@ -277,6 +303,7 @@ TEST(ShapeData, EveryKindOfRowReadsAsDisplayedFromBothFormats)
         QStringLiteral("  user Tag = 'P-7'"),
         QStringLiteral("  user Ratio = '0.25'"),
         QStringLiteral("  user Flag = 'TRUE'"),
+        QStringLiteral("  link '' '' 'Plant'"),
         // the instance: the master's name and rows, its own value for Size
         // under the master's label and picture, Obsolete deleted, Note added
         QStringLiteral("shape 'Valve' text 'Valve'"),
@@ -286,6 +313,8 @@ TEST(ShapeData, EveryKindOfRowReadsAsDisplayedFromBothFormats)
         QStringLiteral("  data Note 'Note' = 'x'"),
         QStringLiteral("  user Code = 'V-2'"),
         QStringLiteral("  user Weight = '2.5'"),
+        QStringLiteral("  link 'Datasheet' 'https://example.com/v2.pdf' ''"),
+        QStringLiteral("  link 'Spares' 'spares.vsd' 'Page-2/Valve'"),
         QStringLiteral("shape 'Box.3' text 'Box'"),
         // a group instance: nothing of its own, its member the master's
         // member's name and rows with Unit overridden
@@ -301,7 +330,7 @@ TEST(ShapeData, EveryKindOfRowReadsAsDisplayedFromBothFormats)
         if (format.keepsDeletedRows)
             wanted.insert(wanted.indexOf(QStringLiteral("  data Size 'Nominal size' = '25.40 mm'")),
                           QStringLiteral("  data Obsolete 'Obsolete' = 'old'"));
-        EXPECT_EQ(describe(readDrawingData(format.write(spec), ReadOptions{true, true, true})), wanted);
+        EXPECT_EQ(describe(readDrawingData(format.write(spec), ReadOptions{true, true, true, true})), wanted);
     }
 }
 
@@ -312,13 +341,14 @@ TEST(ShapeData, EachOptionFillsOnlyItsOwnPartAndTheDefaultNone)
         ReadOptions options;
     } cases[] = {
         {"default", ReadOptions()},
-        {"names", ReadOptions{true, false, false}},
-        {"data", ReadOptions{false, true, false}},
-        {"user", ReadOptions{false, false, true}},
+        {"names", ReadOptions{true, false, false, false}},
+        {"data", ReadOptions{false, true, false, false}},
+        {"user", ReadOptions{false, false, true, false}},
+        {"links", ReadOptions{false, false, false, true}},
     };
     const DrawingSpec spec = rowsDrawing();
     for (const Format &format : formats) {
-        const ReadResult everything = readDrawingData(format.write(spec), ReadOptions{true, true, true});
+        const ReadResult everything = readDrawingData(format.write(spec), ReadOptions{true, true, true, true});
         ASSERT_TRUE(everything.ok()) << qPrintable(everything.message);
         for (const auto &c : cases) {
             SCOPED_TRACE(std::string(format.name) + " " + c.what);
@@ -332,6 +362,7 @@ TEST(ShapeData, EachOptionFillsOnlyItsOwnPartAndTheDefaultNone)
                 EXPECT_EQ(shapes[i].name, c.options.names ? full[i].name : QString());
                 EXPECT_EQ(shapes[i].data.size(), c.options.data ? full[i].data.size() : 0u);
                 EXPECT_EQ(shapes[i].user.size(), c.options.user ? full[i].user.size() : 0u);
+                EXPECT_EQ(shapes[i].links.size(), c.options.links ? full[i].links.size() : 0u);
             }
         }
     }
@@ -401,7 +432,7 @@ TEST(ShapeData, BinaryRowsReferToNamesOrToTheirMaster)
         plan.pages = {{QStringLiteral("P"), false, {instance}}};
         QStringList expected = {QStringLiteral("shape '' text ''")};
         expected += c.lines;
-        EXPECT_EQ(describe(readDrawingData(testing::writeVsdFile(plan), ReadOptions{true, true, true})), expected);
+        EXPECT_EQ(describe(readDrawingData(testing::writeVsdFile(plan), ReadOptions{true, true, true, true})), expected);
     }
 }
 
@@ -417,7 +448,7 @@ TEST(ShapeData, DamagedBinaryRowsAreHandled)
     mutations.byteValues = QByteArray::fromHex("00ff7ffd");
     mutations.randomRounds = 2000;
     const testing::MutationTally tally = testing::expectMutantsHandled(
-        original, mutations, [](const QByteArray &bytes) { return readDrawingData(bytes, ReadOptions{true, true, true}); });
+        original, mutations, [](const QByteArray &bytes) { return readDrawingData(bytes, ReadOptions{true, true, true, true}); });
     EXPECT_GT(tally.read, 0);
     EXPECT_GT(tally.refused, 0);
 }

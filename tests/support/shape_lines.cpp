@@ -15,6 +15,8 @@ void describeShapes(const std::vector<drawing::Shape> &shapes, const QString &in
                                   .arg(data.name, data.label, data.value, data.hidden ? QStringLiteral(" hidden") : QString());
         for (const drawing::UserCell &user : shape.user)
             lines << indent + QStringLiteral("  user %1 = '%2'").arg(user.name, user.value);
+        for (const drawing::Hyperlink &link : shape.links)
+            lines << indent + QStringLiteral("  link '%1' '%2' '%3'").arg(link.description, link.address, link.subAddress);
         describeShapes(shape.members, indent + QStringLiteral("    "), lines, withText);
     }
 }

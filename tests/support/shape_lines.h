@@ -13,8 +13,9 @@
 namespace velmora::testing {
 
 // "shape 'NAME' text 'TEXT'" (without the text part unless `withText`),
-// then "  data NAME 'LABEL' = 'VALUE'" (" hidden" after a hidden row) and
-// "  user NAME = 'VALUE'", each line after `indent`.
+// then "  data NAME 'LABEL' = 'VALUE'" (" hidden" after a hidden row),
+// "  user NAME = 'VALUE'" and "  link 'DESCRIPTION' 'ADDRESS' 'SUBADDRESS'",
+// each line after `indent`.
 void describeShapes(const std::vector<drawing::Shape> &shapes, const QString &indent, QStringList &lines,
                     bool withText = true);
 

@@ -78,7 +78,10 @@ private:
     {
         if (wide_)
             return type == 0x65 || type == 0x66 ? 12 : type == 0x2c ? 8 : type == 0xb4 || type == 0xb6 ? 4 : 0;
-        return type == 0x65 || type == 0x66 || type == 0x69 || type == 0x2c || type == 0x6d || type == 0x67 ? 8 : 0;
+        return type == 0x65 || type == 0x66 || type == 0x69 || type == 0x2c || type == 0x6d || type == 0x67
+                       || type == 0x73
+                   ? 8
+                   : 0;
     }
 
     void chunk(QByteArray &s, std::uint32_t type, std::uint32_t id, unsigned level, const QByteArray &data)
@@ -199,8 +202,12 @@ private:
         return block + b;
     }
 
-    QByteArray rowRecord(const VsdRowPlan &row, bool dataRow, std::vector<QString> &names) const
+    // The records of the three sections: list, row.
+    enum class Section : std::uint32_t { Data = 0x6db6, User = 0x67b4, Links = 0x73c4 };
+
+    QByteArray rowRecord(const VsdRowPlan &row, Section section, std::vector<QString> &names) const
     {
+        const bool dataRow = section == Section::Data;
         QByteArray d;
         QByteArray blocks;
         // -2: nothing of its own; -3: the literal of its formula; else one
@@ -215,6 +222,16 @@ private:
             blocks += literalBlock(index, *text);
             return 0xfffffffdu;
         };
+        if (section == Section::Links) {
+            // Description, address, sub-address, extra information, frame.
+            add32(d, textRef(row.description, 0, false));
+            add32(d, textRef(row.address, 1, false));
+            add32(d, textRef(row.subAddress, 2, false));
+            add32(d, 0xfffffffeu);
+            add32(d, 0xfffffffeu);
+            d.resize(46, '\0');
+            return d + blocks;
+        }
         d.append(char(row.cellType));
         if (row.cellType == 0xe8) {
             add32(d, textRef(row.text, 0, row.textAsName));
@@ -250,7 +267,7 @@ private:
     }
 
     // A section's list, its name index and its rows (record ids from 1).
-    void writeRows(QByteArray &s, const std::vector<VsdRowPlan> &rows, unsigned level, bool dataRow,
+    void writeRows(QByteArray &s, const std::vector<VsdRowPlan> &rows, unsigned level, Section section,
                    std::vector<QString> &names)
     {
         if (rows.empty())
@@ -258,7 +275,7 @@ private:
         QByteArray head;
         add32(head, 0x18);
         head.resize(24, '\0');
-        chunk(s, dataRow ? 0x6d : 0x67, 0, level, head);
+        chunk(s, std::uint32_t(section) >> 8, 0, level, head);
         std::vector<std::pair<QString, QString>> rowNames;
         std::vector<std::uint32_t> records;
         for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -269,7 +286,7 @@ private:
         }
         nameIndex(s, level + 1, rowNames, records);
         for (std::size_t i = 0; i < rows.size(); ++i)
-            chunk(s, dataRow ? 0xb6 : 0xb4, std::uint32_t(i + 1), level + 1, rowRecord(rows[i], dataRow, names));
+            chunk(s, std::uint32_t(section) & 0xff, std::uint32_t(i + 1), level + 1, rowRecord(rows[i], section, names));
     }
 
     // The shape's fields, rows and the names its fields and rows refer to.
@@ -277,8 +294,9 @@ private:
     {
         std::vector<QString> names;
         writeFields(s, shape, level, names);
-        writeRows(s, shape.data, level, true, names);
-        writeRows(s, shape.user, level, false, names);
+        writeRows(s, shape.data, level, Section::Data, names);
+        writeRows(s, shape.user, level, Section::User, names);
+        writeRows(s, shape.links, level, Section::Links, names);
         if (names.empty())
             return;
         chunk(s, 0x2c, 0, level, QByteArray(20, '\0'));

@@ -54,6 +54,7 @@ struct VsdRowPlan {
     std::optional<QString> format; // none: the master's (shape data only)
     std::uint16_t type = 0;        // the row type (shape data only)
     bool invisible = false;        // (shape data only)
+    std::optional<QString> description, address, subAddress;  // a hyperlink's cells; none: the master's
 
     static VsdRowPlan textRow(const QString &name, const QString &value)
     {
@@ -93,6 +94,7 @@ struct VsdShapePlan {
     QString nameU;
     std::vector<VsdRowPlan> data;  // shape data rows
     std::vector<VsdRowPlan> user;  // user-defined cells
+    std::vector<VsdRowPlan> links; // hyperlinks
     // For a member of an instance of a group master: the master shape it
     // shows, by its number in the master (1 the master's top shape, its
     // members from 2 in order); -1: the master's first shape.
