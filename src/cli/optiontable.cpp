@@ -192,8 +192,8 @@ const std::vector<OptionSpec> &optionTable()
          "searched in that order. Beyond text, rows tell where\n"
          "(Where column, \"where\" in json): text, name, data:LABEL,\n"
          "user:NAME, link:DESCRIPTION or link.\n"
-         "Names, data and user cells are read from every format,\n"
-         "the binary .vsd family too"},
+         "All of them are read from every format, the binary .vsd\n"
+         "family too"},
         {"Search", "", "--all-shapes", Value::None, "", "", false, "also search the members of groups",
          "also search the members of groups, depth first (the window\n"
          "searches top-level shapes only)"},
