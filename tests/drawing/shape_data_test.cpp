@@ -1,6 +1,7 @@
-// Shape names, shape data rows and user-defined cells: read only when the
-// read options ask, the same from a package and an XML drawing, inherited
-// from master shapes row by row, and shown as Visio displays them.
+// Shape names, shape data rows, user-defined cells and hyperlinks: read
+// only when the read options ask, the same from a package, an XML drawing
+// and a binary drawing, inherited from master shapes row by row, and shown
+// as Visio displays them.
 #include "drawing/drawing.h"
 #include "drawing_writer.h"
 #include "mutation.h"
@@ -286,7 +287,7 @@ QStringList describe(const ReadResult &result)
     return lines;
 }
 
-TEST(ShapeData, EveryKindOfRowReadsAsDisplayedFromBothFormats)
+TEST(ShapeData, EveryKindOfRowReadsAsDisplayedFromEveryFormat)
 {
     const QStringList expected = {
         QStringLiteral("shape 'Pump 1' text 'Pump'"),
