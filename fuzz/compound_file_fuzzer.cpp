@@ -1,6 +1,7 @@
 // Fuzzes the compound-file reader (.vsd .vss .vst containers): header,
 // allocation tables, directory and every stream directly below the root,
-// then the whole drawing through the engine's front door.
+// then the whole drawing through the engine's front door, as a text search
+// reads it and again with shape names, data, user cells and hyperlinks.
 #include "drawing/cfb.h"
 #include "drawing/drawing.h"
 #include "drawing/reader.h"
@@ -26,6 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             fuzz::require(!error.message().isEmpty(), "a compound file error without a message");
         }
     }
-    fuzz::checkResult(drawing::readDrawingData(bytes));
+    const drawing::ReadResult plain = drawing::readDrawingData(bytes);
+    fuzz::checkResult(plain);
+    fuzz::checkWithEverything(bytes, plain);
     return 0;
 }

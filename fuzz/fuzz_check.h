@@ -47,18 +47,18 @@ inline void checkSameShapes(const std::vector<drawing::Shape> &a, const std::vec
     require(a.size() == b.size(), "the read options change the number of shapes");
     for (std::size_t i = 0; i < a.size(); ++i) {
         require(a[i].text == b[i].text, "the read options change a shape's text");
-        require(a[i].name.isEmpty() && a[i].data.empty() && a[i].user.empty(),
+        require(a[i].name.isEmpty() && a[i].data.empty() && a[i].user.empty() && a[i].links.empty(),
                 "the default read fills names or rows");
         checkSameShapes(a[i].members, b[i].members);
     }
 }
 
-// The input read again with names, shape data and user-defined cells: a
-// sound answer again, and, when both reads succeed, the same pages, shapes
-// and texts as the read with the default options (`plain`).
+// The input read again with names, shape data, user-defined cells and
+// hyperlinks: a sound answer again, and, when both reads succeed, the same
+// pages, shapes and texts as the read with the default options (`plain`).
 inline void checkWithEverything(QByteArrayView bytes, const drawing::ReadResult &plain)
 {
-    const drawing::ReadResult full = drawing::readDrawingData(bytes, drawing::ReadOptions{true, true, true});
+    const drawing::ReadResult full = drawing::readDrawingData(bytes, drawing::ReadOptions{true, true, true, true});
     checkResult(full);
     if (!full.ok() || !plain.ok())
         return;

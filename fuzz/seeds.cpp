@@ -117,8 +117,20 @@ std::vector<VsdDocumentPlan> vsdPlans()
             else
                 master.text8 = QByteArray("due \x1e");
             master.fields = {VsdFieldPlan::number(38686.3333, 40, -1)};
+            // Names, shape data and user cells, inherited with an override.
+            master.name = QStringLiteral("Valve");
+            VsdRowPlan size = VsdRowPlan::numberRow(QStringLiteral("Size"), 0.5, 0x46);
+            size.label = QStringLiteral("Nominal size");
+            size.format = QStringLiteral("0.00 u");
+            size.type = 2;
+            master.data = {VsdRowPlan::textRow(QStringLiteral("Maker"), QStringLiteral("Acme")), size};
+            master.user = {VsdRowPlan::numberRow(QStringLiteral("Flag"), 1, 0x61)};
             VsdShapePlan instance = VsdShapePlan::instanceOf(0);
             instance.fields = {VsdFieldPlan::number(37773.3333, 32, -1)};
+            instance.name = QStringLiteral("Valve 2");
+            VsdRowPlan serial = VsdRowPlan::textRow(QStringLiteral("Serial"), QStringLiteral("SN 1"));
+            serial.textAsName = true;
+            instance.data = {VsdRowPlan::numberRow(QStringLiteral("Size"), 1, 0x46), serial};
             VsdShapePlan cyrillic;
             if (!wide) {
                 cyrillic.text8 = QByteArray("\xcf\xf0\xe8\xe2\xe5\xf2");

@@ -1,7 +1,8 @@
 // Fuzzes the binary drawing reader below its container: the input is a
 // "VisioDocument" stream (as the engine also accepts it alone), so every
 // mutation lands on the pointers, compression and chunk records rather than
-// on the compound file around them.
+// on the compound file around them. Each drawing is read twice: as a text
+// search reads it, and with shape names, data, user cells and hyperlinks.
 #include "drawing/drawing.h"
 #include "drawing/reader.h"
 #include "drawing/vsdstream.h"
@@ -23,6 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         }
         return 0;
     }
-    fuzz::checkResult(drawing::readDrawingData(bytes));
+    const drawing::ReadResult plain = drawing::readDrawingData(bytes);
+    fuzz::checkResult(plain);
+    fuzz::checkWithEverything(bytes, plain);
     return 0;
 }

@@ -8,7 +8,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <initializer_list>
 #include <new>
+#include <utility>
+#include <vector>
 
 namespace velmora::cli {
 namespace {
@@ -54,9 +57,22 @@ private:
             item(inside, row.hidden ? QStringLiteral("Data (hidden)") : QStringLiteral("Data"), pair(row.label, row.value));
         for (const drawing::UserCell &cell : shape.user)
             item(inside, QStringLiteral("User"), pair(cell.name, cell.value));
+        for (const drawing::Hyperlink &link : shape.links)
+            item(inside, QStringLiteral("Link"), linkText(link));
         out_.spill();
         for (std::size_t m = 0; m < shape.members.size() && out_.ok(); ++m)
             this->shape(inside, number + u'.' + QString::number(m + 1), shape.members[m]);
+    }
+
+    // "description <address#sub-address>", leaving out what the link lacks.
+    static QString linkText(const drawing::Hyperlink &link)
+    {
+        QString target = link.address;
+        if (!link.subAddress.isEmpty())
+            target += u'#' + link.subAddress;
+        if (link.description.isEmpty())
+            return target.isEmpty() ? QString() : u'<' + target + u'>';
+        return target.isEmpty() ? link.description : link.description + QStringLiteral(" <") + target + u'>';
     }
 
     static QString pair(const QString &name, const QString &value)
@@ -106,32 +122,54 @@ void jsonString(RowBytes &out, QStringView text)
     out.append('"');
 }
 
+// The string members of one object, in order: {"key":"value",...}; the
+// object stays open when `close` is false.
+void jsonMembers(RowBytes &out, std::initializer_list<std::pair<const char *, QStringView>> members,
+                 bool close = true)
+{
+    char separator = '{';
+    for (const auto &[key, value] : members) {
+        out.append(separator);
+        out.append('"');
+        out.append(key);
+        out.append("\":");
+        jsonString(out, value);
+        separator = ',';
+    }
+    if (close)
+        out.append('}');
+}
+
+// A list member of the object being written: ,"key":[item,item,...].
+template <typename Item, typename Write>
+void jsonList(RowBytes &out, const char *key, const std::vector<Item> &items, Write write)
+{
+    out.append(",\"");
+    out.append(key);
+    out.append("\":[");
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i)
+            out.append(',');
+        write(items[i]);
+    }
+    out.append(']');
+}
+
 void jsonShape(RowBytes &out, const Shape &shape)
 {
-    out.append("{\"name\":");
-    jsonString(out, shape.name);
-    out.append(",\"text\":");
-    jsonString(out, shape.text);
-    out.append(",\"data\":[");
-    for (std::size_t i = 0; i < shape.data.size(); ++i) {
-        const drawing::ShapeDataRow &row = shape.data[i];
-        out.append(i ? ",{\"name\":" : "{\"name\":");
-        jsonString(out, row.name);
-        out.append(",\"label\":");
-        jsonString(out, row.label);
-        out.append(",\"value\":");
-        jsonString(out, row.value);
+    jsonMembers(out, {{"name", shape.name}, {"text", shape.text}}, false);
+    jsonList(out, "data", shape.data, [&](const drawing::ShapeDataRow &row) {
+        jsonMembers(out, {{"name", row.name}, {"label", row.label}, {"value", row.value}}, false);
         out.append(row.hidden ? ",\"hidden\":true}" : ",\"hidden\":false}");
-    }
-    out.append("],\"user\":[");
-    for (std::size_t i = 0; i < shape.user.size(); ++i) {
-        out.append(i ? ",{\"name\":" : "{\"name\":");
-        jsonString(out, shape.user[i].name);
-        out.append(",\"value\":");
-        jsonString(out, shape.user[i].value);
-        out.append('}');
-    }
-    out.append("],\"members\":[");
+    });
+    jsonList(out, "user", shape.user, [&](const drawing::UserCell &cell) {
+        jsonMembers(out, {{"name", cell.name}, {"value", cell.value}});
+    });
+    jsonList(out, "links", shape.links, [&](const drawing::Hyperlink &link) {
+        jsonMembers(out, {{"description", link.description}, {"address", link.address},
+                          {"subAddress", link.subAddress}});
+    });
+    out.append(",\"members\":[");
     for (std::size_t i = 0; i < shape.members.size() && out.ok(); ++i) {
         if (i)
             out.append(',');
@@ -212,7 +250,7 @@ drawing::ReadResult readDrawingStream(std::FILE *stream, const drawing::ReadOpti
 void DumpWork::process(const QString &path, const std::function<bool(QByteArray &)> &handOn,
                        DrawingOutcome &outcome) const
 {
-    const drawing::ReadOptions everything{true, true, true};
+    const drawing::ReadOptions everything{true, true, true, true};
     try {
         drawing::ReadResult read;
         if (path == kStandardInput) {

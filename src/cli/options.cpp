@@ -203,10 +203,10 @@ ArgumentReader::Taken ArgumentReader::takeSearchText()
     } else if (name == u"--in") {
         QString list;
         if (!value(list) || list.isEmpty())
-            return refuse(QStringLiteral("--in needs text, data, name or user"));
+            return refuse(QStringLiteral("--in needs text, data, name, user or link"));
         SearchedParts &in = options().in;
         if (!inGiven_)
-            in = SearchedParts{false, false, false, false};
+            in = SearchedParts{false, false, false, false, false};
         inGiven_ = true;
         for (const QString &word : list.split(u',')) {
             if (word == u"text")
@@ -217,8 +217,10 @@ ArgumentReader::Taken ArgumentReader::takeSearchText()
                 in.data = true;
             else if (word == u"user")
                 in.user = true;
+            else if (word == u"link")
+                in.link = true;
             else
-                return refuse(QStringLiteral("unknown --in '%1' (text, data, name or user)").arg(word));
+                return refuse(QStringLiteral("unknown --in '%1' (text, data, name, user or link)").arg(word));
         }
     } else if (name == u"--sets-file") {
         QString path;
@@ -425,21 +427,24 @@ QString helpText()
         "order. Every written field is followed by a TAB, every line ends with CR LF, and\n"
         "empty fields are left out. The Text field is an excerpt: up to 10 characters\n"
         "either side of the occurrence, with \"...\" where the shape text goes on (or\n"
-        "the name, data or user value searched). With --in beyond text, a Where field\n"
-        "follows Text.\n"
+        "the name, data, user or link value searched). With --in beyond text, a Where\n"
+        "field follows Text.\n"
         "\n"
         "With --dump nothing is searched: each drawing is printed whole, read with its\n"
-        "names, shape data and user cells, in the order of the PATHs as for a search.\n"
+        "names, shape data, user cells and hyperlinks, in the order of the PATHs as\n"
+        "for a search.\n"
         "The text output gives one item per line: \"File: PATH\", then for each page\n"
         "\"Page N: NAME\" (\"Page N (background): NAME\" for a background page), below\n"
         "it each shape as \"Shape N: NAME\" indented by its depth (a group's members\n"
         "numbered N.1, N.2, ... one step further in), and below a shape its \"Text:\",\n"
-        "\"Data: LABEL = VALUE\" (\"Data (hidden):\" for a hidden row) and\n"
-        "\"User: NAME = VALUE\" lines; a value of several lines goes on, line by line,\n"
+        "\"Data: LABEL = VALUE\" (\"Data (hidden):\" for a hidden row),\n"
+        "\"User: NAME = VALUE\" and \"Link: DESCRIPTION <ADDRESS#SUBADDRESS>\" lines\n"
+        "(what a link lacks left out); a value of several lines goes on, line by line,\n"
         "two columns further in. A shape's text is its own or its master's. The json\n"
         "output is one object per drawing and line: {\"file\",\"pages\":[{\"name\",\n"
         "\"background\",\"shapes\":[{\"name\",\"text\",\"data\":[{\"name\",\"label\",\n"
-        "\"value\",\"hidden\"}],\"user\":[{\"name\",\"value\"}],\"members\":[...]}]}]}.\n"
+        "\"value\",\"hidden\"}],\"user\":[{\"name\",\"value\"}],\"links\":[{\"description\",\n"
+        "\"address\",\"subAddress\"}],\"members\":[...]}]}]}.\n"
         "A PATH of - reads one drawing (of any of the three kinds) from standard input,\n"
         "up to 256 MB, the most the engine reads of any drawing. The options of a\n"
         "search (-t, -s, --sets-file, -c, -w, --in, --all-shapes) and the tsv layout\n"

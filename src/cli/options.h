@@ -25,8 +25,9 @@ struct SearchedParts {
     bool name = false;
     bool data = false;   // shape data rows, hidden ones too
     bool user = false;   // user-defined cells
+    bool link = false;   // hyperlinks: description, address and sub-address
     // Anything beyond the text: then every row tells where it was found.
-    bool beyondText() const { return name || data || user; }
+    bool beyondText() const { return name || data || user || link; }
 };
 
 struct Options {

@@ -184,14 +184,16 @@ const std::vector<OptionSpec> &optionTable()
         {"Search", "-w", "--word-regexp", Value::None, "", "", false, "match whole words only",
          "count an occurrence only when the characters just before\n"
          "and after it are no letters, digits or underscores"},
-        {"Search", "", "--in", Value::Text, "WHAT", "text data name user", true, "what of a shape to search",
+        {"Search", "", "--in", Value::Text, "WHAT", "text data name user link", true, "what of a shape to search",
          "what of a shape to search, comma-separated or repeated:\n"
          "text (default), name, data (shape data values, hidden\n"
-         "rows too), user (user-defined cell values); searched in\n"
-         "that order. Beyond text, rows tell where (Where column,\n"
-         "\"where\" in json): text, name, data:LABEL or user:NAME.\n"
-         "Names, data and user cells are read from .vsdx and .vdx\n"
-         "drawings only"},
+         "rows too), user (user-defined cell values), link\n"
+         "(hyperlinks: description, address, sub-address);\n"
+         "searched in that order. Beyond text, rows tell where\n"
+         "(Where column, \"where\" in json): text, name, data:LABEL,\n"
+         "user:NAME, link:DESCRIPTION or link.\n"
+         "All of them are read from every format, the binary .vsd\n"
+         "family too"},
         {"Search", "", "--all-shapes", Value::None, "", "", false, "also search the members of groups",
          "also search the members of groups, depth first (the window\n"
          "searches top-level shapes only)"},

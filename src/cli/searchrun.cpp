@@ -67,6 +67,16 @@ bool searchShape(const drawing::Shape &shape, const RowPlace &place, std::size_t
                 return false;
         }
     }
+    if (in.link) {
+        for (const drawing::Hyperlink &link : shape.links) {
+            const QString where = link.description.isEmpty() ? QStringLiteral("link")
+                                                             : QStringLiteral("link:") + link.description;
+            for (const QString *value : {&link.description, &link.address, &link.subAddress}) {
+                if (!searchValue(*value, where, place, count))
+                    return false;
+            }
+        }
+    }
     if (place.allShapes) {
         for (const drawing::Shape &member : shape.members) {
             if (!searchShape(member, place, count))
@@ -108,7 +118,7 @@ public:
                  DrawingOutcome &outcome) const override
     {
         try {
-            const drawing::ReadOptions reading{options_.in.name, options_.in.data, options_.in.user};
+            const drawing::ReadOptions reading{options_.in.name, options_.in.data, options_.in.user, options_.in.link};
             drawing::ReadResult read = drawing::readDrawingFile(nativePath(path), reading);
             if (!read.ok()) {
                 outcome.error = read.message;

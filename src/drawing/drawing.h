@@ -24,6 +24,13 @@ struct UserCell {
     QString value;  // as displayed
 };
 
+// One row of a shape's hyperlinks, its cells as stored.
+struct Hyperlink {
+    QString description;
+    QString address;
+    QString subAddress;  // a place inside the address (a page, a shape, an anchor)
+};
+
 // One shape as the automation model presents it. `text` is what the shape's
 // Characters object reports: its own text, or its master's text when the
 // shape has no text of its own; fields as displayed; paragraph breaks "\n";
@@ -31,16 +38,17 @@ struct UserCell {
 // group's own text only; its members are kept in `members` for callers that
 // want to visit them (the command line's --all-shapes), in document order.
 //
-// `name`, `data` and `user` are filled only when the read options ask for
-// them (see ReadOptions), and only by the XML-based readers for now; a shape
-// that is an instance of a master inherits the master shape's name and rows
-// it does not override, as it inherits text.
+// `name`, `data`, `user` and `links` are filled only when the read options
+// ask for them (see ReadOptions); a shape that is an instance of a master
+// inherits the master shape's name and rows it does not override, as it
+// inherits text.
 struct Shape {
     QString text;
     std::vector<Shape> members;
     QString name;                     // the displayed name (Name, else NameU)
     std::vector<ShapeDataRow> data;   // shape data rows, in stored order
     std::vector<UserCell> user;       // user-defined cells, in stored order
+    std::vector<Hyperlink> links;     // hyperlinks, in stored order
 };
 
 // What a read fills beyond text; by default nothing, which reads exactly
@@ -49,6 +57,7 @@ struct ReadOptions {
     bool names = false;  // Shape::name
     bool data = false;   // Shape::data
     bool user = false;   // Shape::user
+    bool links = false;  // Shape::links
 };
 
 struct Page {

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <utility>
 
 namespace velmora::drawing {
 namespace {
@@ -17,16 +18,16 @@ namespace {
 // drawing's element name).
 std::optional<QString> *cellSlot(StoredRow &row, std::string_view cell)
 {
-    if (cell == "Value")
-        return &row.value;
-    if (cell == "Label")
-        return &row.label;
-    if (cell == "Format")
-        return &row.format;
-    if (cell == "Type")
-        return &row.type;
-    if (cell == "Invisible")
-        return &row.invisible;
+    static constexpr std::pair<std::string_view, std::optional<QString> StoredRow::*> cells[] = {
+        {"Value", &StoredRow::value},         {"Label", &StoredRow::label},
+        {"Format", &StoredRow::format},       {"Type", &StoredRow::type},
+        {"Invisible", &StoredRow::invisible}, {"Description", &StoredRow::description},
+        {"Address", &StoredRow::address},     {"SubAddress", &StoredRow::subAddress},
+    };
+    for (const auto &[name, member] : cells) {
+        if (cell == name)
+            return &(row.*member);
+    }
     return nullptr;
 }
 
@@ -207,7 +208,8 @@ void mergeRows(const std::vector<StoredRow> &own, const std::vector<StoredRow> *
             continue;
         }
         for (const auto field : {&StoredRow::value, &StoredRow::label, &StoredRow::format, &StoredRow::type,
-                                 &StoredRow::invisible}) {
+                                 &StoredRow::invisible, &StoredRow::description, &StoredRow::address,
+                                 &StoredRow::subAddress}) {
             if (row.*field)
                 (*same).*field = row.*field;
         }
@@ -254,6 +256,8 @@ bool readShapeSection(XmlScanner &xml, const XmlElement &child, const ReadOption
             rows = &extras.data;
         else if (section == "User" && options.user)
             rows = &extras.user;
+        else if (section == "Hyperlink" && options.links)
+            rows = &extras.links;
         if (!rows)
             return false;
         forEachChild(xml, child, [&](const XmlElement &row) {
@@ -268,6 +272,8 @@ bool readShapeSection(XmlScanner &xml, const XmlElement &child, const ReadOption
         rows = &extras.data;
     else if (name == "User" && options.user)
         rows = &extras.user;
+    else if (name == "Hyperlink" && options.links)
+        rows = &extras.links;
     if (!rows)
         return false;
     addRow(*rows, readDocumentRow(xml, child, budget), budget);
@@ -321,6 +327,12 @@ void applyExtras(const ShapeExtras &own, const ShapeExtras *inherited, Shape &sh
     shape.user.reserve(merged.size());
     for (const StoredRow &row : merged)
         shape.user.push_back({row.name, displayValue(row, false)});
+    merged.clear();
+    mergeRows(own.links, inherited ? &inherited->links : nullptr, merged);
+    shape.links.reserve(merged.size());
+    for (const StoredRow &row : merged)
+        shape.links.push_back({row.description.value_or(QString()), row.address.value_or(QString()),
+                               row.subAddress.value_or(QString())});
 }
 
 }  // namespace velmora::drawing

@@ -1,8 +1,9 @@
-// A shape's name, shape data rows and user-defined cells in the XML-based
-// formats, read only when the read options ask: the rows as stored (a
-// package's <Section N="Property"> and <Section N="User">, an XML drawing's
-// <Prop> and <User> elements), a master shape's rows merged under an
-// instance's, and the merged rows shown as Visio displays them.
+// A shape's name, shape data rows, user-defined cells and hyperlinks in the
+// XML-based formats, read only when the read options ask: the rows as stored
+// (a package's <Section N="Property">, <Section N="User"> and <Section
+// N="Hyperlink">, an XML drawing's <Prop>, <User> and <Hyperlink> elements),
+// a master shape's rows merged under an instance's, and the merged rows
+// shown as Visio displays them.
 #pragma once
 
 #include "drawing/drawing.h"
@@ -21,6 +22,7 @@ struct StoredRow {
     QString name;
     bool deleted = false;  // Del: removes the master's row of this name
     std::optional<QString> value, unit, label, format, type, invisible;
+    std::optional<QString> description, address, subAddress;  // of a hyperlink
 };
 
 // What a shape holds beyond its text, as stored.
@@ -28,8 +30,9 @@ struct ShapeExtras {
     std::optional<QString> name;
     std::vector<StoredRow> data;
     std::vector<StoredRow> user;
+    std::vector<StoredRow> links;
 
-    bool empty() const { return !name && data.empty() && user.empty(); }
+    bool empty() const { return !name && data.empty() && user.empty() && links.empty(); }
 };
 
 // Counts what the rows take against the drawing's caps.
@@ -44,7 +47,13 @@ private:
 };
 
 // Whether `options` asks for anything a shape's start tag or sections hold.
-inline bool wantsExtras(const ReadOptions &options) { return options.names || options.data || options.user; }
+inline bool wantsExtras(const ReadOptions &options)
+{
+    return options.names || options.data || options.user || options.links;
+}
+
+// Whether `options` asks for anything a shape's sections hold.
+inline bool wantsSections(const ReadOptions &options) { return options.data || options.user || options.links; }
 
 // The shape's displayed name from its start tag (Name, else NameU), if any.
 std::optional<QString> shapeName(const XmlScanner &xml, const XmlElement &shape);

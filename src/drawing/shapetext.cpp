@@ -109,7 +109,7 @@ template <typename List>
 void walkShapeList(XmlScanner &xml, const XmlElement &shapes, int depth, ShapeBudget &budget, List &list)
 {
     const ReadOptions &options = list.options;
-    const bool sections = options.data || options.user;
+    const bool sections = wantsSections(options);
     checkDepth(depth);
     forEachChild(xml, shapes, [&](const XmlElement &element) {
         if (element.localName() != "Shape") {

@@ -2,6 +2,7 @@
 
 #include "drawing/cfb.h"
 #include "drawing/limits.h"
+#include "drawing/vsdextras.h"
 #include "drawing/vsdrecords.h"
 #include "drawing/vsdstream.h"
 #include "drawing/vsdtext.h"
@@ -24,7 +25,10 @@ constexpr char kDocumentSignature[] = "Visio (TM) Drawing";
 // with their members, every shape with its text.
 class DrawingBuilder {
 public:
-    DrawingBuilder(Records &records, Layout layout) : records_(records), texts_(records, layout) {}
+    DrawingBuilder(Records &records, Layout layout, const ReadOptions &options)
+        : records_(records), texts_(records, layout), options_(options), extras_(records, layout, options)
+    {
+    }
 
     Drawing build();
 
@@ -37,6 +41,8 @@ private:
 
     Records &records_;
     ShapeTexts texts_;
+    const ReadOptions &options_;
+    ShapeExtrasReader extras_;
 };
 
 std::vector<std::uint32_t> DrawingBuilder::orderOf(const ShapeRec &owner, const Container &container,
@@ -78,6 +84,8 @@ void DrawingBuilder::buildShapes(const ShapeRec &owner, Container &container, st
         const ShapeRec &rec = container.shapes[it->second];
         Shape shape;
         shape.text = texts_.text(rec);
+        if (wantsExtras(options_))
+            applyExtras(extras_.own(rec, &owner), extras_.inherited(rec), shape);
         buildShapes(rec, container, rec.id, shape.members, used, depth + 1);
         out.push_back(std::move(shape));
     }
@@ -141,7 +149,7 @@ bool VsdReader::recognises(QByteArrayView data) const
     }
 }
 
-Drawing VsdReader::read(QByteArrayView data, const ReadOptions &) const
+Drawing VsdReader::read(QByteArrayView data, const ReadOptions &options) const
 {
     QByteArray stream;
     QByteArrayView document = data;
@@ -155,9 +163,9 @@ Drawing VsdReader::read(QByteArrayView data, const ReadOptions &) const
     }
     DocumentStream doc(document);
     Records records;
-    StreamTree tree(doc, records);
+    StreamTree tree(doc, records, wantsExtras(options));
     tree.walk();
-    return DrawingBuilder(records, doc.layout()).build();
+    return DrawingBuilder(records, doc.layout(), options).build();
 }
 
 const DrawingReader &vsdDrawingReader()

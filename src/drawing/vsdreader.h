@@ -15,7 +15,7 @@ public:
     // A compound file with a "VisioDocument" stream, or such a stream alone.
     bool recognises(QByteArrayView data) const override;
 
-    // Shape names, data and user cells are not read from binary drawings yet.
+    // Shape names, data and user cells are read only when `options` ask.
     Drawing read(QByteArrayView data, const ReadOptions &options) const override;
 };
 

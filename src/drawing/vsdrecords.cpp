@@ -37,6 +37,23 @@ bool isShapeType(std::uint32_t type)
     return type == kShapeGroup || type == kShapeShape || type == kShapeForeign;
 }
 
+const ShapeRec *masterShapeOf(const Records &records, const ShapeRec &shape, const Container **master)
+{
+    if (shape.masterPage == kNone)
+        return nullptr;
+    const auto found = records.masters.find(shape.masterPage);
+    if (found == records.masters.end())
+        return nullptr;
+    const Container &m = found->second;
+    const std::uint32_t id = shape.masterShape == kNone ? m.firstShape : shape.masterShape;
+    const auto at = m.byId.find(id);
+    if (at == m.byId.end())
+        return nullptr;
+    if (master)
+        *master = &m;
+    return &m.shapes[at->second];
+}
+
 void RecordReader::readChunk(const Chunk &c, std::uint32_t idx, Container *container, ShapeRec *inherited,
                              OpenShapes &open)
 {
@@ -95,6 +112,8 @@ void RecordReader::openShape(const Chunk &c, std::uint32_t idx, Container &conta
 // Records that belong to the shape (or sheet) open around them.
 void RecordReader::readShapeRecord(const Chunk &c, ShapeRec &owner)
 {
+    if (extras_ && readExtraRecord(c, owner))
+        return;
     switch (c.type) {
     case kText:
         owner.hasText = true;
@@ -236,8 +255,13 @@ void RecordReader::readField(const Chunk &c, ShapeRec &owner) const
     } else {
         field.value = in.f64();
     }
-    if (layout_ != Layout::V5)
+    if (layout_ != Layout::V5) {
+        // The format cell follows: a text, kept among the shape's names.
+        in.seek(17);
+        if (in.has(5) && in.u8() == kStringCell)
+            field.pictureName = std::int32_t(in.u32());
         readFieldFormat(c.withTrailer, field);
+    }
     owner.fields.emplace_back(c.id, field);
 }
 
@@ -271,6 +295,69 @@ void RecordReader::readFieldFormat(QByteArrayView all, FieldRec &field) const
     }
 }
 
+// Shape data and user-defined rows sit in their lists, each list followed
+// one level down by a name index (row record -> row name) and the rows; a
+// name index beside the lists names the shapes the shape list holds.
+bool RecordReader::readExtraRecord(const Chunk &c, ShapeRec &owner) const
+{
+    if (!owner.extras)
+        owner.extras = std::make_unique<ExtraRecs>();
+    ExtraRecs &extras = *owner.extras;
+    const bool inList = extras.listType != 0 && c.level == extras.listLevel + 1;
+    switch (c.type) {
+    case kPropRow:
+    case kUserRow:
+    case kLinkRow: {
+        std::vector<RowRec> &rows = c.type == kPropRow ? extras.data : c.type == kUserRow ? extras.user : extras.links;
+        if (rows.size() >= limits::maxEntries)
+            tooLarge(QStringLiteral("a shape has too many rows"));
+        rows.push_back({c.id, c.data});
+        return true;
+    }
+    case kNameIdx:
+        if (!inList)
+            readRowNames(c, extras.memberNames);
+        else if (extras.listType == kPropList)
+            readRowNames(c, extras.dataNames);
+        else if (extras.listType == kUserList)
+            readRowNames(c, extras.userNames);
+        else if (extras.listType == kLinkList)
+            readRowNames(c, extras.linkNames);
+        return true;
+    default:
+        // Any list ends the one before it at its level.
+        if (c.type >= 0x64 && c.type <= 0x76) {
+            extras.listType = c.type;
+            extras.listLevel = c.level;
+        }
+        return false;
+    }
+}
+
+void RecordReader::readRowNames(const Chunk &c, std::map<std::uint32_t, NameRef> &names) const
+{
+    Cursor in(c.data);
+    if (layout_ == Layout::V5) {
+        const std::size_t count = std::min<std::size_t>(in.u16(), in.remaining() / 4);
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::uint32_t name = in.u16();
+            const std::uint32_t element = in.u16();
+            names[element] = {name, name};
+        }
+        return;
+    }
+    // The shown name, the universal name, the element and a flag byte.
+    const std::size_t count = std::min<std::size_t>(in.u32(), in.remaining() / 13);
+    for (std::size_t i = 0; i < count; ++i) {
+        NameRef ref;
+        ref.local = in.u32();
+        ref.universal = in.u32();
+        const std::uint32_t element = in.u32();
+        in.skip(1);
+        names[element] = ref;
+    }
+}
+
 void RecordReader::readFont(const Chunk &c)
 {
     Cursor in(c.data);
@@ -293,6 +380,16 @@ void RecordReader::readName(std::uint32_t id, QByteArrayView data)
         records_.names[id] = decode16(body);
     else
         records_.names[id] = decode8(untilNul(body), 0);
+}
+
+void RecordReader::readV5NameList(QByteArrayView data)
+{
+    Chunk list;
+    list.data = data;
+    for (const Chunk &r : doc_.readV5Records(list)) {
+        if (r.type == kName2 && r.data.size() > 2)
+            records_.v5Names[r.id] = decode8(untilNul(r.data.sliced(2)), 0);
+    }
 }
 
 std::map<std::uint32_t, std::uint32_t> RecordReader::readNameIndex(const Pointer &p, QByteArrayView data) const

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <memory>
 #include <optional>
 #include <unordered_map>
 #include <utility>
@@ -28,12 +29,42 @@ struct FieldRec {
     double value = 0;
     int format = -1;
     QString picture;           // a format picture of the field's own, if any
+    std::int32_t pictureName = -1;  // else the shape's name that holds its format picture, if any
     std::uint8_t areaUnit = 0; // for an area: the length unit it is squared from
 };
 
 struct CharRun {
     std::uint32_t count = 0;
     std::uint32_t font = 0;
+};
+
+// The two names a name index gives an element: the one shown and the
+// universal one, as ids into the drawing's names.
+struct NameRef {
+    std::uint32_t local = kNone;
+    std::uint32_t universal = kNone;
+};
+
+// A row of a shape's shape data or user-defined cells: its record's id
+// and body (the fixed cells, then the formula blocks).
+struct RowRec {
+    std::uint32_t record = 0;
+    QByteArrayView body;  // inside a stream the walker keeps
+};
+
+// What a shape's records say beyond its text, kept only when the read asks
+// for names, shape data or user-defined cells.
+struct ExtraRecs {
+    std::vector<RowRec> data;
+    std::vector<RowRec> user;
+    std::vector<RowRec> links;
+    std::map<std::uint32_t, NameRef> dataNames;    // by row record id
+    std::map<std::uint32_t, NameRef> userNames;    // by row record id
+    std::map<std::uint32_t, NameRef> linkNames;    // by row record id
+    std::map<std::uint32_t, NameRef> memberNames;  // of the shapes it lists, by shape id
+    // The list record the records that follow belong to, and its level.
+    std::uint32_t listType = 0;
+    unsigned listLevel = 0;
 };
 
 // A shape, or the sheet of a page or master (which holds the order of the
@@ -59,6 +90,8 @@ struct ShapeRec {
     std::vector<std::uint32_t> listOrder;
     // For a page's sheet: the unit that fields in drawing units show.
     std::uint8_t drawingUnit = 0;
+    // Names and rows, when the read asks for them.
+    std::unique_ptr<ExtraRecs> extras;
 };
 
 // A page or a master: its sheet and its shapes in the order of the records.
@@ -81,6 +114,9 @@ struct Records {
     std::map<std::uint32_t, unsigned> fontCharsets; // by font id
     std::deque<Container> pages;                    // in the order they are reached
     std::map<std::uint32_t, Container> masters;     // by their index among their siblings
+    // Visio 5 keeps the names of rows and shapes in a list only the read
+    // of names, data and user cells looks into.
+    std::map<std::uint32_t, QString> v5Names;
 };
 
 // The shapes whose records are open at each level, innermost last.
@@ -89,7 +125,12 @@ using OpenShapes = std::vector<std::pair<unsigned, ShapeRec *>>;
 // Decodes the chunk records of one drawing into its Records.
 class RecordReader {
 public:
-    RecordReader(const DocumentStream &doc, Records &records) : doc_(doc), layout_(doc.layout()), records_(records) {}
+    // `extras`: also keep the records of shape names, shape data and
+    // user-defined cells.
+    RecordReader(const DocumentStream &doc, Records &records, bool extras = false)
+        : doc_(doc), layout_(doc.layout()), records_(records), extras_(extras)
+    {
+    }
 
     // One record of a stream, the `idx`-th child of its parent. `container`
     // is the page or master being read (null at document level); records
@@ -99,6 +140,9 @@ public:
 
     // A page's or master's name, as a name record or blob holds it.
     void readName(std::uint32_t id, QByteArrayView data);
+
+    // Visio 5's list of names as one blob (its records in a table at its end).
+    void readV5NameList(QByteArrayView data);
 
     // The element -> name id pairs a name index stream holds (`data`
     // loaded from `p`).
@@ -117,13 +161,20 @@ private:
     void readCharRun(const Chunk &c, ShapeRec &owner) const;
     void readV5Lists(const Chunk &c, ShapeRec &owner) const;
     void readFont(const Chunk &c);
+    bool readExtraRecord(const Chunk &c, ShapeRec &owner) const;
+    void readRowNames(const Chunk &c, std::map<std::uint32_t, NameRef> &names) const;
 
     const DocumentStream &doc_;
     Layout layout_;
     Records &records_;
+    bool extras_;
     std::size_t shapeCount_ = 0;
 };
 
 bool isShapeType(std::uint32_t type);
+
+// The master shape an instance shows, and the master it is in; null when
+// the shape is no instance or its master is missing.
+const ShapeRec *masterShapeOf(const Records &records, const ShapeRec &shape, const Container **master = nullptr);
 
 }  // namespace velmora::drawing::vsd

@@ -111,20 +111,9 @@ unsigned ShapeTexts::fontCharset(std::uint32_t font) const
 const ShapeRec *ShapeTexts::textSource(const ShapeRec &shape) const
 {
     const ShapeRec *at = &shape;
-    for (int hop = 0; hop < kMaxMasterHops && !at->hasText; ++hop) {
-        if (at->masterPage == kNone)
-            return nullptr;
-        const auto master = records_.masters.find(at->masterPage);
-        if (master == records_.masters.end())
-            return nullptr;
-        const Container &m = master->second;
-        const std::uint32_t id = at->masterShape == kNone ? m.firstShape : at->masterShape;
-        const auto found = m.byId.find(id);
-        if (found == m.byId.end())
-            return nullptr;
-        at = &m.shapes[found->second];
-    }
-    return at->hasText ? at : nullptr;
+    for (int hop = 0; hop < kMaxMasterHops && at && !at->hasText; ++hop)
+        at = masterShapeOf(records_, *at);
+    return at && at->hasText ? at : nullptr;
 }
 
 QString ShapeTexts::fieldText(const FieldRec &field, const ShapeRec &shape, const ShapeRec &source,
@@ -146,22 +135,34 @@ QString ShapeTexts::fieldText(const FieldRec &field, const ShapeRec &shape, cons
         const bool known = drawingUnit_ >= 65 && drawingUnit_ <= 76;
         if (field.areaUnit != 0)
             return formatAreaField(field.areaUnit, field.value);
-        if (std::optional<QString> pictured = formatPictureField(field.value, field.picture))
+        if (std::optional<QString> pictured = formatPictureField(field.value, fieldPicture(field, shape, source)))
             return *pictured;
         return formatNumericField(pageUnit && known ? drawingUnit_ : cellType, field.value, format);
     }
     // -2 stands for "as in the master".
     if (field.nameId == -2 && &shape != &source && index < inherited.size() && inherited[index] != &field)
         return fieldText(*inherited[index], source, source, inherited, index);
-    if (field.nameId < 0)
-        return QString();
+    const std::optional<QString> name = nameOf(field.nameId, shape, source);
+    return name ? formatTextField(*name, field.format) : QString();
+}
+
+std::optional<QString> ShapeTexts::nameOf(std::int32_t id, const ShapeRec &shape, const ShapeRec &source) const
+{
+    if (id < 0)
+        return std::nullopt;
     for (const ShapeRec *rec : {&shape, &source}) {
-        const auto it = rec->names.find(std::uint32_t(field.nameId));
+        const auto it = rec->names.find(std::uint32_t(id));
         if (it != rec->names.end())
-            return formatTextField(layout_ == Layout::V11 ? decode16(it->second) : decode8(it->second, 0),
-                                   field.format);
+            return layout_ == Layout::V11 ? decode16(it->second) : decode8(it->second, 0);
     }
-    return QString();
+    return std::nullopt;
+}
+
+QString ShapeTexts::fieldPicture(const FieldRec &field, const ShapeRec &shape, const ShapeRec &source) const
+{
+    if (!field.picture.isEmpty())
+        return field.picture;
+    return nameOf(field.pictureName, shape, source).value_or(QString());
 }
 
 // The fields of one text in the order their marks come, each shown from

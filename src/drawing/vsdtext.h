@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace velmora::drawing::vsd {
@@ -40,6 +41,11 @@ private:
     QString wideText(const ShapeRec &source, Fields &fields) const;
     QString eightBitText(const ShapeRec &source, Fields &fields) const;
     const ShapeRec *textSource(const ShapeRec &shape) const;
+    // One of the names of the shape showing a text or of the shape whose
+    // text it is.
+    std::optional<QString> nameOf(std::int32_t id, const ShapeRec &shape, const ShapeRec &source) const;
+    // A field's own format picture, else the one its format cell names.
+    QString fieldPicture(const FieldRec &field, const ShapeRec &shape, const ShapeRec &source) const;
     QString fieldText(const FieldRec &field, const ShapeRec &shape, const ShapeRec &source,
                       const std::vector<const FieldRec *> &inherited, std::size_t index) const;
     // Refuses a drawing whose text would grow beyond the engine's limit.

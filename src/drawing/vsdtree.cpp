@@ -35,8 +35,9 @@ bool wantedInDocument(std::uint32_t type)
 
 }  // namespace
 
-StreamTree::StreamTree(DocumentStream &doc, Records &records)
-    : doc_(doc), records_(records), reader_(doc, records), walkLimit_(2 * doc.size() + limits::streamWalkAllowance)
+StreamTree::StreamTree(DocumentStream &doc, Records &records, bool extras)
+    : doc_(doc), records_(records), reader_(doc, records, extras), walkLimit_(2 * doc.size() + limits::streamWalkAllowance),
+      extras_(extras)
 {
 }
 
@@ -82,6 +83,11 @@ void StreamTree::visit(const Pointer &p, std::uint32_t idx, int depth, Container
         const std::size_t shift = p.compressed() ? 4 : 0;
         if (std::size_t(data.size()) > shift)
             reader_.readName(idx, QByteArrayView(data).sliced(shift));
+    }
+    if (extras_ && p.type == kNameList2 && p.isBlob() && doc_.layout() == Layout::V5) {
+        const std::size_t shift = p.compressed() ? 4 : 0;
+        if (std::size_t(data.size()) > shift)
+            reader_.readV5NameList(QByteArrayView(data).sliced(shift));
     }
     ShapeRec *streamShape = readRecords(p, data, idx, container, inherited);
     if (p.hasChildren())

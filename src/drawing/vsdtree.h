@@ -21,7 +21,8 @@ class StreamTree {
 public:
     // `doc` must outlive the tree; the records keep views into the streams
     // the tree loads, so the tree must outlive the use of the records too.
-    StreamTree(DocumentStream &doc, Records &records);
+    // `extras`: also keep what shape names, data and user cells need.
+    StreamTree(DocumentStream &doc, Records &records, bool extras = false);
 
     // Walks the whole tree from the trailer. Throws ReadError.
     void walk();
@@ -48,6 +49,7 @@ private:
     std::size_t recordCount_ = 0;
     std::uint64_t walked_ = 0;  // bytes of uncompressed streams walked so far
     std::uint64_t walkLimit_;
+    bool extras_;
 };
 
 }  // namespace velmora::drawing::vsd

@@ -28,7 +28,7 @@ using testing::RowSpec;
 using testing::ShapeSpec;
 
 // One of everything a dump shows: a named shape of two lines of text with a
-// labelled data row, a hidden one and a user cell; an instance that takes
+// labelled data row, a hidden one, a user cell and a hyperlink; an instance that takes
 // its text and data from its master; a group whose member has data of its
 // own; and a background page.
 DrawingSpec plantDrawing()
@@ -42,6 +42,12 @@ DrawingSpec plantDrawing()
     secret.invisible = QStringLiteral("1");
     pump.data = {maker, secret};
     pump.user = {RowSpec::text("Code", "P1")};
+    RowSpec sheet;
+    sheet.name = QStringLiteral("Row_1");
+    sheet.description = QStringLiteral("Data sheet");
+    sheet.address = QStringLiteral("https://example.com/p1.pdf");
+    sheet.subAddress = QStringLiteral("page=2");
+    pump.links = {sheet};
 
     ShapeSpec valve = ShapeSpec::withText("Valve V-1");
     valve.data = {RowSpec::text("Size", "DN50")};
@@ -65,6 +71,7 @@ const char *const kPlantText =
     "    Data: Manufacturer = Pumps Ltd\n"
     "    Data (hidden): Secret = room 7\n"
     "    User: Code = P1\n"
+    "    Link: Data sheet <https://example.com/p1.pdf#page=2>\n"
     "  Shape 2\n"
     "    Text: Valve V-1\n"
     "    Data: Size = DN50\n"
@@ -83,14 +90,16 @@ const char *const kPlantJson =
     R"({"name":"Pump A","text":"Pump P-1\nsecond line","data":[)"
     R"({"name":"Maker","label":"Manufacturer","value":"Pumps Ltd","hidden":false},)"
     R"({"name":"Secret","label":"Secret","value":"room 7","hidden":true}],)"
-    R"("user":[{"name":"Code","value":"P1"}],"members":[]},)"
+    R"("user":[{"name":"Code","value":"P1"}],)"
+    R"("links":[{"description":"Data sheet","address":"https://example.com/p1.pdf","subAddress":"page=2"}],)"
+    R"("members":[]},)"
     R"({"name":"","text":"Valve V-1","data":[{"name":"Size","label":"Size","value":"DN50","hidden":false}],)"
-    R"("user":[],"members":[]},)"
-    R"({"name":"","text":"Group","data":[],"user":[],"members":[)"
+    R"("user":[],"links":[],"members":[]},)"
+    R"({"name":"","text":"Group","data":[],"user":[],"links":[],"members":[)"
     R"({"name":"","text":"inner","data":[{"name":"Kind","label":"Kind","value":"seal","hidden":false}],)"
-    R"("user":[],"members":[]}]}]},)"
+    R"("user":[],"links":[],"members":[]}]}]},)"
     R"({"name":"Frame","background":true,"shapes":[)"
-    R"({"name":"","text":"Title block","data":[],"user":[],"members":[]}]}]})";
+    R"({"name":"","text":"Title block","data":[],"user":[],"links":[],"members":[]}]}]})";
 
 QByteArray plainDump(const QString &file)
 {
@@ -167,7 +176,7 @@ TEST_F(Dump, ReportsWhatCannotBeReadAndGoesOn)
     write("a.vsdx", testing::writeVsdx(plantDrawing()));
     write("b.vsdx", "not a drawing at all");
     write("c.vdx", testing::writeVdx(plantDrawing()));
-    for (const QString &jobs : {"-j1", "-j3"}) {
+    for (const QString jobs : {"-j1", "-j3"}) {
         const Outcome outcome = run({jobs, "--dump", "a.vsdx", "b.vsdx", "missing.vsd", "c.vdx"});
         EXPECT_EQ(outcome.exitCode, 2) << jobs.toStdString();
         EXPECT_EQ(outcome.out, plainDump("a.vsdx") + plainDump("c.vdx")) << jobs.toStdString();

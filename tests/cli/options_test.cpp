@@ -38,12 +38,13 @@ TEST(ParseArguments, TakesEveryOptionAsItIsWritten)
              EXPECT_FALSE(o.in.beyondText()) << "shape text alone unless told";
          }},
         // --in replaces the default, comma-separated and repeated alike
-        {{"-t", "x", "--in", "data,user", "--in=name", "-w", "p"},
+        {{"-t", "x", "--in", "data,user", "--in=name,link", "-w", "p"},
          [](const Options &o) {
              EXPECT_FALSE(o.in.text);
              EXPECT_TRUE(o.in.name);
              EXPECT_TRUE(o.in.data);
              EXPECT_TRUE(o.in.user);
+             EXPECT_TRUE(o.in.link);
              EXPECT_EQ(o.words, search::WordMode::WholeWords);
          }},
         {{"-t", "x", "--word-regexp", "--in", "text", "--in", "text", "p"},
@@ -130,10 +131,10 @@ TEST(ParseArguments, RefusesAWrongLineWithItsOwnMessage)
         {{"-t", "x", "-o", "", "p"}, "-o needs a file name"},
         {{"-t", "x", "--ext", "", "p"}, "--ext needs an extension (* for all files)"},
         {{"-t", "x", "--bogus", "p"}, "unknown option --bogus"},
-        {{"-t", "x", "--in", "text,shapes", "p"}, "unknown --in 'shapes' (text, data, name or user)"},
-        {{"-t", "x", "--in", "Name", "p"}, "unknown --in 'Name' (text, data, name or user)"},
-        {{"-t", "x", "--in", "text,,name", "p"}, "unknown --in '' (text, data, name or user)"},
-        {{"-t", "x", "--in="}, "--in needs text, data, name or user"},
+        {{"-t", "x", "--in", "text,shapes", "p"}, "unknown --in 'shapes' (text, data, name, user or link)"},
+        {{"-t", "x", "--in", "Name", "p"}, "unknown --in 'Name' (text, data, name, user or link)"},
+        {{"-t", "x", "--in", "text,,name", "p"}, "unknown --in '' (text, data, name, user or link)"},
+        {{"-t", "x", "--in="}, "--in needs text, data, name, user or link"},
         {{"-t", "x", "-w=yes", "p"}, "unknown option -w=yes"},
         // switches take no value
         {{"-t", "x", "--all-shapes=yes", "p"}, "unknown option --all-shapes=yes"},

@@ -143,8 +143,9 @@ testing::RowSpec textRow(const QString &name, const QString &value)
     return testing::RowSpec::text(name, value);
 }
 
-// A shape with a name, shape data (one row labelled, one hidden, one long)
-// and a user cell, then a group whose member has a data row of its own.
+// A shape with a name, shape data (one row labelled, one hidden, one long),
+// a user cell and two hyperlinks (one without a description), then a group
+// whose member has a data row of its own.
 DrawingSpec partsDrawing()
 {
     ShapeSpec pump = ShapeSpec::withText("Pump one");
@@ -156,6 +157,15 @@ DrawingSpec partsDrawing()
     secret.invisible = QStringLiteral("1");
     pump.data = {maker, secret, textRow("Note", "0123456789abcdef pump 0123456789abcdef")};
     pump.user = {textRow("Code", "pump")};
+    testing::RowSpec manual;
+    manual.name = "Row_1";
+    manual.description = QStringLiteral("Pump manual");
+    manual.address = QStringLiteral("manual.pdf");
+    testing::RowSpec plan;
+    plan.name = "Row_2";
+    plan.address = QStringLiteral("plant.vsd");
+    plan.subAddress = QStringLiteral("pump");
+    pump.links = {manual, plan};
     ShapeSpec member = ShapeSpec::withText("inner");
     member.data = {textRow("Kind", "pump")};
     return {{PageSpec{"P", {}, false, {pump, ShapeSpec::group({member}, QString("Group"))}}}};
@@ -188,6 +198,9 @@ TEST_F(Program, SearchesTheAskedPartsOfEachShapeAndTellsWhere)
          {"P\tPump one\ttext", "P\tpump room\tdata:Secret", "P\t...789abcdef pump 012345678...\tdata:Note",
           "P\tpump\tuser:Code", "P\tpump\tdata:Kind"}},
         {{"-c", "--in", "name,user"}, {"P\tpump\tuser:Code"}},
+        // a hyperlink's description, address and sub-address, told by its description
+        {{"--in", "link"}, {"P\tPump manual\tlink:Pump manual", "P\tpump\tlink"}},
+        {{"--in", "user,link", "-c"}, {"P\tpump\tuser:Code", "P\tpump\tlink"}},
     };
     for (const PartsCase &c : cases) {
         Capture caseOut, caseErr;

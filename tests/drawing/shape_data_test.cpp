@@ -1,9 +1,15 @@
-// Shape names, shape data rows and user-defined cells: read only when the
-// read options ask, the same from a package and an XML drawing, inherited
-// from master shapes row by row, and shown as Visio displays them.
+// Shape names, shape data rows, user-defined cells and hyperlinks: read
+// only when the read options ask, the same from a package, an XML drawing
+// and a binary drawing, inherited from master shapes row by row, and shown
+// as Visio displays them.
 #include "drawing/drawing.h"
 #include "drawing_writer.h"
+#include "mutation.h"
+#include "shape_lines.h"
+#include "vsd_writer.h"
 
+#include <QDateTime>
+#include <QRegularExpression>
 #include <QStringList>
 
 #include "gtest_qt.h"
@@ -11,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 
 namespace velmora::drawing {
 namespace {
@@ -20,6 +27,9 @@ using testing::MasterSpec;
 using testing::PageSpec;
 using testing::RowSpec;
 using testing::ShapeSpec;
+using testing::VsdDocumentPlan;
+using testing::VsdRowPlan;
+using testing::VsdShapePlan;
 
 RowSpec row(const QString &name, const QString &value, const QString &unit, const char *type)
 {
@@ -44,6 +54,17 @@ RowSpec withFormat(RowSpec spec, const QString &format)
     return spec;
 }
 
+RowSpec link(const QString &name, std::optional<QString> description, std::optional<QString> address,
+             std::optional<QString> subAddress)
+{
+    RowSpec spec;
+    spec.name = name;
+    spec.description = std::move(description);
+    spec.address = std::move(address);
+    spec.subAddress = std::move(subAddress);
+    return spec;
+}
+
 // A master shape with rows of its own, an instance that overrides one
 // row's value (keeping the master's label and picture), deletes one row and
 // adds one, and shapes with rows of every type of their own.
@@ -61,6 +82,10 @@ DrawingSpec rowsDrawing()
                             QStringLiteral("Nominal size"))};
     valve.user = {row(QStringLiteral("Code"), QStringLiteral("V-1"), QStringLiteral("STR"), nullptr),
                   row(QStringLiteral("Weight"), QStringLiteral("2.5"), QString(), nullptr)};
+    valve.links = {link(QStringLiteral("Row_1"), QStringLiteral("Datasheet"), QStringLiteral("https://example.com/valve.pdf"),
+                        QString()),
+                   link(QStringLiteral("Row_2"), QStringLiteral("Spares"), QStringLiteral("spares.vsd"),
+                        QStringLiteral("Page-2/Valve"))};
 
     ShapeSpec pump = ShapeSpec::withText(QStringLiteral("Pump"));
     pump.name = QStringLiteral("Pump 1");
@@ -87,6 +112,7 @@ DrawingSpec rowsDrawing()
     unsetCost.valueFormula = QStringLiteral("No Formula");
     pump.data.push_back(unsetDate);
     pump.data.push_back(unsetCost);
+    pump.links = {link(QStringLiteral("Row_1"), QString(), QString(), QStringLiteral("Plant"))};
     pump.user = {row(QStringLiteral("Tag"), QStringLiteral("P-7"), QStringLiteral("STR"), nullptr),
                  row(QStringLiteral("Ratio"), QStringLiteral("0.25"), QString(), nullptr),
                  row(QStringLiteral("Flag"), QStringLiteral("1"), QStringLiteral("BOOL"), nullptr)};
@@ -101,6 +127,8 @@ DrawingSpec rowsDrawing()
     dropped.deleted = true;
     instance.data = {resized, dropped, row(QStringLiteral("Note"), QStringLiteral("x"), QStringLiteral("STR"), "0")};
     instance.user = {row(QStringLiteral("Code"), QStringLiteral("V-2"), QStringLiteral("STR"), nullptr)};
+    // its own address for the first link, the master's description kept
+    instance.links = {link(QStringLiteral("Row_1"), std::nullopt, QStringLiteral("https://example.com/v2.pdf"), std::nullopt)};
 
     ShapeSpec box = ShapeSpec::withText(QStringLiteral("Box"));
     box.nameU = QStringLiteral("Box.3");
@@ -129,30 +157,125 @@ DrawingSpec rowsDrawing()
     return spec;
 }
 
+// The same drawing for the binary writer: each row's value with the cell
+// type of its unit, a value the row leaves out as the master's, the numbers
+// of a group master's shapes for its instances' members.
+class BinaryPlan {
+public:
+    explicit BinaryPlan(const DrawingSpec &spec)
+    {
+        for (std::size_t i = 0; i < spec.masters.size(); ++i) {
+            const ShapeSpec &top = spec.masters[i].shapes.at(0);
+            masters_[spec.masters[i].id] = int(i);
+            std::map<QString, int> &numbers = shapeNumbers_[int(i)];
+            numbers[top.id] = 1;
+            for (std::size_t m = 0; m < top.members.size(); ++m)
+                numbers[top.members[m].id] = int(m) + 2;
+        }
+        for (const auto &master : spec.masters)
+            plan_.masters.push_back(shape(master.shapes.at(0), -1));
+        for (const PageSpec &page : spec.pages) {
+            std::vector<VsdShapePlan> shapes;
+            for (const ShapeSpec &s : page.shapes)
+                shapes.push_back(shape(s, -1));
+            plan_.pages.push_back({page.name.isEmpty() ? page.nameU : page.name, page.background, shapes});
+        }
+    }
+
+    const VsdDocumentPlan &plan() const { return plan_; }
+
+private:
+    static VsdRowPlan row(const RowSpec &spec)
+    {
+        static const std::map<QString, std::uint8_t> cellTypes = {
+            {QString(), 0x20}, {QStringLiteral("BOOL"), 0x61}, {QStringLiteral("DATE"), 0x28},
+            {QStringLiteral("IN"), 0x41}, {QStringLiteral("MM"), 0x46}, {QStringLiteral("CM"), 0x45},
+        };
+        VsdRowPlan r;
+        r.name = spec.name;
+        r.label = spec.label;
+        r.format = spec.format;
+        r.type = std::uint16_t(spec.type.value_or(QStringLiteral("0")).toUInt());
+        r.invisible = spec.invisible == QStringLiteral("1");
+        if (spec.unit == QStringLiteral("STR") || !spec.value) {
+            r.text = spec.value;  // none: a text cell of the master's
+            return r;
+        }
+        r.cellType = cellTypes.at(spec.unit);
+        r.valueFormula = spec.valueFormula != QStringLiteral("No Formula");
+        const QDateTime date = QDateTime::fromString(*spec.value, Qt::ISODate);
+        if (date.isValid())
+            r.number = double(QDate(1899, 12, 30).daysTo(date.date()));
+        else if (spec.unit == QStringLiteral("BOOL"))
+            r.number = spec.value == QStringLiteral("1") || spec.value == QStringLiteral("TRUE") ? 1 : 0;
+        else
+            r.number = spec.value->toDouble();
+        return r;
+    }
+
+    VsdShapePlan shape(const ShapeSpec &spec, int parentMaster)
+    {
+        VsdShapePlan s;
+        if (spec.textXml) {
+            // The text without its markup and final paragraph mark (which
+            // the writer adds again).
+            QString text = *spec.textXml;
+            text.remove(QRegularExpression(QStringLiteral("<[^>]*>"))).chop(1);
+            s.text = text.replace(QStringLiteral("&lt;"), QStringLiteral("<"))
+                         .replace(QStringLiteral("&gt;"), QStringLiteral(">"))
+                         .replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+        }
+        s.group = !spec.members.empty();
+        s.master = spec.master.isEmpty() ? parentMaster : masters_.at(spec.master);
+        if (!spec.masterShape.isEmpty())
+            s.masterShape = shapeNumbers_.at(s.master).at(spec.masterShape);
+        s.name = spec.name;
+        s.nameU = spec.nameU;
+        for (const RowSpec &r : spec.data) {
+            if (!r.deleted)  // no deletion marker of the binary format is known
+                s.data.push_back(row(r));
+        }
+        for (const RowSpec &r : spec.user)
+            s.user.push_back(row(r));
+        for (const RowSpec &r : spec.links) {
+            VsdRowPlan link;
+            link.name = r.name;
+            link.description = r.description;
+            link.address = r.address;
+            link.subAddress = r.subAddress;
+            s.links.push_back(link);
+        }
+        for (const ShapeSpec &m : spec.members)
+            s.members.push_back(shape(m, s.master));
+        return s;
+    }
+
+    VsdDocumentPlan plan_;
+    std::map<QString, int> masters_;
+    std::map<int, std::map<QString, int>> shapeNumbers_;
+};
+
 struct Format {
     const char *name;
     std::function<QByteArray(const DrawingSpec &)> write;
+    bool keepsDeletedRows = false;  // the format cannot mark an inherited row deleted
 };
 
 const Format formats[] = {
     {"vsdx", [](const DrawingSpec &d) { return testing::writeVsdx(d); }},
     {"vdx", [](const DrawingSpec &d) { return testing::writeVdx(d); }},
+    {"vsd", [](const DrawingSpec &d) { return testing::writeVsdFile(BinaryPlan(d).plan()); }, true},
+    {"vsd compressed", [](const DrawingSpec &d) {
+         VsdDocumentPlan plan = BinaryPlan(d).plan();
+         plan.compressed = true;
+         return testing::writeVsdFile(plan);
+     }, true},
+    {"vsd Visio 6", [](const DrawingSpec &d) {
+         VsdDocumentPlan plan = BinaryPlan(d).plan();
+         plan.version = 6;
+         return testing::writeVsdFile(plan);
+     }, true},
 };
-
-// One line per shape, row and cell, members indented under their group:
-// what a search would see.
-void describe(const std::vector<Shape> &shapes, const QString &indent, QStringList &lines)
-{
-    for (const Shape &shape : shapes) {
-        lines << indent + QStringLiteral("shape '%1' text '%2'").arg(shape.name, shape.text);
-        for (const ShapeDataRow &data : shape.data)
-            lines << indent + QStringLiteral("  data %1 '%2' = '%3'%4")
-                                  .arg(data.name, data.label, data.value, data.hidden ? QStringLiteral(" hidden") : QString());
-        for (const UserCell &user : shape.user)
-            lines << indent + QStringLiteral("  user %1 = '%2'").arg(user.name, user.value);
-        describe(shape.members, indent + QStringLiteral("    "), lines);
-    }
-}
 
 QStringList describe(const ReadResult &result)
 {
@@ -160,11 +283,11 @@ QStringList describe(const ReadResult &result)
         return {QStringLiteral("error: ") + result.message};
     QStringList lines;
     for (const Page &page : result.drawing.pages)
-        describe(page.shapes, QString(), lines);
+        testing::describeShapes(page.shapes, QString(), lines);
     return lines;
 }
 
-TEST(ShapeData, EveryKindOfRowReadsAsDisplayedFromBothFormats)
+TEST(ShapeData, EveryKindOfRowReadsAsDisplayedFromEveryFormat)
 {
     const QStringList expected = {
         QStringLiteral("shape 'Pump 1' text 'Pump'"),
@@ -181,6 +304,7 @@ TEST(ShapeData, EveryKindOfRowReadsAsDisplayedFromBothFormats)
         QStringLiteral("  user Tag = 'P-7'"),
         QStringLiteral("  user Ratio = '0.25'"),
         QStringLiteral("  user Flag = 'TRUE'"),
+        QStringLiteral("  link '' '' 'Plant'"),
         // the instance: the master's name and rows, its own value for Size
         // under the master's label and picture, Obsolete deleted, Note added
         QStringLiteral("shape 'Valve' text 'Valve'"),
@@ -190,6 +314,8 @@ TEST(ShapeData, EveryKindOfRowReadsAsDisplayedFromBothFormats)
         QStringLiteral("  data Note 'Note' = 'x'"),
         QStringLiteral("  user Code = 'V-2'"),
         QStringLiteral("  user Weight = '2.5'"),
+        QStringLiteral("  link 'Datasheet' 'https://example.com/v2.pdf' ''"),
+        QStringLiteral("  link 'Spares' 'spares.vsd' 'Page-2/Valve'"),
         QStringLiteral("shape 'Box.3' text 'Box'"),
         // a group instance: nothing of its own, its member the master's
         // member's name and rows with Unit overridden
@@ -201,7 +327,11 @@ TEST(ShapeData, EveryKindOfRowReadsAsDisplayedFromBothFormats)
     const DrawingSpec spec = rowsDrawing();
     for (const Format &format : formats) {
         SCOPED_TRACE(format.name);
-        EXPECT_EQ(describe(readDrawingData(format.write(spec), ReadOptions{true, true, true})), expected);
+        QStringList wanted = expected;
+        if (format.keepsDeletedRows)
+            wanted.insert(wanted.indexOf(QStringLiteral("  data Size 'Nominal size' = '25.40 mm'")),
+                          QStringLiteral("  data Obsolete 'Obsolete' = 'old'"));
+        EXPECT_EQ(describe(readDrawingData(format.write(spec), ReadOptions{true, true, true, true})), wanted);
     }
 }
 
@@ -212,13 +342,14 @@ TEST(ShapeData, EachOptionFillsOnlyItsOwnPartAndTheDefaultNone)
         ReadOptions options;
     } cases[] = {
         {"default", ReadOptions()},
-        {"names", ReadOptions{true, false, false}},
-        {"data", ReadOptions{false, true, false}},
-        {"user", ReadOptions{false, false, true}},
+        {"names", ReadOptions{true, false, false, false}},
+        {"data", ReadOptions{false, true, false, false}},
+        {"user", ReadOptions{false, false, true, false}},
+        {"links", ReadOptions{false, false, false, true}},
     };
     const DrawingSpec spec = rowsDrawing();
     for (const Format &format : formats) {
-        const ReadResult everything = readDrawingData(format.write(spec), ReadOptions{true, true, true});
+        const ReadResult everything = readDrawingData(format.write(spec), ReadOptions{true, true, true, true});
         ASSERT_TRUE(everything.ok()) << qPrintable(everything.message);
         for (const auto &c : cases) {
             SCOPED_TRACE(std::string(format.name) + " " + c.what);
@@ -232,9 +363,95 @@ TEST(ShapeData, EachOptionFillsOnlyItsOwnPartAndTheDefaultNone)
                 EXPECT_EQ(shapes[i].name, c.options.names ? full[i].name : QString());
                 EXPECT_EQ(shapes[i].data.size(), c.options.data ? full[i].data.size() : 0u);
                 EXPECT_EQ(shapes[i].user.size(), c.options.user ? full[i].user.size() : 0u);
+                EXPECT_EQ(shapes[i].links.size(), c.options.links ? full[i].links.size() : 0u);
             }
         }
     }
+}
+
+// What only the binary format has: a text kept among the shape's names, a
+// cell that refers to nothing of its own, a row known by its master's
+// record, and a value without a formula.
+TEST(ShapeData, BinaryRowsReferToNamesOrToTheirMaster)
+{
+    auto with = [](VsdRowPlan row, auto &&change) {
+        change(row);
+        return row;
+    };
+    const VsdRowPlan size = with(VsdRowPlan::numberRow(QStringLiteral("Size"), 0.5, 0x46), [](VsdRowPlan &r) {
+        r.type = 2;
+        r.format = QStringLiteral("0.0 u");
+        r.invisible = true;
+    });
+    const struct {
+        const char *what;
+        std::vector<VsdRowPlan> master, instance, user;
+        QStringList lines;
+    } cases[] = {
+        {"a text among the shape's names", {},
+         {with(VsdRowPlan::textRow(QStringLiteral("Serial"), QStringLiteral("A-1")), [](VsdRowPlan &r) { r.textAsName = true; })},
+         {}, {QStringLiteral("  data Serial 'Serial' = 'A-1'")}},
+        {"a text value left to the master",
+         {with(VsdRowPlan::textRow(QStringLiteral("Maker"), QStringLiteral("Acme")),
+               [](VsdRowPlan &r) { r.label = QStringLiteral("Manufacturer"); })},
+         {with(VsdRowPlan::textRow(QStringLiteral("Maker"), QString()), [](VsdRowPlan &r) {
+             r.text.reset();
+             r.label = QStringLiteral("Made by");
+         })},
+         {}, {QStringLiteral("  data Maker 'Made by' = 'Acme'")}},
+        {"a number's type, picture and visibility left to the master", {size},
+         {VsdRowPlan::numberRow(QStringLiteral("Size"), 1, 0x46)}, {},
+         {QStringLiteral("  data Size 'Size' = '25.4 mm' hidden")}},
+        {"a row named by its master's record",
+         {VsdRowPlan::textRow(QStringLiteral("First"), QStringLiteral("a")),
+          VsdRowPlan::textRow(QStringLiteral("Second"), QStringLiteral("b"))},
+         {with(VsdRowPlan::textRow(QStringLiteral("First"), QString()), [](VsdRowPlan &r) { r.text.reset(); }),
+          VsdRowPlan::textRow(QString(), QStringLiteral("y"))},
+         {}, {QStringLiteral("  data First 'First' = 'a'"), QStringLiteral("  data Second 'Second' = 'y'")}},
+        {"a number without a formula shows nothing, with one its value", {},
+         {with(VsdRowPlan::numberRow(QStringLiteral("Unset"), 0), [](VsdRowPlan &r) {
+              r.type = 2;
+              r.valueFormula = false;
+          }),
+          with(VsdRowPlan::numberRow(QStringLiteral("Zero"), 0), [](VsdRowPlan &r) { r.type = 2; })},
+         {}, {QStringLiteral("  data Unset 'Unset' = ''"), QStringLiteral("  data Zero 'Zero' = '0'")}},
+        {"user cells by their cell type", {}, {},
+         {VsdRowPlan::numberRow(QStringLiteral("Off"), 0, 0x61), VsdRowPlan::numberRow(QStringLiteral("Day"), 45356, 0x28),
+          VsdRowPlan::numberRow(QStringLiteral("Plain"), 0, 0x20), VsdRowPlan::textRow(QStringLiteral("Tag"), QStringLiteral("t"))},
+         {QStringLiteral("  user Off = 'FALSE'"), QStringLiteral("  user Day = '3/5/2024'"), QStringLiteral("  user Plain = '0'"),
+          QStringLiteral("  user Tag = 't'")}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        VsdShapePlan master;
+        master.data = c.master;
+        VsdShapePlan instance = VsdShapePlan::instanceOf(0);
+        instance.data = c.instance;
+        instance.user = c.user;
+        VsdDocumentPlan plan;
+        plan.masters = {master};
+        plan.pages = {{QStringLiteral("P"), false, {instance}}};
+        QStringList expected = {QStringLiteral("shape '' text ''")};
+        expected += c.lines;
+        EXPECT_EQ(describe(readDrawingData(testing::writeVsdFile(plan), ReadOptions{true, true, true, true})), expected);
+    }
+}
+
+// Damaged rows, name indexes and names never crash the read of names,
+// data and user cells, nor make it half-read.
+TEST(ShapeData, DamagedBinaryRowsAreHandled)
+{
+    const QByteArray original = testing::writeVsdFile(BinaryPlan(rowsDrawing()).plan());
+    testing::Mutations mutations;
+    mutations.cutStep = 5;
+    mutations.byteFrom = 0x200;  // past the compound file's header
+    mutations.byteStep = 3;
+    mutations.byteValues = QByteArray::fromHex("00ff7ffd");
+    mutations.randomRounds = 2000;
+    const testing::MutationTally tally = testing::expectMutantsHandled(
+        original, mutations, [](const QByteArray &bytes) { return readDrawingData(bytes, ReadOptions{true, true, true, true}); });
+    EXPECT_GT(tally.read, 0);
+    EXPECT_GT(tally.refused, 0);
 }
 
 }  // namespace

@@ -3,8 +3,14 @@
 // opens is checked with the other families in engine_corpus_test.cpp.
 #include "corpus.h"
 #include "drawing/drawing.h"
+#include "shape_lines.h"
 
 #include <QFileInfo>
+#include <QStringList>
+
+#include <functional>
+
+#include "gtest_qt.h"
 
 #include <gtest/gtest.h>
 
@@ -12,19 +18,23 @@ namespace velmora::drawing {
 namespace {
 
 using velmora::testing::corpusDir;
+using velmora::testing::describeShapes;
 
 QString realFile(const QString &name) { return corpusDir() + QStringLiteral("/real/") + name; }
+
+// The drawings of the corpus saved both as .vsd and as a package (no other
+// .vsd shares its shapes' text with a package there).
+const std::pair<QString, QString> savedTwice[] = {
+    {QStringLiteral("dwg.vsd"), QStringLiteral("dwg.vsdx")},
+    {QStringLiteral("SimpleMacro.vsd"), QStringLiteral("SimpleMacro.vsdm")},
+};
 
 // A drawing saved both as .vsd and as a package reads the same: page names
 // and kinds, top-level shapes and their text, and group members.
 TEST(VsdCorpus, BinaryAndPackageCopiesOfADrawingAgree)
 {
     VELMORA_REQUIRE_CORPUS();
-    const std::pair<QString, QString> pairs[] = {
-        {QStringLiteral("dwg.vsd"), QStringLiteral("dwg.vsdx")},
-        {QStringLiteral("SimpleMacro.vsd"), QStringLiteral("SimpleMacro.vsdm")},
-    };
-    for (const auto &[binary, package] : pairs) {
+    for (const auto &[binary, package] : savedTwice) {
         SCOPED_TRACE(binary.toStdString());
         const ReadResult a = readDrawingFile(realFile(binary));
         const ReadResult b = readDrawingFile(realFile(package));
@@ -43,6 +53,91 @@ TEST(VsdCorpus, BinaryAndPackageCopiesOfADrawingAgree)
             }
         }
     }
+}
+
+// ... and gives the same shape names, shape data and user-defined cells.
+TEST(VsdCorpus, BinaryAndPackageCopiesGiveTheSameNamesDataAndUserCells)
+{
+    VELMORA_REQUIRE_CORPUS();
+    const ReadOptions all{true, true, true};
+    for (const auto &[binary, package] : savedTwice) {
+        SCOPED_TRACE(binary.toStdString());
+        const ReadResult a = readDrawingFile(realFile(binary), all);
+        const ReadResult b = readDrawingFile(realFile(package), all);
+        ASSERT_TRUE(a.ok()) << a.message.toStdString();
+        ASSERT_TRUE(b.ok()) << b.message.toStdString();
+        QStringList x, y;
+        for (const Page &page : a.drawing.pages)
+            describeShapes(page.shapes, page.name + QLatin1Char(' '), x, false);
+        for (const Page &page : b.drawing.pages)
+            describeShapes(page.shapes, page.name + QLatin1Char(' '), y, false);
+        EXPECT_EQ(x, y);
+    }
+    // Not agreeing by being empty: the four shapes of dwg are named after
+    // their masters and inherit the masters' user cell.
+    const ReadResult dwg = readDrawingFile(realFile(QStringLiteral("dwg.vsd")), all);
+    ASSERT_TRUE(dwg.ok());
+    ASSERT_EQ(dwg.drawing.pages.at(0).shapes.size(), 4u);
+    const Shape &square = dwg.drawing.pages[0].shapes[0];
+    EXPECT_EQ(square.name, QStringLiteral("Square"));
+    ASSERT_EQ(square.user.size(), 1u);
+    EXPECT_EQ(square.user[0].name, QStringLiteral("visVersion"));
+    EXPECT_EQ(square.user[0].value, QStringLiteral("15"));
+}
+
+// One drawing saved in the layouts of Visio 5 and Visio 6: its first wall
+// carries the same rows, named and labelled the same, in both (Visio 5
+// keeps the row names in a names list of its own).
+TEST(VsdCorpus, ShapeDataOfTheOlderLayouts)
+{
+    VELMORA_REQUIRE_CORPUS();
+    const ReadOptions all{true, true, true};
+    const struct {
+        const char *file;
+        const char *layout;
+    } cases[] = {
+        {"Visio5PlanWithDimensions.vsd", "Visio 5"},
+        {"Visio6PlanWithDimensions.vsd", "Visio 6"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.layout);
+        const ReadResult result = readDrawingFile(realFile(QString::fromLatin1(c.file)), all);
+        ASSERT_TRUE(result.ok()) << result.message.toStdString();
+        QStringList lines;
+        for (const Page &page : result.drawing.pages)
+            describeShapes(page.shapes, QString(), lines, false);
+        const qsizetype wall = lines.indexOf(QStringLiteral("shape 'Wall'"));
+        ASSERT_GE(wall, 0);
+        EXPECT_EQ(lines.mid(wall, 6), (QStringList{
+                                          QStringLiteral("shape 'Wall'"),
+                                          QStringLiteral("  data T 'Wall &Thickness' = '4'"),
+                                          QStringLiteral("  data RefLn '&Reference Line Offset' = '2'"),
+                                          QStringLiteral("  data Material 'Material' = '' hidden"),
+                                          QStringLiteral("  data VisWallHeight 'Wall &Height' = '96' hidden"),
+                                          QStringLiteral("  data VisWallLength 'Wall &Length' = '120' hidden"),
+                                      }));
+    }
+}
+
+// Dates shown through the format picture a field's format cell keeps among
+// its shape's names, not the default date.
+TEST(VsdCorpus, FieldsShowThePictureTheirShapeNames)
+{
+    VELMORA_REQUIRE_CORPUS();
+    const ReadResult r = readDrawingFile(realFile(QStringLiteral("tdf76829-datetime-format.vsd")));
+    ASSERT_TRUE(r.ok()) << r.message.toStdString();
+    QStringList texts;
+    std::function<void(const std::vector<Shape> &)> collect = [&](const std::vector<Shape> &shapes) {
+        for (const Shape &shape : shapes) {
+            texts << shape.text;
+            collect(shape.members);
+        }
+    };
+    for (const Page &page : r.drawing.pages)
+        collect(page.shapes);
+    for (const char *shown : {"Wednesday, 30. November 2005", "Sunday, 1. June 2003", "03-07-01", "05-10-01"})
+        EXPECT_TRUE(texts.contains(QString::fromLatin1(shown))) << shown;
+    EXPECT_FALSE(texts.contains(QStringLiteral("37803")));
 }
 
 TEST(VsdCorpus, SamplesReadAsVisioShowsThem)

@@ -126,7 +126,8 @@ QString rowsXml(const std::vector<RowSpec> &rows, const char *section, const cha
     for (const RowSpec &row : rows) {
         const QString del = row.deleted ? QStringLiteral(" Del='1'") : QString();
         const std::pair<const char *, const std::optional<QString> &> rowCells[] = {
-            {"Label", row.label}, {"Format", row.format}, {"Type", row.type}, {"Invisible", row.invisible}};
+            {"Label", row.label}, {"Format", row.format}, {"Type", row.type}, {"Invisible", row.invisible},
+            {"Description", row.description}, {"Address", row.address}, {"SubAddress", row.subAddress}};
         if (style == RowStyle::Package) {
             xml += QStringLiteral("<Row") + attribute("N", row.name) + del + u'>';
             if (row.value)
@@ -169,7 +170,8 @@ QString shapesXml(const std::vector<ShapeSpec> &shapes, int cellsPerShape, int &
                + (shape.deleted ? QStringLiteral(" Del='1'") : QString()) + u'>';
         xml += cells(cellsPerShape, nextId);
         xml += fieldSection(shape.fields);
-        xml += rowsXml(shape.data, "Property", "Prop", style) + rowsXml(shape.user, "User", "User", style);
+        xml += rowsXml(shape.data, "Property", "Prop", style) + rowsXml(shape.user, "User", "User", style)
+               + rowsXml(shape.links, "Hyperlink", "Hyperlink", style);
         if (shape.textXml)
             xml += QStringLiteral("<Text>") + *shape.textXml + QStringLiteral("</Text>");
         xml += shapesXml(shape.members, cellsPerShape, nextId, style);

@@ -33,6 +33,7 @@ struct RowSpec {
     std::optional<QString> format;
     std::optional<QString> type;     // 0 string, 1 fixed list, 2 number, 3 boolean, 4 variable list, 5 date, ...
     std::optional<QString> invisible;
+    std::optional<QString> description, address, subAddress;  // a hyperlink's cells
     bool deleted = false;            // Del='1': removes the master's row of this name
     QString valueFormula;            // the value's F attribute; left out when empty
 
@@ -54,6 +55,7 @@ struct ShapeSpec {
     QString nameU;                // NameU attribute; left out when empty
     std::vector<RowSpec> data;    // shape data rows
     std::vector<RowSpec> user;    // user-defined cells
+    std::vector<RowSpec> links;   // hyperlinks
 
     // A shape whose stored text is `text` (escaped) followed by the paragraph
     // mark Visio stores at the end.

@@ -77,8 +77,11 @@ private:
     unsigned trailer(std::uint32_t type) const
     {
         if (wide_)
-            return type == 0x65 || type == 0x66 ? 12 : type == 0x2c ? 8 : 0;
-        return type == 0x65 || type == 0x66 || type == 0x69 || type == 0x2c ? 8 : 0;
+            return type == 0x65 || type == 0x66 ? 12 : type == 0x2c ? 8 : type == 0xb4 || type == 0xb6 ? 4 : 0;
+        return type == 0x65 || type == 0x66 || type == 0x69 || type == 0x2c || type == 0x6d || type == 0x67
+                       || type == 0x73
+                   ? 8
+                   : 0;
     }
 
     void chunk(QByteArray &s, std::uint32_t type, std::uint32_t id, unsigned level, const QByteArray &data)
@@ -136,12 +139,182 @@ private:
         return std::uint32_t(fonts_.size());
     }
 
-    void writeFields(QByteArray &s, const VsdShapePlan &shape, unsigned level)
+    // The id of a name in the document's names (after the pages' names).
+    std::uint32_t nameId(const QString &name)
+    {
+        for (std::size_t i = 0; i < extraNames_.size(); ++i)
+            if (extraNames_[i] == name)
+                return std::uint32_t(plan_.pages.size() + i);
+        extraNames_.push_back(name);
+        return std::uint32_t(plan_.pages.size() + extraNames_.size() - 1);
+    }
+
+    // A name index: (shown name, universal name, element) for each entry.
+    void nameIndex(QByteArray &s, unsigned level, const std::vector<std::pair<QString, QString>> &names,
+                   const std::vector<std::uint32_t> &elements)
+    {
+        QByteArray d;
+        add32(d, std::uint32_t(names.size()));
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            add32(d, nameId(names[i].first));
+            add32(d, nameId(names[i].second));
+            add32(d, elements[i]);
+            d.append('\0');
+        }
+        chunk(s, 0xc9, 0, level, d);
+    }
+
+    // Names the shapes of a shape list that have names.
+    void memberNames(QByteArray &s, unsigned level, const std::vector<VsdShapePlan> &shapes,
+                     const std::vector<std::uint32_t> &ids)
+    {
+        std::vector<std::pair<QString, QString>> names;
+        std::vector<std::uint32_t> elements;
+        for (std::size_t i = 0; i < shapes.size(); ++i) {
+            const VsdShapePlan &m = shapes[i];
+            if (m.name.isEmpty() && m.nameU.isEmpty())
+                continue;
+            names.emplace_back(m.name.isEmpty() ? m.nameU : m.name, m.nameU.isEmpty() ? m.name : m.nameU);
+            elements.push_back(ids[i]);
+        }
+        if (!names.empty())
+            nameIndex(s, level, names, elements);
+    }
+
+    // A formula block of the row cell `index` holding a string literal.
+    QByteArray literalBlock(unsigned index, const QString &text) const
+    {
+        QByteArray b;
+        b.append(char(2));
+        b.append(char(index));
+        b.append(char(0x60));
+        b.append(char(text.size()));
+        if (wide_) {
+            addUtf16(b, text);
+            add16(b, 0);
+        } else {
+            b += text.toLatin1();
+            b.append('\0');
+        }
+        b.append(char(0xfe));
+        QByteArray block;
+        add32(block, std::uint32_t(4 + b.size()));
+        return block + b;
+    }
+
+    // The records of the three sections: list, row.
+    enum class Section : std::uint32_t { Data = 0x6db6, User = 0x67b4, Links = 0x73c4 };
+
+    QByteArray rowRecord(const VsdRowPlan &row, Section section, std::vector<QString> &names) const
+    {
+        const bool dataRow = section == Section::Data;
+        QByteArray d;
+        QByteArray blocks;
+        // -2: nothing of its own; -3: the literal of its formula; else one
+        // of the shape's names.
+        auto textRef = [&](const std::optional<QString> &text, unsigned index, bool asName) -> std::uint32_t {
+            if (!text)
+                return 0xfffffffeu;
+            if (asName) {
+                names.push_back(*text);
+                return std::uint32_t(names.size() - 1);
+            }
+            blocks += literalBlock(index, *text);
+            return 0xfffffffdu;
+        };
+        if (section == Section::Links) {
+            // Description, address, sub-address, extra information, frame.
+            add32(d, textRef(row.description, 0, false));
+            add32(d, textRef(row.address, 1, false));
+            add32(d, textRef(row.subAddress, 2, false));
+            add32(d, 0xfffffffeu);
+            add32(d, 0xfffffffeu);
+            d.resize(46, '\0');
+            return d + blocks;
+        }
+        d.append(char(row.cellType));
+        if (row.cellType == 0xe8) {
+            add32(d, textRef(row.text, 0, row.textAsName));
+            add32(d, 0);
+        } else {
+            addF64(d, row.number);
+            if (row.valueFormula) {
+                // A formula block of the value cell: a number token.
+                QByteArray b;
+                add32(b, 16);
+                b.append(char(2));
+                b.append('\0');
+                b.append(char(0x20));
+                addF64(b, row.number);
+                b.append(char(0xfe));
+                blocks += b;
+            }
+        }
+        if (dataRow) {
+            add32(d, 0xfffffffeu);  // prompt
+            add32(d, textRef(row.label, 2, false));
+            add32(d, textRef(row.format, 3, false));
+            add32(d, 0xfffffffeu);  // sort key
+            add16(d, row.type);
+            d.append(char(row.invisible ? 1 : 0));
+            d.resize(36, '\0');
+        } else {
+            add32(d, 0xfffffffcu);  // prompt
+            d.append(char(1));
+            d.append(char(1));
+        }
+        return d + blocks;
+    }
+
+    // A section's list, its name index and its rows (record ids from 1).
+    void writeRows(QByteArray &s, const std::vector<VsdRowPlan> &rows, unsigned level, Section section,
+                   std::vector<QString> &names)
+    {
+        if (rows.empty())
+            return;
+        QByteArray head;
+        add32(head, 0x18);
+        head.resize(24, '\0');
+        chunk(s, std::uint32_t(section) >> 8, 0, level, head);
+        std::vector<std::pair<QString, QString>> rowNames;
+        std::vector<std::uint32_t> records;
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            if (rows[i].name.isEmpty())
+                continue;  // a row of the master's, known by its record
+            rowNames.emplace_back(rows[i].name, rows[i].name);
+            records.push_back(std::uint32_t(i + 1));
+        }
+        nameIndex(s, level + 1, rowNames, records);
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            chunk(s, std::uint32_t(section) & 0xff, std::uint32_t(i + 1), level + 1, rowRecord(rows[i], section, names));
+    }
+
+    // The shape's fields, rows and the names its fields and rows refer to.
+    void writeOwnRecords(QByteArray &s, const VsdShapePlan &shape, unsigned level)
+    {
+        std::vector<QString> names;
+        writeFields(s, shape, level, names);
+        writeRows(s, shape.data, level, Section::Data, names);
+        writeRows(s, shape.user, level, Section::User, names);
+        writeRows(s, shape.links, level, Section::Links, names);
+        if (names.empty())
+            return;
+        chunk(s, 0x2c, 0, level, QByteArray(20, '\0'));
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            QByteArray d;
+            if (wide_)
+                addUtf16(d, names[i] + QChar(0));
+            else
+                d = names[i].toLatin1() + QByteArray(1, '\0');
+            chunk(s, 0x2d, std::uint32_t(i), level + 1, d);
+        }
+    }
+
+    void writeFields(QByteArray &s, const VsdShapePlan &shape, unsigned level, std::vector<QString> &names)
     {
         if (shape.fields.empty())
             return;
         orderList(s, 0x66, level, std::uint32_t(shape.fields.size()));
-        std::vector<QString> names;
         for (std::size_t i = 0; i < shape.fields.size(); ++i) {
             const VsdFieldPlan &f = shape.fields[i];
             QByteArray d(7, '\0');
@@ -152,6 +325,13 @@ private:
             } else {
                 d.append(char(f.cellType));
                 addF64(d, f.areaUnit ? 0.0 : f.value);  // an area keeps its value in a block
+                if (!f.pictureName.isEmpty()) {
+                    // The format cell: a text, by its place among the names.
+                    d.append('\0');
+                    d.append(char(0xe8));
+                    add32(d, std::uint32_t(names.size()));
+                    names.push_back(f.pictureName);
+                }
             }
             d.resize(30, '\0');
             if (f.format >= 0) {
@@ -188,49 +368,41 @@ private:
             }
             chunk(s, 0xa1, std::uint32_t(i), level + 1, d);
         }
-        if (names.empty())
-            return;
-        chunk(s, 0x2c, 0, level, QByteArray(20, '\0'));
-        for (std::size_t i = 0; i < names.size(); ++i) {
-            QByteArray d;
-            if (wide_)
-                addUtf16(d, names[i] + QChar(0));
-            else
-                d = names[i].toLatin1() + QByteArray(1, '\0');
-            chunk(s, 0x2d, std::uint32_t(i), level + 1, d);
-        }
     }
 
-    // A shape and, after it, its members, all as chunks of a page stream.
+    // A shape and, after it, its members, all as chunks of a page stream
+    // (or, at level 0, of a master's shape stream).
     void writeShape(QByteArray &s, const VsdShapePlan &shape, std::uint32_t id, std::uint32_t parent,
-                    std::uint32_t &nextId)
+                    std::uint32_t &nextId, unsigned level = 1)
     {
         const std::uint32_t masterPage = shape.master >= 0 ? std::uint32_t(shape.master) : kNone;
-        chunk(s, shape.group ? 0x47 : 0x48, id, 1, shapeHeader(parent, masterPage, kNone));
+        const std::uint32_t masterShape = shape.masterShape >= 0 ? std::uint32_t(shape.masterShape) : kNone;
+        chunk(s, shape.group ? 0x47 : 0x48, id, level, shapeHeader(parent, masterPage, masterShape));
         std::vector<std::uint32_t> memberIds;
         for (std::size_t i = 0; i < shape.members.size(); ++i)
             memberIds.push_back(nextId++);
         if (!memberIds.empty()) {
-            orderList(s, 0x65, 2, std::uint32_t(memberIds.size()));
+            orderList(s, 0x65, level + 1, std::uint32_t(memberIds.size()));
             for (std::size_t i = 0; i < memberIds.size(); ++i) {
                 QByteArray d;
                 add32(d, memberIds[i]);
-                chunk(s, 0x83, std::uint32_t(i), 3, d);
+                chunk(s, 0x83, std::uint32_t(i), level + 2, d);
             }
+            memberNames(s, level + 1, shape.members, memberIds);
         }
         if (shape.text || shape.text8) {
-            chunk(s, 0x0e, 0, 2, textRecord(shape));
+            chunk(s, 0x0e, 0, level + 1, textRecord(shape));
             if (!wide_) {
                 QByteArray d;
                 add32(d, std::uint32_t(shape.text8 ? shape.text8->size() : shape.text->size()) + 1);
                 add16(d, std::uint16_t(fontFor(shape.charset)));
                 d.resize(30, '\0');
-                chunk(s, 0x94, 0, 2, d);
+                chunk(s, 0x94, 0, level + 1, d);
             }
         }
-        writeFields(s, shape, 2);
+        writeOwnRecords(s, shape, level + 1);
         for (std::size_t i = 0; i < shape.members.size(); ++i)
-            writeShape(s, shape.members[i], memberIds[i], id, nextId);
+            writeShape(s, shape.members[i], memberIds[i], id, nextId, level);
     }
 
     Pointer page(const VsdPagePlan &plan)
@@ -248,6 +420,7 @@ private:
             add32(d, ids[i]);
             chunk(s, 0x83, std::uint32_t(i), 3, d);
         }
+        memberNames(s, 2, plan.shapes, ids);
         for (std::size_t i = 0; i < plan.shapes.size(); ++i)
             writeShape(s, plan.shapes[i], ids[i], 0, nextId);
         return stream(0x15, 0xd, s, plan.background ? 0 : 1);
@@ -261,11 +434,20 @@ private:
         QByteArray id;
         add32(id, 1);
         chunk(sheet, 0x83, 0, 2, id);
+        memberNames(sheet, 1, {plan}, {1});
         QByteArray shape;
-        chunk(shape, 0x48, kNone, 0, shapeHeader(0, kNone, kNone));
+        chunk(shape, plan.group ? 0x47 : 0x48, kNone, 0, shapeHeader(0, kNone, kNone));
         if (plan.text || plan.text8)
             chunk(shape, 0x0e, 0, 1, textRecord(plan));
-        writeFields(shape, plan, 1);
+        // A group master's members follow its own records, numbered from 2.
+        std::uint32_t nextId = 2;
+        std::vector<std::uint32_t> memberIds;
+        for (std::size_t i = 0; i < plan.members.size(); ++i)
+            memberIds.push_back(nextId++);
+        memberNames(shape, 1, plan.members, memberIds);
+        writeOwnRecords(shape, plan, 1);
+        for (std::size_t i = 0; i < plan.members.size(); ++i)
+            writeShape(shape, plan.members[i], memberIds[i], 1, nextId, 0);
         return list(0x1e, QByteArray(), {stream(0x46, 0xd, sheet), stream(0x48, 0xd, shape)});
     }
 
@@ -284,6 +466,7 @@ private:
     bool wide_;
     QByteArray doc_;
     std::vector<unsigned> fonts_;  // charset of font i + 1
+    std::vector<QString> extraNames_;  // names after the pages' names
 };
 
 QByteArray DocumentWriter::finish()
@@ -307,6 +490,8 @@ QByteArray DocumentWriter::finish()
     std::vector<Pointer> masters;
     for (const VsdShapePlan &m : plan_.masters)
         masters.push_back(master(m));
+    for (const QString &extra : extraNames_)
+        names.push_back(name(extra));
 
     std::vector<Pointer> top;
     top.push_back(list(0x32, QByteArray(), names));

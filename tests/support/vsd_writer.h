@@ -23,16 +23,74 @@ struct VsdFieldPlan {
     int format = -1;            // format number, or none
     QString picture;            // a format picture of the field's own, or none
     std::uint8_t areaUnit = 0;  // an area (value in square inches) in this unit's square
+    QString pictureName;        // a format picture the format cell keeps among the shape's names
 
-    static VsdFieldPlan text(const QString &s, int format = -1) { return {true, s, 0, 0, format}; }
-    static VsdFieldPlan number(double v, std::uint8_t cellType, int format) { return {false, {}, cellType, v, format}; }
+    static VsdFieldPlan text(const QString &s, int format = -1)
+    {
+        VsdFieldPlan plan;
+        plan.isString = true;
+        plan.string = s;
+        plan.cellType = 0;
+        plan.format = format;
+        return plan;
+    }
+    static VsdFieldPlan number(double v, std::uint8_t cellType, int format)
+    {
+        VsdFieldPlan plan;
+        plan.cellType = cellType;
+        plan.value = v;
+        plan.format = format;
+        return plan;
+    }
     static VsdFieldPlan pictured(double v, std::uint8_t cellType, const QString &picture)
     {
-        return {false, {}, cellType, v, -1, picture};
+        VsdFieldPlan plan = number(v, cellType, -1);
+        plan.picture = picture;
+        return plan;
+    }
+    static VsdFieldPlan namedPicture(double v, std::uint8_t cellType, const QString &picture)
+    {
+        VsdFieldPlan plan = number(v, cellType, -1);
+        plan.pictureName = picture;
+        return plan;
     }
     static VsdFieldPlan area(double squareInches, std::uint8_t unit, int format)
     {
-        return {false, {}, 0xe9, squareInches, format, {}, unit};
+        VsdFieldPlan plan = number(squareInches, 0xe9, format);
+        plan.areaUnit = unit;
+        return plan;
+    }
+};
+
+// A shape data row or user-defined cell as a binary drawing stores it: the
+// value with the cell type of its unit, the text cells by reference.
+struct VsdRowPlan {
+    QString name;                  // empty: left out of the name index (an instance's row of its master's)
+    std::uint8_t cellType = 0xe8;  // 0xe8 text, else a number in this unit (0x20 plain, 0x28 date, 0x46 mm, ...)
+    std::optional<QString> text;   // a text value; none: the master's
+    double number = 0;             // a number value in internal units (inches, days)
+    bool valueFormula = true;      // false: the value is Visio's "No Formula" (a number stored as 0)
+    bool textAsName = false;       // keep the text value in the shape's names instead of its formula
+    std::optional<QString> label;  // none: the master's (shape data only)
+    std::optional<QString> format; // none: the master's (shape data only)
+    std::uint16_t type = 0;        // the row type (shape data only)
+    bool invisible = false;        // (shape data only)
+    std::optional<QString> description, address, subAddress;  // a hyperlink's cells; none: the master's
+
+    static VsdRowPlan textRow(const QString &name, const QString &value)
+    {
+        VsdRowPlan r;
+        r.name = name;
+        r.text = value;
+        return r;
+    }
+    static VsdRowPlan numberRow(const QString &name, double value, std::uint8_t cellType = 0x20)
+    {
+        VsdRowPlan r;
+        r.name = name;
+        r.cellType = cellType;
+        r.number = value;
+        return r;
     }
 };
 
@@ -51,6 +109,17 @@ struct VsdShapePlan {
     bool group = false;
     std::vector<VsdShapePlan> members;
     std::vector<VsdFieldPlan> fields;
+    // The shape's name as shown and its universal name (the shown one when
+    // empty); no name when both are empty.
+    QString name;
+    QString nameU;
+    std::vector<VsdRowPlan> data;  // shape data rows
+    std::vector<VsdRowPlan> user;  // user-defined cells
+    std::vector<VsdRowPlan> links; // hyperlinks
+    // For a member of an instance of a group master: the master shape it
+    // shows, by its number in the master (1 the master's top shape, its
+    // members from 2 in order); -1: the master's first shape.
+    int masterShape = -1;
 
     static VsdShapePlan withText(const QString &t) { return VsdShapePlan(t); }
     static VsdShapePlan instanceOf(int master) { VsdShapePlan s; s.master = master; return s; }
@@ -74,7 +143,7 @@ struct VsdDocumentPlan {
     int version = 11;  // 11 (Visio 2000-2010) or 6
     bool compressed = false;
     std::vector<VsdPagePlan> pages;
-    std::vector<VsdShapePlan> masters;  // each master: this one shape
+    std::vector<VsdShapePlan> masters;  // each master: this one shape (and its members)
     // The order the document lists its pages in (indices into pages); empty
     // for the order of the pointers.
     std::vector<std::uint32_t> pageOrder;

@@ -1,0 +1,267 @@
+#include "drawing/vsdextras.h"
+
+#include "drawing/vsdtext.h"
+
+#include <QLocale>
+
+namespace velmora::drawing::vsd {
+
+namespace {
+
+// The value cell's type byte of a row that holds text.
+constexpr std::uint8_t kStringCell = 0xe8;
+constexpr std::uint8_t kStringCellWithUnit = 0xe7;
+constexpr std::uint8_t kBooleanCell = 0x61;
+// A text cell's reference: the text is the literal its formula block holds.
+constexpr std::int32_t kInFormula = -3;
+// The formula token of a string literal: a count, then the characters.
+constexpr std::uint8_t kStringToken = 0x60;
+// A formula block (as opposed to the other kinds of block a row may carry).
+constexpr std::uint8_t kFormulaBlock = 2;
+// The cells of a shape data row by index: value 0, prompt 1, label 2,
+// format 3, sort key 4, type 5, invisible 6.
+constexpr unsigned kTypeCell = 5;
+constexpr unsigned kInvisibleCell = 6;
+
+struct UnitCode {
+    std::uint8_t cellType;
+    const char16_t *name;
+};
+
+// Cell types of values and the unit names the XML formats store with them.
+constexpr UnitCode unitCodes[] = {
+    {36, u"AC"},  {37, u"HA"},  {40, u"DATE"}, {43, u"EW"},  {44, u"ED"},  {45, u"EH"},   {46, u"EM"},
+    {47, u"ES"},  {49, u"PT"},  {50, u"PT"},   {51, u"P"},   {65, u"IN"},  {66, u"FT"},   {67, u"F_I"},
+    {68, u"MI"},  {69, u"CM"},  {70, u"MM"},   {71, u"M"},   {72, u"KM"},  {73, u"IN_F"}, {74, u"MI"},
+    {75, u"YD"},  {76, u"NM"},  {80, u"DEG"},  {81, u"DEG"}, {82, u"DEG"}, {83, u"RAD"},
+    {kBooleanCell, u"BOOL"},
+};
+
+std::optional<QString> unitOf(std::uint8_t cellType)
+{
+    for (const UnitCode &code : unitCodes) {
+        if (code.cellType == cellType)
+            return QString::fromUtf16(code.name);
+    }
+    return std::nullopt;
+}
+
+// The sizes of a row record's parts in each layout.
+struct RowLayout {
+    std::size_t refSize;     // a reference to a text: 2 bytes in Visio 5, else 4
+    std::size_t fixedSize;   // the cells before the formula blocks
+    std::size_t lengthSize;  // a formula block's length
+};
+
+RowLayout rowLayout(Layout layout, Section section)
+{
+    const bool v5 = layout == Layout::V5;
+    switch (section) {
+    case Section::Data:
+        // A value (type byte, 8 bytes), the references of the prompt, label,
+        // format and sort key, then the row type, a flag and the invisible
+        // byte.
+        return {v5 ? 2u : 4u, v5 ? 26u : 36u, v5 ? 2u : 4u};
+    case Section::User:
+        // A value, the reference of the prompt and two bytes.
+        return {v5 ? 2u : 4u, v5 ? 13u : 15u, v5 ? 2u : 4u};
+    case Section::Links:
+        // The references of the description, address, sub-address, extra
+        // information and frame, then the hyperlink's flags and numbers
+        // (Visio 6 and later only).
+        return {4u, 46u, 4u};
+    }
+    return {};
+}
+
+std::int32_t readRef(Cursor &in, const RowLayout &rows)
+{
+    return rows.refSize == 2 ? std::int32_t(std::int16_t(in.u16())) : std::int32_t(in.u32());
+}
+
+// The string literals the row's formula blocks start with, by the index of
+// the cell they belong to.
+std::map<unsigned, QString> formulaTexts(QByteArrayView body, const RowLayout &rows, Layout layout,
+                                         std::map<unsigned, bool> &hasFormula)
+{
+    std::map<unsigned, QString> texts;
+    std::size_t at = rows.fixedSize;
+    const std::size_t header = rows.lengthSize + 2;
+    while (at + header <= std::size_t(body.size())) {
+        Cursor in(body, at);
+        const std::size_t length = rows.lengthSize == 2 ? in.u16() : in.u32();
+        if (length < header || length > std::size_t(body.size()) - at)
+            break;
+        const std::uint8_t kind = in.u8();
+        const unsigned index = in.u8();
+        if (kind == kFormulaBlock) {
+            hasFormula[index] = true;
+            if (length >= header + 2 && in.u8() == kStringToken) {
+                const std::size_t count = in.u8();
+                const std::size_t bytes = layout == Layout::V11 ? 2 * count : count;
+                if (header + 2 + bytes <= length && !texts.count(index)) {
+                    const QByteArrayView chars = body.sliced(qsizetype(in.pos()), qsizetype(bytes));
+                    texts[index] = layout == Layout::V11 ? decode16(chars) : decode8(chars, 0);
+                }
+            }
+        }
+        at += length;
+    }
+    return texts;
+}
+
+}  // namespace
+
+QString ShapeExtrasReader::name(std::uint32_t id) const
+{
+    const std::map<std::uint32_t, QString> &names = layout_ == Layout::V5 ? records_.v5Names : records_.names;
+    const auto found = names.find(id);
+    return found == names.end() ? QString() : found->second;
+}
+
+StoredRow ShapeExtrasReader::row(const ShapeRec &shape, const RowRec &rec, const RowNames &names, Section section)
+{
+    const bool dataRow = section == Section::Data;
+    StoredRow row;
+    // An instance's row without a name of its own is its master's row of
+    // the same record.
+    auto named = names.own.find(rec.record);
+    if (named == names.own.end() && names.master) {
+        named = names.master->find(rec.record);
+        if (named == names.master->end())
+            named = names.own.end();
+    }
+    if (named != names.own.end()) {
+        row.name = name(named->second.universal);
+        if (row.name.isEmpty())
+            row.name = name(named->second.local);
+    }
+    if (row.name.isEmpty())
+        row.name = QStringLiteral("Row_%1").arg(rec.record);
+    budget_.addRow();
+    budget_.addText(row.name);
+
+    const RowLayout rows = rowLayout(layout_, section);
+    if (std::size_t(rec.body.size()) < rows.fixedSize)
+        return row;  // a row too short to hold its cells: only its name
+    std::map<unsigned, bool> hasFormula;
+    const std::map<unsigned, QString> literals = formulaTexts(rec.body, rows, layout_, hasFormula);
+    // A text cell refers to one of the shape's names, to the literal of its
+    // formula, or (-2 and others) to nothing of its own: then it inherits.
+    auto text = [&](std::int32_t ref, unsigned index) -> std::optional<QString> {
+        if (ref == kInFormula) {
+            const auto literal = literals.find(index);
+            return literal == literals.end() ? QString() : literal->second;
+        }
+        if (ref < 0)
+            return std::nullopt;
+        const auto found = shape.names.find(std::uint32_t(ref));
+        if (found == shape.names.end())
+            return std::nullopt;
+        return layout_ == Layout::V11 ? decode16(found->second) : decode8(found->second, 0);
+    };
+
+    Cursor in(rec.body);
+    if (section == Section::Links) {
+        for (std::optional<QString> *cell : {&row.description, &row.address, &row.subAddress}) {
+            *cell = text(readRef(in, rows), unsigned(cell - &row.description));
+            if (*cell)
+                budget_.addText(**cell);
+        }
+        return row;
+    }
+    const std::uint8_t cellType = in.u8();
+    if (cellType == kStringCell || cellType == kStringCellWithUnit) {
+        row.value = text(readRef(in, rows), 0);
+        row.unit = QStringLiteral("STR");
+        in.seek(9);
+    } else {
+        const double number = in.f64();
+        row.unit = unitOf(cellType);
+        // A shape data value without a formula stores 0 for none; Visio
+        // shows it empty.
+        if (dataRow && number == 0 && !hasFormula.count(0))
+            row.value = QString();
+        else
+            row.value = QString::number(number, 'g', QLocale::FloatingPointShortest);
+    }
+    if (dataRow) {
+        std::optional<QString> *cells[] = {nullptr, &row.label, &row.format, nullptr};  // prompt, sort key unused
+        for (unsigned i = 0; i < 4; ++i) {
+            const std::int32_t ref = readRef(in, rows);
+            if (cells[i])
+                *cells[i] = text(ref, i + 1);
+        }
+        // An instance's row stores the type and visibility it shows; they
+        // are its own only where it has a formula for them.
+        const bool instance = shape.masterPage != kNone;
+        const std::uint16_t type = in.u16();
+        const bool invisible = in.u8() != 0;
+        if (!instance || hasFormula.count(kTypeCell))
+            row.type = QString::number(type);
+        if (!instance || hasFormula.count(kInvisibleCell))
+            row.invisible = invisible ? QStringLiteral("1") : QStringLiteral("0");
+    }
+    for (const std::optional<QString> *cell : {&row.value, &row.label, &row.format}) {
+        if (*cell)
+            budget_.addText(**cell);
+    }
+    return row;
+}
+
+ShapeExtras ShapeExtrasReader::own(const ShapeRec &shape, const ShapeRec *parent)
+{
+    ShapeExtras extras;
+    if (options_.names && parent && parent->extras) {
+        const auto named = parent->extras->memberNames.find(shape.id);
+        if (named != parent->extras->memberNames.end()) {
+            QString shown = name(named->second.local);
+            if (shown.isEmpty())
+                shown = name(named->second.universal);
+            if (!shown.isEmpty())
+                extras.name = shown;
+        }
+    }
+    if (!shape.extras)
+        return extras;
+    const ExtraRecs &recs = *shape.extras;
+    const ShapeRec *master = masterShapeOf(records_, shape);
+    const ExtraRecs *inherited = master && master != &shape ? master->extras.get() : nullptr;
+    if (options_.data) {
+        const RowNames names{recs.dataNames, inherited ? &inherited->dataNames : nullptr};
+        for (const RowRec &rec : recs.data)
+            extras.data.push_back(row(shape, rec, names, Section::Data));
+    }
+    if (options_.user) {
+        const RowNames names{recs.userNames, inherited ? &inherited->userNames : nullptr};
+        for (const RowRec &rec : recs.user)
+            extras.user.push_back(row(shape, rec, names, Section::User));
+    }
+    // Where Visio 5 keeps a hyperlink's cells is not known: none read there.
+    if (options_.links && layout_ != Layout::V5) {
+        const RowNames names{recs.linkNames, inherited ? &inherited->linkNames : nullptr};
+        for (const RowRec &rec : recs.links)
+            extras.links.push_back(row(shape, rec, names, Section::Links));
+    }
+    return extras;
+}
+
+const ShapeExtras *ShapeExtrasReader::inherited(const ShapeRec &shape)
+{
+    const Container *master = nullptr;
+    const ShapeRec *source = masterShapeOf(records_, shape, &master);
+    if (!source || source == &shape)
+        return nullptr;
+    const auto cached = masters_.find(source);
+    if (cached != masters_.end())
+        return &cached->second;
+    const ShapeRec *parent = &master->sheet;
+    if (source->parent != 0) {
+        const auto group = master->byId.find(source->parent);
+        if (group != master->byId.end())
+            parent = &master->shapes[group->second];
+    }
+    return &masters_.emplace(source, own(*source, parent)).first->second;
+}
+
+}  // namespace velmora::drawing::vsd

@@ -1,0 +1,54 @@
+// A binary drawing's shape names, shape data rows, user-defined cells and
+// hyperlinks, read only when the read options ask: the rows as their records
+// store them (a value with its unit, string cells by reference into the
+// shape's names or as the text of their formula), named through the
+// section's name index, and turned into the rows the XML-based readers give
+// (shapedata.h), so that master inheritance and the displayed values follow
+// the same rules.
+#pragma once
+
+#include "drawing/shapedata.h"
+#include "drawing/vsdrecords.h"
+
+#include <map>
+
+namespace velmora::drawing::vsd {
+
+// The sections whose rows are read.
+enum class Section { Data, User, Links };
+
+class ShapeExtrasReader {
+public:
+    ShapeExtrasReader(const Records &records, Layout layout, const ReadOptions &options)
+        : records_(records), layout_(layout), options_(options)
+    {
+    }
+
+    // The shape's own name and rows; `parent` is the sheet or group whose
+    // list holds the shape (its name index names the shape).
+    ShapeExtras own(const ShapeRec &shape, const ShapeRec *parent);
+
+    // The name and rows of the master shape `shape` is an instance of, or
+    // null when it is none; read once per master shape.
+    const ShapeExtras *inherited(const ShapeRec &shape);
+
+    RowBudget &budget() { return budget_; }
+
+private:
+    // A section's row names, and those of the master shape's section.
+    struct RowNames {
+        const std::map<std::uint32_t, NameRef> &own;
+        const std::map<std::uint32_t, NameRef> *master;
+    };
+
+    StoredRow row(const ShapeRec &shape, const RowRec &rec, const RowNames &names, Section section);
+    QString name(std::uint32_t id) const;
+
+    const Records &records_;
+    Layout layout_;
+    const ReadOptions &options_;
+    RowBudget budget_;
+    std::map<const ShapeRec *, ShapeExtras> masters_;
+};
+
+}  // namespace velmora::drawing::vsd
