@@ -6,6 +6,8 @@
 #include "drawing/shapetext.h"
 
 #include <QDateTime>
+#include <QHash>
+#include <QLocale>
 
 #include <algorithm>
 #include <string_view>
@@ -137,11 +139,16 @@ constexpr UnitName unitNames[] = {
 
 std::optional<DisplayUnit> unitByName(const QString &name)
 {
-    for (const UnitName &entry : unitNames) {
-        if (name == QStringView(entry.name))
-            return entry.unit;
-    }
-    return std::nullopt;
+    static const QHash<QString, DisplayUnit> byName = [] {
+        QHash<QString, DisplayUnit> table;
+        for (const UnitName &entry : unitNames)
+            table.insert(QString::fromUtf16(entry.name), entry.unit);
+        return table;
+    }();
+    if (name.isEmpty())
+        return std::nullopt;
+    const auto found = byName.constFind(name);
+    return found == byName.cend() ? std::nullopt : std::optional<DisplayUnit>(*found);
 }
 
 // A date stored as text (2024-03-05T14:30:00) in days since 30 December
@@ -171,9 +178,9 @@ Kind kindOf(const StoredRow &row, bool dataRow, const QString &unit)
             return Kind::Text;
         }
     }
-    if (unit == u"STR")
+    if (unit == QLatin1String("STR"))
         return Kind::Text;
-    if (unit == u"BOOL")
+    if (unit == QLatin1String("BOOL"))
         return Kind::Boolean;
     return Kind::Number;
 }
@@ -213,8 +220,12 @@ void mergeRows(const std::vector<StoredRow> &own, const std::vector<StoredRow> *
             if (row.*field)
                 (*same).*field = row.*field;
         }
-        if (row.value)
+        if (row.value) {
             same->unit = row.unit;  // a value comes with its own unit
+            same->number = row.number;
+        }
+        if (row.value || row.format || row.type)
+            same->shown.reset();
     }
 }
 
@@ -280,23 +291,26 @@ bool readShapeSection(XmlScanner &xml, const XmlElement &child, const ReadOption
     return true;
 }
 
-QString displayValue(const StoredRow &row, bool dataRow)
+static QString computeDisplayValue(const StoredRow &row, bool dataRow)
 {
-    const QString value = row.value.value_or(QString());
-    const QString unit = row.unit.value_or(QString());
-    if (value.isEmpty())
+    static const QString none;
+    const QString &value = row.value ? *row.value : none;
+    const QString &unit = row.unit ? *row.unit : none;
+    if (value.isEmpty() && !row.number)
         return value;  // an empty cell shows nothing, whatever its type
     switch (kindOf(row, dataRow, unit)) {
     case Kind::Text:
-        return value;
+        return row.number ? QString::number(*row.number, 'g', QLocale::FloatingPointShortest) : value;
     case Kind::Boolean:
+        if (row.number)
+            return *row.number != 0 ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
         return isTrueText(value) ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
     case Kind::Number:
         break;
     }
     const DisplayUnit display = displayUnitOf(row, dataRow, unit);
-    bool ok = false;
-    double number = value.toDouble(&ok);
+    bool ok = row.number.has_value();
+    double number = ok ? *row.number : value.toDouble(&ok);
     if (!ok && display == DisplayUnit::Date) {
         const std::optional<double> date = storedDate(value);
         ok = date.has_value();
@@ -304,11 +318,26 @@ QString displayValue(const StoredRow &row, bool dataRow)
     }
     if (!ok)
         return value;  // a number that is not one (an error, a formula's text): as stored
-    return formatPictureValue(row.format.value_or(QString()), number, display);
+    return formatPictureValue(row.format ? QStringView(*row.format) : QStringView(), number, display);
+}
+
+QString displayValue(const StoredRow &row, bool dataRow)
+{
+    if (!row.shown)
+        row.shown = computeDisplayValue(row, dataRow);
+    return *row.shown;
 }
 
 void applyExtras(const ShapeExtras &own, const ShapeExtras *inherited, Shape &shape)
 {
+    // Worked out once on the master's rows, then copied along with them.
+    if (inherited) {
+        for (const StoredRow &row : inherited->data)
+            displayValue(row, true);
+        for (const StoredRow &row : inherited->user)
+            displayValue(row, false);
+    }
+
     if (own.name)
         shape.name = *own.name;
     else if (inherited && inherited->name)
