@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <thread>
 
 namespace velmora::drawing {
 namespace {
@@ -299,6 +300,102 @@ TEST(ZipPackage, PartsTheReaderDoesNotNeedAreSkipped)
     const ReadResult result = readDrawingData(testing::writeZip(parts));
     ASSERT_TRUE(result.ok()) << result.message.toStdString();
     EXPECT_EQ(result.drawing.pages[1].shapes.at(0).text, QStringLiteral("hello"));
+}
+
+// Content of every size class an entry comes in, from none to several
+// deflate blocks, some of it barely compressible.
+QByteArray sampleContent(std::size_t size)
+{
+    QByteArray content(qsizetype(size), Qt::Uninitialized);
+    std::uint32_t state = 12345;
+    for (char &c : content) {
+        state = state * 1103515245u + 12345u;
+        c = (state >> 24) % 3 == 0 ? char(state >> 16) : 'a' + char(state % 7);
+    }
+    return content;
+}
+
+// One entry, read back through the archive alone: its content, or the
+// message of the error it raised.
+QString readSingleEntry(const ZipPart &entry)
+{
+    const QByteArray bytes = testing::writeZip({entry});
+    try {
+        ZipArchive archive(bytes);
+        return QString::fromLatin1(archive.read(archive.entries().at(0)).toHex());
+    } catch (const ReadError &e) {
+        return e.message();
+    }
+}
+
+TEST(ZipArchive, DeflatedEntriesOfEverySizeReadBackExactly)
+{
+    for (const std::size_t size : {0u, 1u, 2u, 1000u, 65535u, 65536u, 300'000u}) {
+        SCOPED_TRACE(size);
+        const QByteArray content = sampleContent(size);
+        EXPECT_EQ(readSingleEntry({QStringLiteral("part.xml"), content, Compression::Deflated, {}, {}, {}}),
+                  QString::fromLatin1(content.toHex()));
+    }
+}
+
+// Each fault of a deflated entry is named for what it is, whatever reads
+// the compressed bytes.
+TEST(ZipArchive, InflationFaultsAreNamedForWhatTheyAre)
+{
+    const QString name = QStringLiteral("visio/pages/page1.xml");
+    const QByteArray content = sampleContent(20'000);
+    const testing::DeflatedStream stream = testing::deflateRepeated(content, "y", 5000, "");
+    const auto withStream = [&](const std::function<void(ZipPart &)> &change) {
+        ZipPart entry = testing::repeatedPart(name, stream);
+        change(entry);
+        return entry;
+    };
+    const struct {
+        const char *what;
+        ZipPart entry;
+        const char *message;
+    } cases[] = {
+        {"recorded size one short", withStream([&](ZipPart &e) { e.recordedSize = stream.size - 1; }),
+         " inflates to more than its recorded size"},
+        {"recorded size one over", withStream([&](ZipPart &e) { e.recordedSize = stream.size + 1; }),
+         " is damaged (inflated size differs from the recorded size)"},
+        {"recorded size beyond what the bytes can hold",
+         withStream([&](ZipPart &e) { e.recordedSize = std::uint64_t(e.deflatedData->size()) * 2000; }),
+         " is damaged (inflated size differs from the recorded size)"},
+        {"compressed data cut short", withStream([&](ZipPart &e) { e.deflatedData->chop(e.deflatedData->size() / 3); }),
+         " is truncated (the compressed data ends early)"},
+        {"a block of the reserved type", withStream([&](ZipPart &e) { (*e.deflatedData)[0] = char(0x07); }),
+         " is damaged (invalid compressed data)"},
+        {"wrong CRC-32", withStream([&](ZipPart &e) { e.recordedCrc = stream.crc ^ 1u; }),
+         " fails its checksum (CRC-32)"},
+        {"beyond the part cap", withStream([&](ZipPart &e) { e.recordedSize = limits::maxInflatedPartSize + 1; }),
+         " is larger than 128 MB once inflated"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(readSingleEntry(c.entry), QStringLiteral("the part ") + name + QString::fromUtf8(c.message));
+    }
+}
+
+// Threads inflate their entries side by side, each with its own state.
+TEST(ZipArchive, ThreadsInflateSideBySide)
+{
+    std::vector<QByteArray> contents;
+    for (std::size_t i = 0; i < 4; ++i)
+        contents.push_back(sampleContent(50'000 + 7000 * i));
+    std::vector<QString> results(contents.size() * 2);
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < results.size(); ++t) {
+        threads.emplace_back([&, t] {
+            const QByteArray &content = contents[t % contents.size()];
+            for (int round = 0; round < 20; ++round)
+                results[t] = readSingleEntry({QStringLiteral("part.xml"), content, Compression::Deflated, {}, {}, {}});
+        });
+    }
+    for (std::thread &thread : threads)
+        thread.join();
+    for (std::size_t t = 0; t < results.size(); ++t)
+        EXPECT_EQ(results[t], QString::fromLatin1(contents[t % contents.size()].toHex())) << t;
 }
 
 }  // namespace
