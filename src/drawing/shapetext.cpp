@@ -46,15 +46,39 @@ StoredShape shapeHeader(const XmlScanner &xml, const XmlElement &element, bool w
     return shape;
 }
 
+// The masters by ID, remembering the last one asked for: a page's shapes
+// mostly come from a few masters, one after another.
+class MasterFinder {
+public:
+    explicit MasterFinder(const MasterIndex &masters) : masters_(masters) {}
+
+    const MasterShapes *find(const QString &id)
+    {
+        if (!asked_ || id != lastId_) {
+            const auto master = masters_.constFind(id);
+            last_ = master == masters_.cend() ? nullptr : &*master;
+            lastId_ = id;
+            asked_ = true;
+        }
+        return last_;
+    }
+
+private:
+    const MasterIndex &masters_;
+    bool asked_ = false;
+    QString lastId_;
+    const MasterShapes *last_ = nullptr;
+};
+
 // The master shape `shape` stands for: its master, and that shape's ID;
 // no master when it stands for none.
 std::pair<const MasterShapes *, QString> masterShapeOf(const StoredShape &shape, const QString &masterId,
-                                                       const MasterIndex &masters)
+                                                       MasterFinder &masters)
 {
     if (masterId.isEmpty())
         return {};
-    const auto master = masters.constFind(masterId);
-    if (master == masters.cend())
+    const MasterShapes *master = masters.find(masterId);
+    if (!master)
         return {};
     QString masterShapeId = shape.masterShape;
     if (masterShapeId.isEmpty()) {
@@ -64,10 +88,10 @@ std::pair<const MasterShapes *, QString> masterShapeOf(const StoredShape &shape,
             return {};
         masterShapeId = master->firstTopLevelId;
     }
-    return {&*master, masterShapeId};
+    return {master, masterShapeId};
 }
 
-std::optional<QString> inheritedText(const StoredShape &shape, const QString &masterId, const MasterIndex &masters)
+std::optional<QString> inheritedText(const StoredShape &shape, const QString &masterId, MasterFinder &masters)
 {
     const auto [master, masterShapeId] = masterShapeOf(shape, masterId, masters);
     if (!master)
@@ -77,7 +101,7 @@ std::optional<QString> inheritedText(const StoredShape &shape, const QString &ma
 }
 
 // The shape's name and rows over those of its master shape.
-void applyInheritedExtras(const StoredShape &stored, const QString &masterId, const MasterIndex &masters, Shape &shape)
+void applyInheritedExtras(const StoredShape &stored, const QString &masterId, MasterFinder &masters, Shape &shape)
 {
     const auto [master, masterShapeId] = masterShapeOf(stored, masterId, masters);
     const ShapeExtras *inherited = nullptr;
@@ -157,11 +181,15 @@ struct MasterShapeList {
     void members(StoredShape &, const XmlElement &shapes, int depth) { walkShapeList(xml, shapes, depth, budget, *this); }
     void close(StoredShape shape)
     {
-        if (master.textById.contains(shape.id))
+        // One look-up finds the ID's slot or makes it: the first shape of
+        // an ID wins.
+        const qsizetype known = master.textById.size();
+        std::optional<QString> &text = master.textById[shape.id];
+        if (master.textById.size() == known)
             return;
+        text = std::move(shape.text);
         if (!shape.extras.empty())
             master.extrasById.insert(shape.id, std::move(shape.extras));
-        master.textById.insert(shape.id, std::move(shape.text));
     }
 };
 
@@ -170,7 +198,7 @@ struct MasterShapeList {
 struct PageShapeList {
     XmlScanner &xml;
     ShapeBudget &budget;
-    const MasterIndex &masters;
+    MasterFinder &masters;
     const ReadOptions &options;
     const QString &contextMaster;  // the master of the enclosing instance
     std::vector<Shape> &out;
@@ -267,7 +295,8 @@ std::vector<Shape> readShapes(XmlScanner &xml, const XmlElement &shapes, const M
 {
     std::vector<Shape> out;
     const QString noMaster;
-    PageShapeList list{xml, budget, masters, options, noMaster, out};
+    MasterFinder finder(masters);
+    PageShapeList list{xml, budget, finder, options, noMaster, out};
     walkShapeList(xml, shapes, 0, budget, list);
     return out;
 }

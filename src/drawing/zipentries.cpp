@@ -195,6 +195,7 @@ ZipArchive::ZipArchive(QByteArrayView data) : data_(data)
         damaged(QStringLiteral("the ZIP package's central directory is damaged"));
 
     entries_.reserve(std::size_t(count));
+    byName_.reserve(std::size_t(count));
     std::uint64_t at = directoryOffset;
     const std::uint64_t directoryEnd = directoryOffset + directorySize;
     for (std::uint64_t i = 0; i < count; ++i) {
@@ -218,18 +219,19 @@ ZipArchive::ZipArchive(QByteArrayView data) : data_(data)
         readZip64Extra(in, at + centralHeaderSize + nameLength, at + centralHeaderSize + nameLength + extraLength,
                        entry, entry.size == 0xffffffff, entry.compressedSize == 0xffffffff,
                        entry.localHeaderOffset == 0xffffffff);
-        const QString key = entry.name.toLower();
-        if (!byName_.contains(key))
-            byName_.insert(key, entries_.size());
+        byName_.emplace_back(entry.name.toLower(), entries_.size());
         entries_.push_back(std::move(entry));
         at = next;
     }
+    std::sort(byName_.begin(), byName_.end());
 }
 
 const ZipEntry *ZipArchive::find(const QString &name) const
 {
-    const auto it = byName_.constFind(name.toLower());
-    return it == byName_.cend() ? nullptr : &entries_[*it];
+    const QString key = name.toLower();
+    const auto it = std::lower_bound(byName_.begin(), byName_.end(), key,
+                                     [](const auto &indexed, const QString &wanted) { return indexed.first < wanted; });
+    return it == byName_.end() || it->first != key ? nullptr : &entries_[it->second];
 }
 
 QByteArrayView ZipArchive::rawData(const ZipEntry &entry) const

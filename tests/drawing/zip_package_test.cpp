@@ -377,6 +377,37 @@ TEST(ZipArchive, InflationFaultsAreNamedForWhatTheyAre)
     }
 }
 
+// Entries are found by name whatever its letter case; of two entries whose
+// names differ only in case, the first one stored is the one found.
+TEST(ZipArchive, FindsEntriesByNameRegardlessOfCase)
+{
+    const auto stored = [](const char *name, const char *content) {
+        return ZipPart{QString::fromUtf8(name), content, Compression::Stored, {}, {}, {}};
+    };
+    const QByteArray bytes = testing::writeZip({stored("b.xml", "b"), stored("Visio/Pages/Page1.xml", "first"),
+                                                stored("visio/pages/page1.XML", "second"), stored("a.xml", "a"),
+                                                stored("visio/Ärger.xml", "umlaut")});
+    ZipArchive archive(bytes);
+    const struct {
+        const char *name;
+        const char *content;  // null: not found
+    } cases[] = {
+        {"visio/pages/page1.xml", "first"}, {"VISIO/PAGES/PAGE1.XML", "first"}, {"A.xml", "a"},
+        {"b.xml", "b"},  {"visio/ärger.xml", "umlaut"}, {"visio/pages/page2.xml", nullptr},
+        {"", nullptr},   {"c.xml", nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const ZipEntry *entry = archive.find(QString::fromUtf8(c.name));
+        if (!c.content) {
+            EXPECT_EQ(entry, nullptr);
+            continue;
+        }
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(archive.read(*entry), QByteArray(c.content));
+    }
+}
+
 // Threads inflate their entries side by side, each with its own state.
 TEST(ZipArchive, ThreadsInflateSideBySide)
 {
