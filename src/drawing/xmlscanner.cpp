@@ -148,6 +148,55 @@ const char *findPlainTagEnd(const char *p, const char *end)
     return nullptr;
 }
 
+// A start tag whose name begins at `q` read in one pass over the same
+// blocks: the name's end and the '>' that ends the tag, as findNameEnd and
+// findPlainTagEnd would give them. False when those must decide: a name
+// that runs past the first sixteen bytes or meets a control byte, a tag
+// that is not plain, or the end of the XML near.
+bool findPlainStartTag(const char *q, const char *end, const char *&nameEnd, const char *&greater)
+{
+#if defined(__SSE2__)
+    if (end - q < 16)
+        return false;
+    __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(q));
+    const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(block, _mm_set1_epi8(0x20)), block);
+    const __m128i marks = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('/')),
+                                                    _mm_cmpeq_epi8(block, _mm_set1_epi8('>'))),
+                                       _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('=')),
+                                                    _mm_cmpeq_epi8(block, _mm_set1_epi8('<'))));
+    const unsigned ends = unsigned(_mm_movemask_epi8(_mm_or_si128(low, marks)));
+    if (ends == 0)
+        return false;
+    const unsigned at = unsigned(__builtin_ctz(ends));
+    if (at == 0 || !isNameEnd(q[at]))
+        return false;
+    nameEnd = q + at;
+    TagBytes bytes;
+    unsigned from = 0xffffu << at;  // the bytes from the name's end on
+    for (const char *p = q;;) {
+        const unsigned greaters = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8('>')))) & from;
+        const unsigned keep = (greaters != 0 ? (greaters & (0u - greaters)) - 1 : 0xffffu) & from;
+        bytes.add(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8('\'')))) & keep,
+                  unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8('"')))) & keep,
+                  unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8('<')))) & keep);
+        if (greaters != 0) {
+            greater = p + __builtin_ctz(greaters);
+            return bytes.simple();
+        }
+        if (bytes.less != 0)
+            return false;
+        p += 16;
+        if (end - p < 16)
+            return false;
+        block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        from = 0xffffu;
+    }
+#else
+    (void)q, (void)end, (void)nameEnd, (void)greater;
+    return false;
+#endif
+}
+
 // The next '<' at or after `p`: markup mostly follows markup directly, so
 // that case costs no call.
 const char *findMarkup(const char *p, const char *end)
@@ -272,8 +321,7 @@ XmlScanner::Markup XmlScanner::readMarkup(XmlElement &element, std::string_view 
         fail("the XML ends early");
     if (*q == '/') {
         const char *nameStart = ++q;
-        while (q < end_ && !isNameEnd(*q))
-            ++q;
+        q = findNameEnd(q, end_);
         endName = std::string_view(nameStart, std::size_t(q - nameStart));
         while (q < end_ && isSpace(*q))
             ++q;
@@ -307,19 +355,26 @@ XmlScanner::Markup XmlScanner::readMarkup(XmlElement &element, std::string_view 
         fail("a declaration inside an element");
     }
     const char *nameStart = q;
+    // The common case in one step: the first '>' ends the tag when what
+    // comes before it holds no '<' and quotes of one kind only, paired.
+    const auto plainTag = [&](const char *nameEnd, const char *greater) {
+        element.name = std::string_view(nameStart, std::size_t(nameEnd - nameStart));
+        element.empty = greater > nameEnd && greater[-1] == '/';
+        element.attributes = std::string_view(nameEnd, std::size_t(greater - nameEnd - (element.empty ? 1 : 0)));
+        p_ = greater + 1;
+        return Markup::StartTag;
+    };
+    const char *nameEnd = nullptr;
+    const char *greater = nullptr;
+    if (findPlainStartTag(q, end_, nameEnd, greater))
+        return plainTag(nameEnd, greater);
     q = findNameEnd(q, end_);
     if (q == nameStart)
         fail("a tag without a name");
     element.name = std::string_view(nameStart, std::size_t(q - nameStart));
     const char *attributesStart = q;
-    // The common case in one step: the first '>' ends the tag when what
-    // comes before it holds no '<' and quotes of one kind only, paired.
-    if (const char *greater = findPlainTagEnd(q, end_)) {
-        element.empty = greater > q && greater[-1] == '/';
-        element.attributes = std::string_view(q, std::size_t(greater - q - (element.empty ? 1 : 0)));
-        p_ = greater + 1;
-        return Markup::StartTag;
-    }
+    if (const char *plainEnd = findPlainTagEnd(q, end_))
+        return plainTag(q, plainEnd);
     // The careful reading, quote by quote, for tags with '>' or the other
     // kind of quote inside their values, and for broken ones.
     for (;;) {
