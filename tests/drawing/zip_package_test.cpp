@@ -291,6 +291,57 @@ TEST(ZipPackage, PartNamesAndTargetsAreResolvedLikeAPackage)
     EXPECT_EQ(result.drawing.pages.size(), 2u);
 }
 
+// Every form a relationship target takes leads to the same part: relative
+// or absolute, with "." and ".." and empty segments, percent-encoded, in
+// another letter case.
+TEST(ZipPackage, RelationshipTargetsOfEveryFormLeadToTheirPart)
+{
+    const char *targets[] = {"page2.xml",      "./page2.xml",          "../pages/page2.xml", "/visio/pages/page2.xml",
+                             "%70age2.xml",    ".//page2.xml",         "sub/../page2.xml",   "PAGE2.xml",
+                             "../../visio/pages/page2.xml", "/visio//pages/./page2.xml"};
+    for (const char *target : targets) {
+        SCOPED_TRACE(target);
+        Parts parts = testing::vsdxParts(sampleDrawing());
+        part(parts, QStringLiteral("visio/pages/_rels/pages.xml.rels"))
+            .content.replace("Target='page2.xml'", QByteArray("Target='") + target + "'");
+        const ReadResult result = readDrawingData(testing::writeZip(parts));
+        ASSERT_TRUE(result.ok()) << result.message.toStdString();
+        ASSERT_EQ(result.drawing.pages.size(), 2u);
+        EXPECT_EQ(result.drawing.pages[1].shapes.at(0).text, QStringLiteral("hello"));
+    }
+}
+
+// A relationship's attributes count once each, the first of a name; of two
+// relationships with one ID, a list part follows the last; one whose
+// target is external is left out.
+TEST(ZipPackage, RelationshipsTakeTheFirstAttributeAndTheLastOfAnId)
+{
+    const QString rels = QStringLiteral("visio/pages/_rels/pages.xml.rels");
+    const struct {
+        const char *what;
+        const char *from;
+        const char *to;
+        bool reads;
+    } cases[] = {
+        {"a second Target is ignored", "Target='page2.xml'", "Target='page2.xml' Target='gone.xml'", true},
+        {"the first Target counts", "Target='page2.xml'", "Target='gone.xml' Target='page2.xml'", false},
+        {"the last relationship of an ID counts", "<Relationship Id='rId2'",
+         "<Relationship Id='rId2' Type='x' Target='gone.xml'/><Relationship Id='rId2'", true},
+        {"an earlier one does not", "Target='page2.xml'/>", "Target='page2.xml'/><Relationship Id='rId2' Type='x' Target='gone.xml'/>",
+         false},
+        {"an external target is no part", "Target='page2.xml'", "Target='page2.xml' TargetMode='External'", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        Parts parts = testing::vsdxParts(sampleDrawing());
+        QByteArray &content = part(parts, rels).content;
+        ASSERT_TRUE(content.contains(c.from));
+        content.replace(c.from, c.to);
+        const ReadResult result = readDrawingData(testing::writeZip(parts));
+        EXPECT_EQ(result.ok(), c.reads) << result.message.toStdString();
+    }
+}
+
 TEST(ZipPackage, PartsTheReaderDoesNotNeedAreSkipped)
 {
     Parts parts = testing::vsdxParts(sampleDrawing());
