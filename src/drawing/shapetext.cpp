@@ -63,11 +63,28 @@ public:
         return last_;
     }
 
+    // The stored text of the master's shape with that ID; null when the
+    // master has no such shape. Instances of one master shape often follow
+    // each other too.
+    const std::optional<QString> *text(const MasterShapes &master, const QString &shapeId)
+    {
+        if (&master != textMaster_ || shapeId != textShapeId_) {
+            const auto found = master.textById.constFind(shapeId);
+            text_ = found == master.textById.cend() ? nullptr : &*found;
+            textMaster_ = &master;
+            textShapeId_ = shapeId;
+        }
+        return text_;
+    }
+
 private:
     const MasterIndex &masters_;
     bool asked_ = false;
     QString lastId_;
     const MasterShapes *last_ = nullptr;
+    const MasterShapes *textMaster_ = nullptr;
+    QString textShapeId_;
+    const std::optional<QString> *text_ = nullptr;
 };
 
 // The master shape `shape` stands for: its master, and that shape's ID;
@@ -96,8 +113,8 @@ std::optional<QString> inheritedText(const StoredShape &shape, const QString &ma
     const auto [master, masterShapeId] = masterShapeOf(shape, masterId, masters);
     if (!master)
         return std::nullopt;
-    const auto text = master->textById.constFind(masterShapeId);
-    return text == master->textById.cend() ? std::nullopt : *text;
+    const std::optional<QString> *text = masters.text(*master, masterShapeId);
+    return text ? *text : std::nullopt;
 }
 
 // The shape's name and rows over those of its master shape.
