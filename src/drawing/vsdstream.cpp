@@ -56,7 +56,9 @@ QByteArray inflate(QByteArrayView packed, std::uint64_t maxSize)
 {
     // A flag byte announces eight items, lowest bit first: a set bit is a
     // literal byte, a clear bit a two-byte reference into a 4096-byte window
-    // (12 bits of position, 4 bits of length minus 3).
+    // (12 bits of position, 4 bits of length minus 3). The window is the
+    // last 4096 bytes of the output, zeros before its start, so a reference
+    // copies from a distance back in the output itself.
     QByteArray out;
     out.resize(qsizetype(std::min<std::uint64_t>(maxSize, std::uint64_t(packed.size()) * 2 + 64)));
     char *o = out.data();
@@ -69,35 +71,55 @@ QByteArray inflate(QByteArrayView packed, std::uint64_t maxSize)
         out.resize(qsizetype(std::min<std::uint64_t>(maxSize, std::max<std::uint64_t>(out.size() * 2ull, n + extra))));
         o = out.data();
     };
-    unsigned char window[4096] = {};
-    unsigned pos = 0;
+    constexpr unsigned maxLength = 18;
     const auto *in = reinterpret_cast<const unsigned char *>(packed.data());
     const std::size_t size = packed.size();
     std::size_t at = 0;
     while (at < size) {
         const unsigned flags = in[at++];
+        // Room for all eight items at their longest spares the check item
+        // by item, and lets a copy write past its end (later items
+        // overwrite those bytes; the last are cut off).
+        const bool roomy = n + 8 * maxLength <= std::size_t(out.size());
+        if (roomy && flags == 0xff && at + 8 <= size) {
+            std::memcpy(o + n, in + at, 8);
+            n += 8;
+            at += 8;
+            continue;
+        }
         for (unsigned bit = 0; bit < 8 && at < size; ++bit) {
             if (flags & (1u << bit)) {
-                room(1);
-                window[pos & 4095] = in[at];
+                if (!roomy)
+                    room(1);
                 o[n++] = char(in[at++]);
-                ++pos;
-            } else {
-                if (at + 2 > size)
-                    break;
-                const unsigned lo = in[at], hi = in[at + 1];
-                at += 2;
-                const unsigned length = (hi & 15) + 3;
-                unsigned from = ((hi & 0xF0) << 4) | lo;
-                from = from > 4078 ? from - 4078 : from + 18;
-                room(length);
-                for (unsigned j = 0; j < length; ++j) {
-                    const unsigned char c = window[(from + j) & 4095];
-                    window[(pos + j) & 4095] = c;
-                    o[n++] = char(c);
-                }
-                pos += length;
+                continue;
             }
+            if (at + 2 > size)
+                break;
+            const unsigned lo = in[at], hi = in[at + 1];
+            at += 2;
+            const unsigned length = (hi & 15) + 3;
+            unsigned from = ((hi & 0xF0) << 4) | lo;
+            from = from > 4078 ? from - 4078 : from + 18;
+            if (!roomy)
+                room(length);
+            // The window position of output byte n is n modulo 4096; the
+            // position itself holds the byte 4096 back.
+            const std::size_t distance = ((n - from) & 4095) == 0 ? 4096 : (n - from) & 4095;
+            char *to = o + n;
+            if (n >= distance) {
+                const char *source = to - distance;
+                if (roomy && distance >= maxLength) {
+                    std::memcpy(to, source, maxLength);
+                } else {
+                    for (unsigned j = 0; j < length; ++j)
+                        to[j] = source[j];  // overlapping: the bytes just copied repeat
+                }
+            } else {
+                for (unsigned j = 0; j < length; ++j)
+                    to[j] = n + j >= distance ? o[n + j - distance] : '\0';
+            }
+            n += length;
         }
     }
     out.resize(qsizetype(n));
