@@ -72,54 +72,67 @@ QByteArray inflate(QByteArrayView packed, std::uint64_t maxSize)
         o = out.data();
     };
     constexpr unsigned maxLength = 18;
+    // Copies the reference `lo`, `hi` to the output. With `roomy` (room
+    // for its longest) a far copy writes all eighteen bytes; later items
+    // overwrite what lies beyond its length, and the end is cut off.
+    const auto reference = [&](unsigned lo, unsigned hi, bool roomy) {
+        const unsigned length = (hi & 15) + 3;
+        unsigned from = ((hi & 0xF0) << 4) | lo;
+        from = from > 4078 ? from - 4078 : from + 18;
+        if (!roomy)
+            room(length);
+        // The window position of output byte n is n modulo 4096; the
+        // position itself holds the byte 4096 back.
+        const std::size_t distance = ((n - from) & 4095) == 0 ? 4096 : (n - from) & 4095;
+        char *to = o + n;
+        if (n >= distance) {
+            const char *source = to - distance;
+            if (roomy && distance >= maxLength) {
+                std::memcpy(to, source, maxLength);
+            } else {
+                for (unsigned j = 0; j < length; ++j)
+                    to[j] = source[j];  // overlapping: the bytes just copied repeat
+            }
+        } else {
+            for (unsigned j = 0; j < length; ++j)
+                to[j] = n + j >= distance ? o[n + j - distance] : '\0';
+        }
+        n += length;
+    };
     const auto *in = reinterpret_cast<const unsigned char *>(packed.data());
     const std::size_t size = packed.size();
     std::size_t at = 0;
     while (at < size) {
         const unsigned flags = in[at++];
-        // Room for all eight items at their longest spares the check item
-        // by item, and lets a copy write past its end (later items
-        // overwrite those bytes; the last are cut off).
-        const bool roomy = n + 8 * maxLength <= std::size_t(out.size());
-        if (roomy && flags == 0xff && at + 8 <= size) {
-            std::memcpy(o + n, in + at, 8);
-            n += 8;
-            at += 8;
+        // Room for all eight items at their longest, and all their bytes
+        // there, spare the checks item by item.
+        if (n + 8 * maxLength <= std::size_t(out.size()) && at + 16 <= size) {
+            if (flags == 0xff) {
+                std::memcpy(o + n, in + at, 8);
+                n += 8;
+                at += 8;
+                continue;
+            }
+            for (unsigned items = flags | 0x100; items != 1; items >>= 1) {
+                if (items & 1) {
+                    o[n++] = char(in[at++]);
+                } else {
+                    reference(in[at], in[at + 1], true);
+                    at += 2;
+                }
+            }
             continue;
         }
         for (unsigned bit = 0; bit < 8 && at < size; ++bit) {
             if (flags & (1u << bit)) {
-                if (!roomy)
-                    room(1);
+                room(1);
                 o[n++] = char(in[at++]);
                 continue;
             }
             if (at + 2 > size)
                 break;
-            const unsigned lo = in[at], hi = in[at + 1];
+            reference(in[at], in[at + 1], false);
             at += 2;
-            const unsigned length = (hi & 15) + 3;
-            unsigned from = ((hi & 0xF0) << 4) | lo;
-            from = from > 4078 ? from - 4078 : from + 18;
-            if (!roomy)
-                room(length);
-            // The window position of output byte n is n modulo 4096; the
-            // position itself holds the byte 4096 back.
-            const std::size_t distance = ((n - from) & 4095) == 0 ? 4096 : (n - from) & 4095;
-            char *to = o + n;
-            if (n >= distance) {
-                const char *source = to - distance;
-                if (roomy && distance >= maxLength) {
-                    std::memcpy(to, source, maxLength);
-                } else {
-                    for (unsigned j = 0; j < length; ++j)
-                        to[j] = source[j];  // overlapping: the bytes just copied repeat
-                }
-            } else {
-                for (unsigned j = 0; j < length; ++j)
-                    to[j] = n + j >= distance ? o[n + j - distance] : '\0';
-            }
-            n += length;
         }
     }
     out.resize(qsizetype(n));
