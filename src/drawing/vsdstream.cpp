@@ -60,7 +60,9 @@ QByteArray inflate(QByteArrayView packed, std::uint64_t maxSize)
     // last 4096 bytes of the output, zeros before its start, so a reference
     // copies from a distance back in the output itself.
     QByteArray out;
-    out.resize(qsizetype(std::min<std::uint64_t>(maxSize, std::uint64_t(packed.size()) * 2 + 64)));
+    // Drawing streams mostly inflate to two to four times their size: room
+    // for four spares most of the growing.
+    out.resize(qsizetype(std::min<std::uint64_t>(maxSize, std::uint64_t(packed.size()) * 4 + 64)));
     char *o = out.data();
     std::size_t n = 0;
     auto room = [&](std::size_t extra) {
