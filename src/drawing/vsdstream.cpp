@@ -60,8 +60,8 @@ QByteArray inflate(QByteArrayView packed, std::uint64_t maxSize)
     // last 4096 bytes of the output, zeros before its start, so a reference
     // copies from a distance back in the output itself.
     QByteArray out;
-    // Drawing streams mostly inflate to two to four times their size: room
-    // for four spares most of the growing.
+    // A drawing's streams rarely inflate to more than three times their
+    // packed size: room for four spares growing the output.
     out.resize(qsizetype(std::min<std::uint64_t>(maxSize, std::uint64_t(packed.size()) * 4 + 64)));
     char *o = out.data();
     std::size_t n = 0;
