@@ -4,6 +4,8 @@
 #include "drawing/limits.h"
 #include "drawing/reader.h"
 
+#include <algorithm>
+
 namespace velmora::drawing {
 namespace {
 
@@ -69,8 +71,7 @@ public:
     const std::optional<QString> *text(const MasterShapes &master, const QString &shapeId)
     {
         if (&master != textMaster_ || shapeId != textShapeId_) {
-            const auto found = master.textById.constFind(shapeId);
-            text_ = found == master.textById.cend() ? nullptr : &*found;
+            text_ = master.text(shapeId);
             textMaster_ = &master;
             textShapeId_ = shapeId;
         }
@@ -121,13 +122,7 @@ std::optional<QString> inheritedText(const StoredShape &shape, const QString &ma
 void applyInheritedExtras(const StoredShape &stored, const QString &masterId, MasterFinder &masters, Shape &shape)
 {
     const auto [master, masterShapeId] = masterShapeOf(stored, masterId, masters);
-    const ShapeExtras *inherited = nullptr;
-    if (master) {
-        const auto found = master->extrasById.constFind(masterShapeId);
-        if (found != master->extrasById.cend())
-            inherited = &*found;
-    }
-    applyExtras(stored.extras, inherited, shape);
+    applyExtras(stored.extras, master ? master->extras(masterShapeId) : nullptr, shape);
 }
 
 void checkDepth(int depth)
@@ -196,18 +191,7 @@ struct MasterShapeList {
     std::optional<QString> &text(StoredShape &shape) { return shape.text; }
     ShapeExtras &extras(StoredShape &shape) { return shape.extras; }
     void members(StoredShape &, const XmlElement &shapes, int depth) { walkShapeList(xml, shapes, depth, budget, *this); }
-    void close(StoredShape shape)
-    {
-        // One look-up finds the ID's slot or makes it: the first shape of
-        // an ID wins.
-        const qsizetype known = master.textById.size();
-        std::optional<QString> &text = master.textById[shape.id];
-        if (master.textById.size() == known)
-            return;
-        text = std::move(shape.text);
-        if (!shape.extras.empty())
-            master.extrasById.insert(shape.id, std::move(shape.extras));
-    }
+    void close(StoredShape shape) { master.add(std::move(shape.id), std::move(shape.text), std::move(shape.extras)); }
 };
 
 // A page's shapes (or a group's members) in the data model, with the
@@ -255,6 +239,44 @@ struct PageShapeList {
 
 }  // namespace
 
+void MasterShapes::add(QString id, std::optional<QString> text, ShapeExtras extras)
+{
+    std::size_t extrasAt = noExtras;
+    if (!extras.empty()) {
+        extrasAt = extras_.size();
+        extras_.push_back(std::move(extras));
+    }
+    shapes_.push_back({std::move(id), std::move(text), extrasAt});
+}
+
+void MasterShapes::index()
+{
+    // Sorted by ID, the shapes of one ID keep the order they were added
+    // in, and all but the first go.
+    std::stable_sort(shapes_.begin(), shapes_.end(), [](const Stored &a, const Stored &b) { return a.id < b.id; });
+    shapes_.erase(std::unique(shapes_.begin(), shapes_.end(), [](const Stored &a, const Stored &b) { return a.id == b.id; }),
+                  shapes_.end());
+}
+
+const MasterShapes::Stored *MasterShapes::find(const QString &id) const
+{
+    const auto at = std::lower_bound(shapes_.begin(), shapes_.end(), id,
+                                     [](const Stored &shape, const QString &wanted) { return shape.id < wanted; });
+    return at == shapes_.end() || at->id != id ? nullptr : &*at;
+}
+
+const std::optional<QString> *MasterShapes::text(const QString &id) const
+{
+    const Stored *shape = find(id);
+    return shape ? &shape->text : nullptr;
+}
+
+const ShapeExtras *MasterShapes::extras(const QString &id) const
+{
+    const Stored *shape = find(id);
+    return shape && shape->extras != noExtras ? &extras_[shape->extras] : nullptr;
+}
+
 void ShapeBudget::addShape()
 {
     if (++shapes > limits::maxEntries)
@@ -291,8 +313,10 @@ void readMaster(XmlScanner &xml, const XmlElement &shapes, const QString &id, Ma
     MasterShapes master;
     MasterShapeList list{xml, budget, master, options};
     walkShapeList(xml, shapes, 0, budget, list);
-    if (!masters.contains(id))
+    if (!masters.contains(id)) {
+        master.index();
         masters.insert(id, std::move(master));
+    }
 }
 
 Page pageHeader(const XmlScanner &xml, const XmlElement &element)
