@@ -208,11 +208,6 @@ const char *findMarkup(const char *p, const char *end)
 
 }  // namespace
 
-std::string_view XmlElement::localName() const
-{
-    const std::size_t colon = name.find(':');
-    return colon == std::string_view::npos ? name : name.substr(colon + 1);
-}
 
 std::string_view XmlElement::attribute(std::string_view attributeName, bool *found) const
 {
@@ -438,11 +433,6 @@ bool XmlScanner::nextChild(const XmlElement &parent, XmlElement &child)
             break;
         }
     }
-}
-
-void XmlScanner::skip(const XmlElement &element)
-{
-    consume(element, nullptr);
 }
 
 std::string XmlScanner::text(const XmlElement &element, std::size_t maxBytes)
