@@ -107,21 +107,24 @@ QByteArray inflate(QByteArrayView packed, std::uint64_t maxSize)
     while (at < size) {
         const unsigned flags = in[at++];
         // Room for all eight items at their longest, and all their bytes
-        // there, spare the checks item by item.
-        if (n + 8 * maxLength <= std::size_t(out.size()) && at + 16 <= size) {
-            if (flags == 0xff) {
+        // there with eight to spare, spare the checks item by item: a run
+        // of literals is copied eight bytes at once, the bytes past it
+        // overwritten by what follows.
+        if (n + 8 * maxLength <= std::size_t(out.size()) && at + 24 <= size) {
+            unsigned items = flags;
+            for (unsigned left = 8; left != 0;) {
+                const unsigned literals = unsigned(__builtin_ctz(~items | (1u << left)));
                 std::memcpy(o + n, in + at, 8);
-                n += 8;
-                at += 8;
-                continue;
-            }
-            for (unsigned items = flags | 0x100; items != 1; items >>= 1) {
-                if (items & 1) {
-                    o[n++] = char(in[at++]);
-                } else {
-                    reference(in[at], in[at + 1], true);
-                    at += 2;
-                }
+                n += literals;
+                at += literals;
+                items >>= literals;
+                left -= literals;
+                if (left == 0)
+                    break;
+                reference(in[at], in[at + 1], true);
+                at += 2;
+                items >>= 1;
+                --left;
             }
             continue;
         }
