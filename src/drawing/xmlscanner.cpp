@@ -156,7 +156,7 @@ const char *findPlainTagEnd(const char *p, const char *end)
 bool findPlainStartTag(const char *q, const char *end, const char *&nameEnd, const char *&greater)
 {
 #if defined(__SSE2__)
-    if (end - q < 16)
+    if (end - q < 32)
         return false;
     __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(q));
     const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(block, _mm_set1_epi8(0x20)), block);
@@ -172,8 +172,28 @@ bool findPlainStartTag(const char *q, const char *end, const char *&nameEnd, con
         return false;
     nameEnd = q + at;
     TagBytes bytes;
-    unsigned from = 0xffffu << at;  // the bytes from the name's end on
-    for (const char *p = q;;) {
+    // Most tags end within thirty-two bytes: the first two blocks are read
+    // as one, without a loop.
+    {
+        const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i *>(q + 16));
+        const auto bits = [&](char c) {
+            return unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8(c))))
+                   | unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(second, _mm_set1_epi8(c)))) << 16;
+        };
+        const unsigned from = ~0u << at;  // the bytes from the name's end on
+        const unsigned greaters = bits('>') & from;
+        const unsigned keep = (greaters != 0 ? (greaters & (0u - greaters)) - 1 : ~0u) & from;
+        bytes.add(bits('\'') & keep, bits('"') & keep, bits('<') & keep);
+        if (greaters != 0) {
+            greater = q + __builtin_ctz(greaters);
+            return bytes.simple();
+        }
+        if (bytes.less != 0 || end - q < 48)
+            return false;
+        block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(q + 32));
+    }
+    unsigned from = 0xffffu;
+    for (const char *p = q + 32;;) {
         const unsigned greaters = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8('>')))) & from;
         const unsigned keep = (greaters != 0 ? (greaters & (0u - greaters)) - 1 : 0xffffu) & from;
         bytes.add(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8('\'')))) & keep,
