@@ -150,14 +150,17 @@ const char *findPlainTagEnd(const char *p, const char *end)
 
 // A start tag whose name begins at `q` read in one pass over the same
 // blocks: the name's end and the '>' that ends the tag, as findNameEnd and
-// findPlainTagEnd would give them. False when those must decide: a name
-// that runs past the first sixteen bytes or meets a control byte, a tag
-// that is not plain, or the end of the XML near.
-bool findPlainStartTag(const char *q, const char *end, const char *&nameEnd, const char *&greater)
+// findPlainTagEnd would give them. Undecided when those must decide: a
+// name that runs past the first sixteen bytes or meets a control byte, or
+// the end of the XML near; for a tag that is not plain, the name's end is
+// known and the careful reading goes on from there.
+enum class StartTag { Plain, NotPlain, Undecided };
+
+StartTag findPlainStartTag(const char *q, const char *end, const char *&nameEnd, const char *&greater)
 {
 #if defined(__SSE2__)
     if (end - q < 32)
-        return false;
+        return StartTag::Undecided;
     __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(q));
     const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(block, _mm_set1_epi8(0x20)), block);
     const __m128i marks = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('/')),
@@ -166,10 +169,10 @@ bool findPlainStartTag(const char *q, const char *end, const char *&nameEnd, con
                                                     _mm_cmpeq_epi8(block, _mm_set1_epi8('<'))));
     const unsigned ends = unsigned(_mm_movemask_epi8(_mm_or_si128(low, marks)));
     if (ends == 0)
-        return false;
+        return StartTag::Undecided;
     const unsigned at = unsigned(__builtin_ctz(ends));
     if (at == 0 || !isNameEnd(q[at]))
-        return false;
+        return StartTag::Undecided;
     nameEnd = q + at;
     TagBytes bytes;
     // Most tags end within thirty-two bytes: the first two blocks are read
@@ -186,10 +189,12 @@ bool findPlainStartTag(const char *q, const char *end, const char *&nameEnd, con
         bytes.add(bits('\'') & keep, bits('"') & keep, bits('<') & keep);
         if (greaters != 0) {
             greater = q + __builtin_ctz(greaters);
-            return bytes.simple();
+            return bytes.simple() ? StartTag::Plain : StartTag::NotPlain;
         }
-        if (bytes.less != 0 || end - q < 48)
-            return false;
+        if (bytes.less != 0)
+            return StartTag::NotPlain;
+        if (end - q < 48)
+            return StartTag::Undecided;
         block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(q + 32));
     }
     unsigned from = 0xffffu;
@@ -201,19 +206,19 @@ bool findPlainStartTag(const char *q, const char *end, const char *&nameEnd, con
                   unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8('<')))) & keep);
         if (greaters != 0) {
             greater = p + __builtin_ctz(greaters);
-            return bytes.simple();
+            return bytes.simple() ? StartTag::Plain : StartTag::NotPlain;
         }
         if (bytes.less != 0)
-            return false;
+            return StartTag::NotPlain;
         p += 16;
         if (end - p < 16)
-            return false;
+            return StartTag::Undecided;
         block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
         from = 0xffffu;
     }
 #else
     (void)q, (void)end, (void)nameEnd, (void)greater;
-    return false;
+    return StartTag::Undecided;
 #endif
 }
 
@@ -381,15 +386,20 @@ XmlScanner::Markup XmlScanner::readMarkup(XmlElement &element, std::string_view 
     };
     const char *nameEnd = nullptr;
     const char *greater = nullptr;
-    if (findPlainStartTag(q, end_, nameEnd, greater))
+    const StartTag found = findPlainStartTag(q, end_, nameEnd, greater);
+    if (found == StartTag::Plain)
         return plainTag(nameEnd, greater);
-    q = findNameEnd(q, end_);
-    if (q == nameStart)
-        fail("a tag without a name");
+    if (found == StartTag::NotPlain) {
+        q = nameEnd;
+    } else {
+        q = findNameEnd(q, end_);
+        if (q == nameStart)
+            fail("a tag without a name");
+        if (const char *plainEnd = findPlainTagEnd(q, end_))
+            return plainTag(q, plainEnd);
+    }
     element.name = std::string_view(nameStart, std::size_t(q - nameStart));
     const char *attributesStart = q;
-    if (const char *plainEnd = findPlainTagEnd(q, end_))
-        return plainTag(q, plainEnd);
     // The careful reading, quote by quote, for tags with '>' or the other
     // kind of quote inside their values, and for broken ones.
     for (;;) {
@@ -408,8 +418,8 @@ XmlScanner::Markup XmlScanner::readMarkup(XmlElement &element, std::string_view 
         }
         if (c == '"' || c == '\'') {
             ++q;
-            while (q < end_ && *q != c)
-                ++q;
+            const void *close = std::memchr(q, c, std::size_t(end_ - q));
+            q = close ? static_cast<const char *>(close) : end_;
             if (q >= end_) {
                 p_ = end_;
                 fail("an unclosed attribute value");
