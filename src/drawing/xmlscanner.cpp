@@ -83,22 +83,30 @@ struct TagBytes {
     }
 };
 
+#if defined(__SSE2__)
+// One bit for each of the sixteen bytes that may end a name: any byte up to
+// 0x20 (the spaces and controls), '/', '>', '=' and '<'. Only whitespace
+// among the low bytes really does.
+unsigned nameEndCandidates(__m128i block)
+{
+    const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(block, _mm_set1_epi8(0x20)), block);
+    const __m128i marks = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('/')),
+                                                    _mm_cmpeq_epi8(block, _mm_set1_epi8('>'))),
+                                       _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('=')),
+                                                    _mm_cmpeq_epi8(block, _mm_set1_epi8('<'))));
+    return unsigned(_mm_movemask_epi8(_mm_or_si128(low, marks)));
+}
+#endif
+
 // Where the name starting at `p` ends: at whitespace, '/', '>', '=' or
 // '<', or at `end`.
 const char *findNameEnd(const char *p, const char *end)
 {
 #if defined(__SSE2__)
     if (end - p >= 16) {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-        // bytes up to 0x20 (the spaces and controls), then the three marks
-        const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(block, _mm_set1_epi8(0x20)), block);
-        const __m128i marks = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('/')),
-                                                        _mm_cmpeq_epi8(block, _mm_set1_epi8('>'))),
-                                           _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('=')),
-                                                        _mm_cmpeq_epi8(block, _mm_set1_epi8('<'))));
-        const unsigned mask = unsigned(_mm_movemask_epi8(_mm_or_si128(low, marks)));
-        // Only whitespace among the low bytes ends a name; others are left
-        // to the byte loop below, as are names longer than sixteen bytes.
+        const unsigned mask = nameEndCandidates(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p)));
+        // A control byte is left to the byte loop below, as are names
+        // longer than sixteen bytes.
         if (mask != 0) {
             const char *at = p + __builtin_ctz(mask);
             if (isNameEnd(*at))
@@ -162,12 +170,7 @@ StartTag findPlainStartTag(const char *q, const char *end, const char *&nameEnd,
     if (end - q < 32)
         return StartTag::Undecided;
     __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(q));
-    const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(block, _mm_set1_epi8(0x20)), block);
-    const __m128i marks = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('/')),
-                                                    _mm_cmpeq_epi8(block, _mm_set1_epi8('>'))),
-                                       _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('=')),
-                                                    _mm_cmpeq_epi8(block, _mm_set1_epi8('<'))));
-    const unsigned ends = unsigned(_mm_movemask_epi8(_mm_or_si128(low, marks)));
+    const unsigned ends = nameEndCandidates(block);
     if (ends == 0)
         return StartTag::Undecided;
     const unsigned at = unsigned(__builtin_ctz(ends));
