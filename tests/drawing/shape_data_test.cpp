@@ -18,6 +18,7 @@
 
 #include <functional>
 #include <map>
+#include <span>
 
 namespace velmora::drawing {
 namespace {
@@ -371,7 +372,9 @@ TEST(ShapeData, OfMasterShapesSharingAnIdTheFirstToEndCounts)
         QStringLiteral("shape 'Ninth' text 'named'"),
         QStringLiteral("shape '' text ''"),
     };
-    for (const Format &format : formats) {
+    // Shape IDs written by hand are a matter of the XML formats: a binary
+    // drawing numbers its shapes by their records.
+    for (const Format &format : std::span(formats).first(2)) {
         SCOPED_TRACE(format.name);
         EXPECT_EQ(describe(readDrawingData(format.write(spec), ReadOptions{true, true, true})), expected);
     }
