@@ -557,6 +557,25 @@ bool hasNonZeroDigit(const QString &text)
     });
 }
 
+// What "0.####" and "0.#### u" show, the pictures of a value that has none
+// of its own, without reading them: the digits, and the unit's abbreviation
+// after a space.
+QString plainNumber(double value, DisplayUnit unit)
+{
+    const UnitInfo info = unitInfo(unit);
+    NumberGroup group;
+    group.intPlaces = group.intMinimum = 1;
+    group.fracPlaces = 4;
+    QString shown = decimalText(std::abs(value / info.internalPerUnit), group);
+    if (value < 0.0 && hasNonZeroDigit(shown))
+        shown.prepend(QLatin1Char('-'));
+    if (unit != DisplayUnit::Number) {
+        shown += QLatin1Char(' ');
+        shown += QLatin1String(info.abbreviation);
+    }
+    return shown;
+}
+
 // A picture read once and kept: a drawing's rows share a few pictures, and
 // each thread keeps the last ones it read.
 const NumberPicture &numberPicture(QStringView text)
@@ -883,8 +902,11 @@ QString formatPictureValueUncached(QStringView picture, double value, DisplayUni
     }
     if (unit == DisplayUnit::Date)
         return formatDatePicture(picture.isEmpty() ? QStringView(u"M/d/yyyy") : picture, value);
-    if (picture.isEmpty())
+    if (picture.isEmpty()) {
+        if (unit != DisplayUnit::Currency && !multipartOf(unit))
+            return plainNumber(value, unit);
         picture = unit == DisplayUnit::Number ? QStringView(u"0.####") : QStringView(u"0.#### u");
+    }
     return formatNumberPicture(numberPicture(picture), value, unit);
 }
 

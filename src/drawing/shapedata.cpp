@@ -37,6 +37,8 @@ bool isTrue(std::string_view raw) { return raw == "1" || raw == "true" || raw ==
 
 bool isTrueText(const QString &value)
 {
+    if (value == QLatin1String("0") || value == QLatin1String("1"))
+        return value == QLatin1String("1");
     bool ok = false;
     const double number = value.toDouble(&ok);
     return ok ? number != 0 : value.compare(u"true", Qt::CaseInsensitive) == 0;
@@ -229,6 +231,31 @@ void mergeRows(const std::vector<StoredRow> &own, const std::vector<StoredRow> *
     }
 }
 
+// The rows a shape shows: its own merged over its master's. Where nothing
+// is to be merged (no rows of its own; or no master rows, and its own rows
+// neither deleted nor named twice), the rows as they are, uncopied.
+const std::vector<StoredRow> *mergedRows(const std::vector<StoredRow> &own, const std::vector<StoredRow> *inherited,
+                                         std::vector<StoredRow> &scratch)
+{
+    static const std::vector<StoredRow> none;
+    if (own.empty())
+        return inherited ? inherited : &none;
+    if (!inherited || inherited->empty()) {
+        constexpr std::size_t compared = 32;  // beyond, the merge finds out
+        bool plain = own.size() <= compared;
+        for (std::size_t i = 0; plain && i < own.size(); ++i) {
+            plain = !own[i].deleted;
+            for (std::size_t j = 0; plain && j < i; ++j)
+                plain = own[j].name != own[i].name;
+        }
+        if (plain)
+            return &own;
+    }
+    scratch.clear();
+    mergeRows(own, inherited, scratch);
+    return &scratch;
+}
+
 }  // namespace
 
 void RowBudget::addRow()
@@ -343,23 +370,21 @@ void applyExtras(const ShapeExtras &own, const ShapeExtras *inherited, Shape &sh
     else if (inherited && inherited->name)
         shape.name = *inherited->name;
 
-    std::vector<StoredRow> merged;
-    mergeRows(own.data, inherited ? &inherited->data : nullptr, merged);
-    shape.data.reserve(merged.size());
-    for (const StoredRow &row : merged) {
+    std::vector<StoredRow> scratch;
+    const std::vector<StoredRow> *rows = mergedRows(own.data, inherited ? &inherited->data : nullptr, scratch);
+    shape.data.reserve(rows->size());
+    for (const StoredRow &row : *rows) {
         const QString label = row.label.value_or(QString());
         shape.data.push_back({row.name, label.isEmpty() ? row.name : label, displayValue(row, true),
                               row.invisible && isTrueText(*row.invisible)});
     }
-    merged.clear();
-    mergeRows(own.user, inherited ? &inherited->user : nullptr, merged);
-    shape.user.reserve(merged.size());
-    for (const StoredRow &row : merged)
+    rows = mergedRows(own.user, inherited ? &inherited->user : nullptr, scratch);
+    shape.user.reserve(rows->size());
+    for (const StoredRow &row : *rows)
         shape.user.push_back({row.name, displayValue(row, false)});
-    merged.clear();
-    mergeRows(own.links, inherited ? &inherited->links : nullptr, merged);
-    shape.links.reserve(merged.size());
-    for (const StoredRow &row : merged)
+    rows = mergedRows(own.links, inherited ? &inherited->links : nullptr, scratch);
+    shape.links.reserve(rows->size());
+    for (const StoredRow &row : *rows)
         shape.links.push_back({row.description.value_or(QString()), row.address.value_or(QString()),
                                row.subAddress.value_or(QString())});
 }
