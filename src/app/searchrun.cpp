@@ -214,7 +214,8 @@ void WindowSearchRun::announceReadAhead(int i, const std::optional<QString> &pat
 {
     search::AutomationServer &server = window_.server_;
     const int depth = server.readAheadDepth();
-    if (depth <= 0)
+    // After a Stop in the yield the run opens this drawing and ends.
+    if (depth <= 0 || window_.stopRequested_)
         return;
     const filelist::FileListModel &files = *window_.fileList_;
     QStringList next;

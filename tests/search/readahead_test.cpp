@@ -2,88 +2,31 @@
 // the workers read and in which order, what take() gives and on which
 // thread, what a new announcement drops, and the bound on waiting bytes.
 // Reads are held and released through the reader, never timed.
+#include "heldreader.h"
 #include "search/readahead.h"
 
 #include <QStringList>
 
 #include <gtest/gtest.h>
 
-#include <condition_variable>
-#include <map>
-#include <mutex>
-#include <set>
 #include <thread>
 
 namespace velmora::search {
 namespace {
 
-// Gives a drawing of one page named after the path (an error for a path
-// that starts with "bad"), records every read and holds the reads of the
-// paths it is told to hold until they are released.
-class HeldReader {
-public:
-    DrawingReadAhead::Reader reader()
-    {
-        return [this](const QString &path) { return read(path); };
-    }
+// A drawing of one page named after the path; an error for a path that
+// starts with "bad".
+drawing::ReadResult namedDrawing(const QString &path)
+{
+    if (path.startsWith(QStringLiteral("bad")))
+        return {drawing::ReadStatus::NotADrawing, QStringLiteral("the file is not a drawing"), {}};
+    drawing::ReadResult result;
+    result.drawing.pages.push_back({path, false, {}});
+    return result;
+}
 
-    void hold(const QString &path)
-    {
-        const std::lock_guard lock(mutex_);
-        held_.insert(path);
-    }
-    void release(const QString &path)
-    {
-        {
-            const std::lock_guard lock(mutex_);
-            held_.erase(path);
-        }
-        changed_.notify_all();
-    }
-    void waitUntilStarted(const QString &path)
-    {
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return started_.contains(path); });
-    }
-    // The paths in the order their reads started.
-    QStringList started() const
-    {
-        const std::lock_guard lock(mutex_);
-        return started_;
-    }
-    // The threads that read path, in order.
-    std::vector<std::thread::id> readers(const QString &path) const
-    {
-        const std::lock_guard lock(mutex_);
-        const auto found = threads_.find(path);
-        return found == threads_.end() ? std::vector<std::thread::id>{} : found->second;
-    }
-
-    static drawing::ReadResult resultFor(const QString &path)
-    {
-        if (path.startsWith(QStringLiteral("bad")))
-            return {drawing::ReadStatus::NotADrawing, QStringLiteral("the file is not a drawing"), {}};
-        drawing::ReadResult result;
-        result.drawing.pages.push_back({path, false, {}});
-        return result;
-    }
-
-private:
-    drawing::ReadResult read(const QString &path)
-    {
-        std::unique_lock lock(mutex_);
-        started_ << path;
-        threads_[path].push_back(std::this_thread::get_id());
-        changed_.notify_all();
-        changed_.wait(lock, [&] { return !held_.contains(path); });
-        return resultFor(path);
-    }
-
-    mutable std::mutex mutex_;
-    std::condition_variable changed_;
-    std::set<QString> held_;
-    QStringList started_;
-    std::map<QString, std::vector<std::thread::id>> threads_;
+struct HeldNamedReader : testing::HeldReader {
+    HeldNamedReader() : HeldReader(namedDrawing) {}
 };
 
 // What a take gives, in a form that compares.
@@ -101,7 +44,7 @@ const qint64 kPlenty = qint64(1) << 30;
 
 TEST(DrawingReadAhead, TakeGivesWhatTheReaderGivesWhereverTheDrawingStands)
 {
-    HeldReader reader;
+    HeldNamedReader reader;
     DrawingReadAhead ahead({1, 3, kPlenty}, reader.reader());
     const auto self = std::this_thread::get_id();
 
@@ -152,7 +95,7 @@ TEST(DrawingReadAhead, ReadsNearestFirstAndNoFurtherThanTheDepth)
         {4, 1, 6, 2},
     };
     for (const auto &c : cases) {
-        HeldReader reader;
+        HeldNamedReader reader;
         DrawingReadAhead ahead({c.threads, c.depth, kPlenty}, reader.reader());
         QStringList paths;
         for (int i = 1; i <= c.announced; ++i)
@@ -171,7 +114,7 @@ TEST(DrawingReadAhead, ReadsNearestFirstAndNoFurtherThanTheDepth)
 
 TEST(DrawingReadAhead, AnnouncingAgainKeepsWhatIsStillAnnouncedAndDropsTheRest)
 {
-    HeldReader reader;
+    HeldNamedReader reader;
     DrawingReadAhead ahead({1, 4, kPlenty}, reader.reader());
     reader.hold(QStringLiteral("a"));
     ahead.expect({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d")});
@@ -189,14 +132,14 @@ TEST(DrawingReadAhead, AnnouncingAgainKeepsWhatIsStillAnnouncedAndDropsTheRest)
     const qint64 before = ahead.status().bytesWaiting;
     ahead.expect({QStringLiteral("a"), QStringLiteral("d")});
     EXPECT_EQ(ahead.status().waiting, 2);
-    EXPECT_EQ(ahead.status().bytesWaiting, before - approximateBytes(HeldReader::resultFor(QStringLiteral("c"))));
+    EXPECT_EQ(ahead.status().bytesWaiting, before - approximateBytes(namedDrawing(QStringLiteral("c"))));
     EXPECT_EQ(described(ahead.take(QStringLiteral("c"))), "c") << "read again, in the caller";
     EXPECT_EQ(reader.readers(QStringLiteral("c")).size(), 2u);
 }
 
 TEST(DrawingReadAhead, AnEmptyAnnouncementStartsNoFurtherReadAndThrowsAwayTheOneUnderWay)
 {
-    HeldReader reader;
+    HeldNamedReader reader;
     DrawingReadAhead ahead({2, 4, kPlenty}, reader.reader());
     reader.hold(QStringLiteral("a"));
     reader.hold(QStringLiteral("b"));
@@ -220,10 +163,10 @@ TEST(DrawingReadAhead, AnEmptyAnnouncementStartsNoFurtherReadAndThrowsAwayTheOne
 
 TEST(DrawingReadAhead, StopsReadingWhileTheWaitingDrawingsHoldMoreThanTheBound)
 {
-    HeldReader reader;
+    HeldNamedReader reader;
     // Every drawing here is about the same size: the bound lets a second one
     // be read while one waits, and no third.
-    const qint64 one = approximateBytes(HeldReader::resultFor(QStringLiteral("d1")));
+    const qint64 one = approximateBytes(namedDrawing(QStringLiteral("d1")));
     // One worker: with more, reads started together may pass the bound by
     // one drawing each.
     DrawingReadAhead ahead({1, 6, one + one / 2}, reader.reader());
@@ -245,7 +188,7 @@ TEST(DrawingReadAhead, StopsReadingWhileTheWaitingDrawingsHoldMoreThanTheBound)
 
 TEST(DrawingReadAhead, APathAnnouncedTwiceIsReadForEachTime)
 {
-    HeldReader reader;
+    HeldNamedReader reader;
     DrawingReadAhead ahead({2, 4, kPlenty}, reader.reader());
     const QStringList paths{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("a")};
     ahead.expect(paths);
@@ -259,7 +202,7 @@ TEST(DrawingReadAhead, APathAnnouncedTwiceIsReadForEachTime)
 TEST(DrawingReadAhead, WithoutThreadsOrDepthNothingIsReadAhead)
 {
     for (const ReadAheadLimits limits : {ReadAheadLimits{}, ReadAheadLimits{2, 0, kPlenty}, ReadAheadLimits{0, 4, kPlenty}}) {
-        HeldReader reader;
+        HeldNamedReader reader;
         DrawingReadAhead ahead(limits, reader.reader());
         ahead.expect({QStringLiteral("a"), QStringLiteral("b")});
         ahead.settle();
