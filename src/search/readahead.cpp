@@ -7,7 +7,7 @@
 namespace velmora::search {
 
 struct DrawingReadAhead::Slot {
-    enum class State { Queued, Reading, Read };
+    enum class State { Queued, Reading, Read, Failed };
     QString path;
     State state = State::Queued;
     bool dropped = false;
@@ -124,7 +124,7 @@ drawing::ReadResult DrawingReadAhead::take(const QString &path)
     std::unique_lock lock(mutex_);
     const auto found = std::find_if(announced_.begin(), announced_.end(),
                                     [&](const auto &slot) { return slot->path == path; });
-    if (found == announced_.end() || (*found)->state == Slot::State::Queued) {
+    if (found == announced_.end() || (*found)->state == Slot::State::Queued || (*found)->state == Slot::State::Failed) {
         // Nobody has started it: read here rather than wait for a worker.
         if (found != announced_.end())
             announced_.erase(found);
@@ -133,7 +133,11 @@ drawing::ReadResult DrawingReadAhead::take(const QString &path)
     }
     const std::shared_ptr<Slot> slot = *found;
     announced_.erase(found);
-    changed_.wait(lock, [&] { return slot->state == Slot::State::Read; });
+    changed_.wait(lock, [&] { return slot->state == Slot::State::Read || slot->state == Slot::State::Failed; });
+    if (slot->state == Slot::State::Failed) {
+        lock.unlock();
+        return reader_(path);
+    }
     bytesWaiting_ -= slot->bytes;
     drawing::ReadResult result = std::move(slot->result);
     lock.unlock();
@@ -166,8 +170,19 @@ void DrawingReadAhead::work()
         ++started_;
         lock.unlock();
 
-        drawing::ReadResult result = reader_(slot->path);
-        const qint64 bytes = approximateBytes(result);
+        drawing::ReadResult result;
+        qint64 bytes = 0;
+        try {
+            result = reader_(slot->path);
+            bytes = approximateBytes(result);
+        } catch (...) {
+            // Whatever went wrong happens again when the run reads it.
+            lock.lock();
+            --reading_;
+            slot->state = Slot::State::Failed;
+            changed_.notify_all();
+            continue;
+        }
 
         lock.lock();
         --reading_;

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <new>
 #include <thread>
 
 namespace velmora::search {
@@ -197,6 +199,25 @@ TEST(DrawingReadAhead, APathAnnouncedTwiceIsReadForEachTime)
         EXPECT_EQ(described(ahead.take(path)), path);
     EXPECT_EQ(reader.readers(QStringLiteral("a")).size(), 2u);
     EXPECT_EQ(ahead.status().announced, 0);
+}
+
+TEST(DrawingReadAhead, AReadThatThrowsOnAWorkerIsDoneAgainByTheTaker)
+{
+    const auto self = std::this_thread::get_id();
+    std::atomic<int> thrown = 0;
+    DrawingReadAhead ahead({2, 2, kPlenty}, [&](const QString &path) {
+        if (std::this_thread::get_id() != self) {
+            ++thrown;
+            throw std::bad_alloc();
+        }
+        return namedDrawing(path);
+    });
+    ahead.expect({QStringLiteral("a"), QStringLiteral("b")});
+    ahead.settle();
+    EXPECT_EQ(thrown, 2);
+    EXPECT_EQ(ahead.status().waiting, 0);
+    EXPECT_EQ(described(ahead.take(QStringLiteral("a"))), "a");
+    EXPECT_EQ(described(ahead.take(QStringLiteral("b"))), "b");
 }
 
 TEST(DrawingReadAhead, WithoutThreadsOrDepthNothingIsReadAhead)
