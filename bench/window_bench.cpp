@@ -1,7 +1,8 @@
 // The search run through the window against the engine alone, over the same
 // generated drawings. The window adds a fresh engine instance per drawing,
 // the step runner, a yield with a repaint per drawing and the results model;
-// this prints how much that costs.
+// this prints how much that costs, with each drawing read at its turn and
+// with the next drawings read ahead on every core.
 //
 //   window_bench [DRAWINGS] [ROWS]
 //
@@ -25,6 +26,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <ctime>
 
 using namespace velmora;
 
@@ -67,6 +69,20 @@ double engineAlone(const QStringList &files, const QString &term, long &rows)
     return timer.nsecsElapsed() / 1e9;
 }
 
+struct WindowRun {
+    double seconds = 0;
+    double threadSeconds = 0;  // processor time of the window's thread
+    int rows = 0;
+    long long readAhead = 0;
+};
+
+double threadSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
@@ -91,26 +107,49 @@ int main(int argc, char **argv)
     engineAlone(files, term, engineRows);  // warm the file cache
     const double engineSeconds = engineAlone(files, term, engineRows);
 
+    // The servers outlive the windows over them.
+    search::EngineServer atItsTurn(search::ReadAheadLimits{});
+    const search::ReadAheadLimits limits = search::ReadAheadLimits::forThisMachine();
+    search::EngineServer readingAhead(limits);
     testing::WindowUnderTest<search::EngineServer, testing::ScriptedDialogs> started;
-    MainWindow &window = started.startWindow();
-    if (!qEnvironmentVariableIsSet("BENCH_HIDDEN"))
-        started.showWindow();
-    for (const QString &file : files)
-        window.fileList().AddFileEntry(file);
-    window.text1()->setText(term);
-    QElapsedTimer timer;
-    timer.start();
-    window.pushButton(7)->click();
-    const double windowSeconds = timer.nsecsElapsed() / 1e9;
+    const bool shown = !qEnvironmentVariableIsSet("BENCH_HIDDEN");
+    // One search through a new window over `server`.
+    const auto searchThroughWindow = [&](search::EngineServer &server) {
+        MainWindow &window = started.startWindow(&server);
+        if (shown)
+            started.showWindow();
+        for (const QString &file : files)
+            window.fileList().AddFileEntry(file);
+        window.text1()->setText(term);
+        WindowRun run;
+        const double threadStart = threadSeconds();
+        QElapsedTimer timer;
+        timer.start();
+        window.pushButton(7)->click();
+        run.seconds = timer.nsecsElapsed() / 1e9;
+        run.threadSeconds = threadSeconds() - threadStart;
+        run.rows = window.results().ResultCount();
+        run.readAhead = server.readAhead().status().started;
+        return run;
+    };
+    const WindowRun plain = searchThroughWindow(atItsTurn);
+    const WindowRun ahead = searchThroughWindow(readingAhead);
+    MainWindow &window = *started.window;
 
     std::printf("drawings                 %d (3 pages x 30 shapes each)\n", drawings);
     std::printf("engine alone             %.3f s  (%ld rows)\n", engineSeconds, engineRows);
-    std::printf("search through window    %.3f s  (%d rows)\n", windowSeconds, window.results().ResultCount());
-    std::printf("window / engine          %.2fx\n", windowSeconds / engineSeconds);
+    std::printf("window, read at turn     %.3f s  (%d rows, window thread busy %.3f s)\n", plain.seconds, plain.rows,
+                plain.threadSeconds);
+    std::printf("window, read ahead       %.3f s  (%d rows, window thread busy %.3f s)\n", ahead.seconds, ahead.rows,
+                ahead.threadSeconds);
+    std::printf("  %d threads, %d ahead, %lld drawings read by them\n", limits.threads, limits.depth, ahead.readAhead);
+    std::printf("window / engine          %.2fx (read at turn %.2fx)\n", ahead.seconds / engineSeconds,
+                plain.seconds / engineSeconds);
 
     // The results list with many rows: adding them, then a repaint.
     window.results().ClearResults();
-    timer.restart();
+    QElapsedTimer timer;
+    timer.start();
     for (int i = 0; i < rowsToAdd; ++i)
         window.results().AddResultRow(files[i % files.size()], QStringLiteral("Page-1"),
                                       QStringLiteral("...Router 5 links this floor to the..."));
