@@ -24,6 +24,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <cstdio>
 #include <ctime>
@@ -74,6 +75,7 @@ struct WindowRun {
     double threadSeconds = 0;  // processor time of the window's thread
     int rows = 0;
     long long readAhead = 0;
+    double stopToIdleMs = -1;
 };
 
 double threadSeconds()
@@ -113,8 +115,9 @@ int main(int argc, char **argv)
     search::EngineServer readingAhead(limits);
     testing::WindowUnderTest<search::EngineServer, testing::ScriptedDialogs> started;
     const bool shown = !qEnvironmentVariableIsSet("BENCH_HIDDEN");
-    // One search through a new window over `server`.
-    const auto searchThroughWindow = [&](search::EngineServer &server) {
+    // One search through a new window over `server`, stopped halfway when
+    // told.
+    const auto searchThroughWindow = [&](search::EngineServer &server, bool stopHalfway = false) {
         MainWindow &window = started.startWindow(&server);
         if (shown)
             started.showWindow();
@@ -122,11 +125,26 @@ int main(int argc, char **argv)
             window.fileList().AddFileEntry(file);
         window.text1()->setText(term);
         WindowRun run;
+        QElapsedTimer sinceStop;
+        // Looks at every yield whether the run is halfway.
+        QTimer halfway;
+        if (stopHalfway) {
+            halfway.setInterval(0);
+            QObject::connect(&halfway, &QTimer::timeout, [&] {
+                if (window.progressValue() < 50)
+                    return;
+                halfway.stop();
+                sinceStop.start();
+                window.pushButton(7)->click();
+            });
+            halfway.start();
+        }
         const double threadStart = threadSeconds();
         QElapsedTimer timer;
         timer.start();
         window.pushButton(7)->click();
         run.seconds = timer.nsecsElapsed() / 1e9;
+        run.stopToIdleMs = sinceStop.isValid() ? sinceStop.nsecsElapsed() / 1e6 : -1;
         run.threadSeconds = threadSeconds() - threadStart;
         run.rows = window.results().ResultCount();
         run.readAhead = server.readAhead().status().started;
@@ -134,6 +152,7 @@ int main(int argc, char **argv)
     };
     const WindowRun plain = searchThroughWindow(atItsTurn);
     const WindowRun ahead = searchThroughWindow(readingAhead);
+    const WindowRun stopped = searchThroughWindow(readingAhead, true);
     MainWindow &window = *started.window;
 
     std::printf("drawings                 %d (3 pages x 30 shapes each)\n", drawings);
@@ -145,6 +164,8 @@ int main(int argc, char **argv)
     std::printf("  %d threads, %d ahead, %lld drawings read by them\n", limits.threads, limits.depth, ahead.readAhead);
     std::printf("window / engine          %.2fx (read at turn %.2fx)\n", ahead.seconds / engineSeconds,
                 plain.seconds / engineSeconds);
+    std::printf("Stop halfway, read ahead %.1f ms from the click to the idle window (%d rows)\n", stopped.stopToIdleMs,
+                stopped.rows);
 
     // The results list with many rows: adding them, then a repaint.
     window.results().ClearResults();

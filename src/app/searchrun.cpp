@@ -3,6 +3,8 @@
 // engine instance, opens the drawing, walks its pages and top-level shapes
 // and adds one results row per occurrence. A click on "Stop Searching",
 // handled in the run's yield, asks the run to stop before its next drawing.
+// While the run works through one drawing the server may read the next few
+// ahead on other threads; what the run shows is the same either way.
 //
 // Every step runs through the error trap with its line number. A value a
 // failed step should have produced is absent afterwards; the steps that need
