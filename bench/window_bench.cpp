@@ -73,10 +73,22 @@ double engineAlone(const QStringList &files, const QString &term, long &rows)
 struct WindowRun {
     double seconds = 0;
     double threadSeconds = 0;  // processor time of the window's thread
+    double waitedSeconds = 0;  // the window's thread ready to run, without a processor
     int rows = 0;
     long long readAhead = 0;
     double stopToIdleMs = -1;
 };
+
+// How long the calling thread has waited for a processor while it could
+// run (Linux scheduler statistics); 0 when they cannot be read.
+double waitedForProcessor()
+{
+    QFile stat(QStringLiteral("/proc/thread-self/schedstat"));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = stat.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toDouble() / 1e9 : 0;
+}
 
 double threadSeconds()
 {
@@ -140,12 +152,14 @@ int main(int argc, char **argv)
             halfway.start();
         }
         const double threadStart = threadSeconds();
+        const double waitedStart = waitedForProcessor();
         QElapsedTimer timer;
         timer.start();
         window.pushButton(7)->click();
         run.seconds = timer.nsecsElapsed() / 1e9;
         run.stopToIdleMs = sinceStop.isValid() ? sinceStop.nsecsElapsed() / 1e6 : -1;
         run.threadSeconds = threadSeconds() - threadStart;
+        run.waitedSeconds = waitedForProcessor() - waitedStart;
         run.rows = window.results().ResultCount();
         run.readAhead = server.readAhead().status().started;
         return run;
@@ -157,10 +171,10 @@ int main(int argc, char **argv)
 
     std::printf("drawings                 %d (3 pages x 30 shapes each)\n", drawings);
     std::printf("engine alone             %.3f s  (%ld rows)\n", engineSeconds, engineRows);
-    std::printf("window, read at turn     %.3f s  (%d rows, window thread busy %.3f s)\n", plain.seconds, plain.rows,
-                plain.threadSeconds);
-    std::printf("window, read ahead       %.3f s  (%d rows, window thread busy %.3f s)\n", ahead.seconds, ahead.rows,
-                ahead.threadSeconds);
+    std::printf("window, read at turn     %.3f s  (%d rows, window thread busy %.3f s, waited for a core %.3f s)\n",
+                plain.seconds, plain.rows, plain.threadSeconds, plain.waitedSeconds);
+    std::printf("window, read ahead       %.3f s  (%d rows, window thread busy %.3f s, waited for a core %.3f s)\n",
+                ahead.seconds, ahead.rows, ahead.threadSeconds, ahead.waitedSeconds);
     std::printf("  %d threads, %d ahead, %lld drawings read by them\n", limits.threads, limits.depth, ahead.readAhead);
     std::printf("window / engine          %.2fx (read at turn %.2fx)\n", ahead.seconds / engineSeconds,
                 plain.seconds / engineSeconds);
