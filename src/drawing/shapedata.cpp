@@ -10,6 +10,8 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <string_view>
 #include <utility>
 
@@ -35,12 +37,37 @@ std::optional<QString> *cellSlot(StoredRow &row, std::string_view cell)
 
 bool isTrue(std::string_view raw) { return raw == "1" || raw == "true" || raw == "TRUE"; }
 
+// A value's text as a number, as QString::toDouble reads it. Plain ASCII
+// numbers, nearly all of them, are read straight from their characters.
+double numberOf(const QString &text, bool *ok)
+{
+    char buffer[64];
+    const qsizetype size = text.size();
+    if (size > 0 && size < qsizetype(sizeof buffer)) {
+        bool ascii = true;
+        for (qsizetype i = 0; ascii && i < size; ++i) {
+            const char16_t c = text[i].unicode();
+            ascii = (c >= u'0' && c <= u'9') || c == u'.' || c == u'-' || c == u'e' || c == u'E';
+            buffer[i] = char(c);
+        }
+        double number = 0;
+        if (ascii) {
+            const auto [end, error] = std::from_chars(buffer, buffer + size, number);
+            if (error == std::errc() && end == buffer + size && std::isfinite(number)) {
+                *ok = true;
+                return number;
+            }
+        }
+    }
+    return text.toDouble(ok);
+}
+
 bool isTrueText(const QString &value)
 {
     if (value == QLatin1String("0") || value == QLatin1String("1"))
         return value == QLatin1String("1");
     bool ok = false;
-    const double number = value.toDouble(&ok);
+    const double number = numberOf(value, &ok);
     return ok ? number != 0 : value.compare(u"true", Qt::CaseInsensitive) == 0;
 }
 
@@ -337,7 +364,7 @@ static QString computeDisplayValue(const StoredRow &row, bool dataRow)
     }
     const DisplayUnit display = displayUnitOf(row, dataRow, unit);
     bool ok = row.number.has_value();
-    double number = ok ? *row.number : value.toDouble(&ok);
+    double number = ok ? *row.number : numberOf(value, &ok);
     if (!ok && display == DisplayUnit::Date) {
         const std::optional<double> date = storedDate(value);
         ok = date.has_value();
