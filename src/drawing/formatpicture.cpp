@@ -282,7 +282,8 @@ constexpr double exactLimit = 9007199254740992.0;
 QString decimalText(double magnitude, const NumberGroup &group)
 {
     const double scaled = roundScaled(magnitude * powerOfTen(group.fracPlaces));
-    if (scaled >= exactLimit) {
+    // Past 15 places, or 2^53, no exact integer holds the digits.
+    if (scaled >= exactLimit || group.fracPlaces > 15) {
         const QString text = QString::number(magnitude, 'f', group.fracPlaces);
         const qsizetype point = text.indexOf(QLatin1Char('.'));
         return assemble(text.left(point < 0 ? text.size() : point),
@@ -497,6 +498,9 @@ Parts splitParts(double magnitude, const Multipart &unit, int count, const Numbe
     const std::int64_t lastSize = unit.sizes[count - 1];
     NumberGroup decimal = lastGroup;
     decimal.fraction = false;
+    // The smallest part's places, at most nine, keep the parts exact.
+    decimal.fracPlaces = std::min(decimal.fracPlaces, 9);
+    decimal.fracMinimum = std::min(decimal.fracMinimum, decimal.fracPlaces);
     const double scale = powerOfTen(decimal.fracPlaces);
     const double inLast = magnitude / double(lastSize);
     double scaled = roundScaled(inLast * scale);
@@ -799,6 +803,10 @@ std::vector<DateToken> readDatePicture(QStringView text)
 
 QString formatDatePicture(QStringView picture, double days)
 {
+    // Some 8,000 years either side of 1900 and more: no date a drawing holds.
+    constexpr double farthest = 3.0e6;
+    if (!(std::abs(days) <= farthest))
+        return QString();
     double whole = std::floor(days);
     auto seconds = static_cast<std::int64_t>(roundScaled((days - whole) * 86400.0));
     if (seconds >= 86400) {

@@ -218,3 +218,33 @@ TEST(FormatPicture, NoPictureShowsAsTheDefaultPictures)
         }
     }
 }
+
+// Values and pictures no drawing means but a damaged one may hold: a date
+// far beyond any calendar, more decimal places than a double has digits, in
+// plain and in multipart units. Each gives some text or none, never a
+// number out of range on the way (the sanitizer build checks that).
+TEST(FormatPicture, ValuesAndPicturesBeyondAnyDrawing)
+{
+    const struct {
+        const char *picture;
+        double value;
+        DisplayUnit unit;
+        const char *shown;  // nullptr: any text
+    } cases[] = {
+        {"", 1.30921e43, DisplayUnit::Date, ""},
+        {"{{dd.MM.yyyy}}", -1e300, DisplayUnit::Number, ""},
+        {"dd.MM.yyyy", 3.1e6, DisplayUnit::Date, ""},
+        {"0.00000000000000000000", 0, DisplayUnit::Number, "0.00000000000000000000"},
+        {"0.####################", 1.5, DisplayUnit::Number, "1.5"},
+        {"#,##0.0000000000000000000000000 u", 2.54, DisplayUnit::Centimeters, nullptr},
+        {"0' 0.00000000000000000000\"", 35.5, DisplayUnit::FeetInches, "2' 11.500000000\""},
+        {"0.0000000000000000000 u", 1e300, DisplayUnit::DegreesMinutesSeconds, nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.picture);
+        const QString shown = formatPictureValue(QString::fromUtf8(c.picture), c.value, c.unit);
+        if (c.shown) {
+            EXPECT_EQ(shown.toStdString(), c.shown);
+        }
+    }
+}
