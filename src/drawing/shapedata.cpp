@@ -8,7 +8,9 @@
 #include <QDateTime>
 
 #include <algorithm>
+#include <iterator>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 
 namespace velmora::drawing {
@@ -30,6 +32,9 @@ std::optional<QString> *cellSlot(StoredRow &row, std::string_view cell)
     }
     return nullptr;
 }
+
+// No row: the end of a list of rows of one name.
+constexpr std::size_t kNoRow = std::size_t(-1);
 
 bool isTrue(std::string_view raw) { return raw == "1" || raw == "true" || raw == "TRUE"; }
 
@@ -190,32 +195,67 @@ DisplayUnit displayUnitOf(const StoredRow &row, bool dataRow, const QString &uni
     return type == 6 ? DisplayUnit::ElapsedDays : DisplayUnit::Number;
 }
 
-void mergeRows(const std::vector<StoredRow> &own, const std::vector<StoredRow> *inherited,
-               std::vector<StoredRow> &merged)
+// The shape's own rows over its master's, into `own` itself: they are taken
+// over rather than copied, as a shape may hold a great many.
+void mergeRows(std::vector<StoredRow> &own, const std::vector<StoredRow> *inherited)
 {
-    if (inherited)
-        merged = *inherited;
-    for (const StoredRow &row : own) {
-        const auto same = std::find_if(merged.begin(), merged.end(),
-                                       [&](const StoredRow &other) { return other.name == row.name; });
-        if (row.deleted) {
-            if (same != merged.end())
-                merged.erase(same);
-            continue;
-        }
-        if (same == merged.end()) {
-            merged.push_back(row);
-            continue;
-        }
-        for (const auto field : {&StoredRow::value, &StoredRow::label, &StoredRow::format, &StoredRow::type,
-                                 &StoredRow::invisible, &StoredRow::description, &StoredRow::address,
-                                 &StoredRow::subAddress}) {
-            if (row.*field)
-                (*same).*field = row.*field;
-        }
-        if (row.value)
-            same->unit = row.unit;  // a value comes with its own unit
+    std::vector<StoredRow> rows;
+    if (inherited && !inherited->empty()) {
+        rows.reserve(inherited->size() + own.size());
+        rows.assign(inherited->begin(), inherited->end());
+        std::move(own.begin(), own.end(), std::back_inserter(rows));
+    } else {
+        rows = std::move(own);
     }
+    const std::size_t ownFrom = rows.size() - own.size();
+    // A name finds the first row of that name still there: the rows by name,
+    // each row linked to the next of its name, so that the merge costs no
+    // more than the number of rows.
+    std::unordered_map<QString, std::size_t> first;
+    std::vector<std::size_t> next(rows.size(), kNoRow);
+    first.reserve(rows.size());
+    for (std::size_t i = ownFrom; i-- > 0;) {
+        auto [at, added] = first.try_emplace(rows[i].name, i);
+        if (!added) {
+            next[i] = at->second;
+            at->second = i;
+        }
+    }
+    std::vector<bool> dropped(rows.size());
+    for (std::size_t i = ownFrom; i < rows.size(); ++i) {
+        StoredRow &row = rows[i];
+        const auto same = first.find(row.name);
+        if (row.deleted || same != first.end())
+            dropped[i] = true;
+        if (row.deleted) {
+            if (same != first.end()) {
+                dropped[same->second] = true;
+                if (next[same->second] == kNoRow)
+                    first.erase(same);
+                else
+                    same->second = next[same->second];
+            }
+        } else if (same == first.end()) {
+            first.emplace(row.name, i);
+        } else {
+            StoredRow &into = rows[same->second];
+            for (const auto field : {&StoredRow::value, &StoredRow::label, &StoredRow::format, &StoredRow::type,
+                                     &StoredRow::invisible, &StoredRow::description, &StoredRow::address,
+                                     &StoredRow::subAddress}) {
+                if (row.*field)
+                    into.*field = std::move(row.*field);
+            }
+            if (row.value)
+                into.unit = std::move(row.unit);  // a value comes with its own unit
+        }
+    }
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (!dropped[i] && kept++ != i)
+            rows[kept - 1] = std::move(rows[i]);
+    }
+    rows.resize(kept);
+    own = std::move(rows);
 }
 
 }  // namespace
@@ -232,6 +272,14 @@ void RowBudget::addText(const QString &text)
     if (units_ > limits::maxTextTotal)
         tooLarge(QStringLiteral("the drawing holds more than %1 million characters of shape data")
                      .arg(limits::maxTextTotal >> 20));
+}
+
+void RowBudget::addShown(std::size_t rows)
+{
+    shown_ += rows;
+    if (shown_ > limits::maxShownRows)
+        tooLarge(QStringLiteral("the drawing's shapes show more than %1 shape data rows with those of their masters")
+                     .arg(limits::maxShownRows));
 }
 
 std::optional<QString> shapeName(const XmlScanner &xml, const XmlElement &shape)
@@ -307,30 +355,32 @@ QString displayValue(const StoredRow &row, bool dataRow)
     return formatPictureValue(row.format.value_or(QString()), number, display);
 }
 
-void applyExtras(const ShapeExtras &own, const ShapeExtras *inherited, Shape &shape)
+void applyExtras(ShapeExtras own, const ShapeExtras *inherited, Shape &shape, RowBudget &budget)
 {
     if (own.name)
         shape.name = *own.name;
     else if (inherited && inherited->name)
         shape.name = *inherited->name;
 
-    std::vector<StoredRow> merged;
-    mergeRows(own.data, inherited ? &inherited->data : nullptr, merged);
-    shape.data.reserve(merged.size());
-    for (const StoredRow &row : merged) {
+    mergeRows(own.data, inherited ? &inherited->data : nullptr);
+    budget.addShown(own.data.size());
+    shape.data.reserve(own.data.size());
+    for (const StoredRow &row : own.data) {
         const QString label = row.label.value_or(QString());
         shape.data.push_back({row.name, label.isEmpty() ? row.name : label, displayValue(row, true),
                               row.invisible && isTrueText(*row.invisible)});
     }
-    merged.clear();
-    mergeRows(own.user, inherited ? &inherited->user : nullptr, merged);
-    shape.user.reserve(merged.size());
-    for (const StoredRow &row : merged)
+    own.data = {};
+    mergeRows(own.user, inherited ? &inherited->user : nullptr);
+    budget.addShown(own.user.size());
+    shape.user.reserve(own.user.size());
+    for (const StoredRow &row : own.user)
         shape.user.push_back({row.name, displayValue(row, false)});
-    merged.clear();
-    mergeRows(own.links, inherited ? &inherited->links : nullptr, merged);
-    shape.links.reserve(merged.size());
-    for (const StoredRow &row : merged)
+    own.user = {};
+    mergeRows(own.links, inherited ? &inherited->links : nullptr);
+    budget.addShown(own.links.size());
+    shape.links.reserve(own.links.size());
+    for (const StoredRow &row : own.links)
         shape.links.push_back({row.description.value_or(QString()), row.address.value_or(QString()),
                                row.subAddress.value_or(QString())});
 }

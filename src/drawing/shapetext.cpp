@@ -77,7 +77,8 @@ std::optional<QString> inheritedText(const StoredShape &shape, const QString &ma
 }
 
 // The shape's name and rows over those of its master shape.
-void applyInheritedExtras(const StoredShape &stored, const QString &masterId, const MasterIndex &masters, Shape &shape)
+void applyInheritedExtras(StoredShape &stored, const QString &masterId, const MasterIndex &masters, Shape &shape,
+                          RowBudget &budget)
 {
     const auto [master, masterShapeId] = masterShapeOf(stored, masterId, masters);
     const ShapeExtras *inherited = nullptr;
@@ -86,7 +87,7 @@ void applyInheritedExtras(const StoredShape &stored, const QString &masterId, co
         if (found != master->extrasById.cend())
             inherited = &*found;
     }
-    applyExtras(stored.extras, inherited, shape);
+    applyExtras(std::move(stored.extras), inherited, shape, budget);
 }
 
 void checkDepth(int depth)
@@ -203,7 +204,7 @@ struct PageShapeList {
         else if (std::optional<QString> inherited = inheritedText(open.stored, open.masterId, masters))
             open.shape.text = std::move(*inherited);
         if (wantsExtras(options))
-            applyInheritedExtras(open.stored, open.masterId, masters, open.shape);
+            applyInheritedExtras(open.stored, open.masterId, masters, open.shape, budget.rows);
         out.push_back(std::move(open.shape));
     }
 };
