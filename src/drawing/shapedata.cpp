@@ -270,7 +270,7 @@ void RowBudget::addText(const QString &text)
 {
     units_ += std::uint64_t(text.size());
     if (units_ > limits::maxTextTotal)
-        tooLarge(QStringLiteral("the drawing holds more than %1 million characters of shape data")
+        tooLarge(QStringLiteral("the drawing holds more than %1 million characters of shape names and data")
                      .arg(limits::maxTextTotal >> 20));
 }
 

@@ -438,6 +438,41 @@ TEST(ShapeData, RowsUpToTheCapsAreReadAndPastThemRefused)
     }
 }
 
+// Shape names count with the rows against the characters a drawing may
+// hold: a name may be as long as its part, and a package has many parts.
+TEST(ShapeData, ShapeNamesCountAgainstTheCharactersADrawingMayHold)
+{
+    const QString longName(qsizetype(limits::maxTextTotal / 3 + 1), u'n');
+    const struct {
+        const char *what;
+        int pages;
+        bool refused;
+    } cases[] = {
+        {"two long names", 2, false},
+        {"three, past the cap together", 3, true},
+    };
+    for (const Format &format : {formats[0], formats[1]}) {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(format.name) + ": " + c.what);
+            DrawingSpec spec;
+            for (int i = 0; i < c.pages; ++i) {
+                ShapeSpec shape = ShapeSpec::withText(QStringLiteral("t"));
+                shape.name = longName;
+                spec.pages.push_back(PageSpec{QString(), QString(), false, {shape}});
+            }
+            const ReadResult result = readDrawingData(format.write(spec), ReadOptions{true, false, false, false});
+            if (c.refused) {
+                EXPECT_EQ(result.status, ReadStatus::TooLarge);
+                EXPECT_TRUE(result.message.contains(QLatin1String("million characters"))) << qPrintable(result.message);
+                continue;
+            }
+            ASSERT_TRUE(result.ok()) << qPrintable(result.message);
+            ASSERT_EQ(result.drawing.pages.size(), std::size_t(c.pages));
+            EXPECT_EQ(result.drawing.pages.back().shapes.at(0).name, longName);
+        }
+    }
+}
+
 // What only the binary format has: a text kept among the shape's names, a
 // cell that refers to nothing of its own, a row known by its master's
 // record, and a value without a formula.
