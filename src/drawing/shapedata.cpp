@@ -199,15 +199,16 @@ DisplayUnit displayUnitOf(const StoredRow &row, bool dataRow, const QString &uni
 // over rather than copied, as a shape may hold a great many.
 void mergeRows(std::vector<StoredRow> &own, const std::vector<StoredRow> *inherited)
 {
+    // The master's rows, then the shape's own from ownFrom on.
+    const std::size_t ownFrom = inherited ? inherited->size() : 0;
     std::vector<StoredRow> rows;
-    if (inherited && !inherited->empty()) {
-        rows.reserve(inherited->size() + own.size());
+    if (ownFrom) {
+        rows.reserve(ownFrom + own.size());
         rows.assign(inherited->begin(), inherited->end());
         std::move(own.begin(), own.end(), std::back_inserter(rows));
     } else {
         rows = std::move(own);
     }
-    const std::size_t ownFrom = rows.size() - own.size();
     // A name finds the first row of that name still there: the rows by name,
     // each row linked to the next of its name, so that the merge costs no
     // more than the number of rows.

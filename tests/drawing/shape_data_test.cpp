@@ -473,6 +473,35 @@ TEST(ShapeData, ShapeNamesCountAgainstTheCharactersADrawingMayHold)
     }
 }
 
+// A shape's own rows of one name make one row, the later cells over the
+// earlier, and a row marked deleted is not shown, with a master or without.
+TEST(ShapeData, OwnRowsOfOneNameMergeAndDeletedOnesGo)
+{
+    RowSpec again;
+    again.name = QStringLiteral("Size");
+    again.label = QStringLiteral("Nominal size");
+    RowSpec gone = row(QStringLiteral("Gone"), QStringLiteral("x"), QStringLiteral("STR"), "0");
+    gone.deleted = true;
+    ShapeSpec shape = ShapeSpec::withText(QStringLiteral("t"));
+    shape.data = {row(QStringLiteral("Size"), QStringLiteral("5"), QStringLiteral("STR"), "0"), gone,
+                  row(QStringLiteral("Kept"), QStringLiteral("k"), QStringLiteral("STR"), "0"), again};
+    ShapeSpec instance = shape;
+    instance.master = QStringLiteral("1");
+    ShapeSpec master = ShapeSpec::withText(QStringLiteral("t"));
+    master.data = {row(QStringLiteral("Kept"), QStringLiteral("m"), QStringLiteral("STR"), "0")};
+    DrawingSpec spec;
+    spec.masters = {MasterSpec{QStringLiteral("1"), QStringLiteral("M"), {master}}};
+    spec.pages = {PageSpec{QStringLiteral("P"), QString(), false, {shape, instance}}};
+    const QStringList rows = {QStringLiteral("  data Size 'Nominal size' = '5'"), QStringLiteral("  data Kept 'Kept' = 'k'")};
+    const QStringList expected = QStringList{QStringLiteral("shape '' text 't'")} + rows
+                                 + QStringList{QStringLiteral("shape '' text 't'"), QStringLiteral("  data Kept 'Kept' = 'k'"),
+                                               QStringLiteral("  data Size 'Nominal size' = '5'")};
+    for (const Format &format : {formats[0], formats[1]}) {
+        SCOPED_TRACE(format.name);
+        EXPECT_EQ(describe(readDrawingData(format.write(spec), ReadOptions{false, true, false, false})), expected);
+    }
+}
+
 // What only the binary format has: a text kept among the shape's names, a
 // cell that refers to nothing of its own, a row known by its master's
 // record, and a value without a formula.
