@@ -1,10 +1,17 @@
 // The least a reader of .vsdx packages must spend: read each package whose
 // path comes on standard input (one per line) and inflate its page and
 // master parts, nothing more, on N threads. The benchmark script puts
-// velmora-search's time next to this one.
+// velmora-search's time next to this one's, for each inflating library:
+// zlib as a stream (the default), or libdeflate whole into a buffer of the
+// size the directory records; each checks the CRC-32 with its own library,
+// as a reader must.
 //
-//   inflate_only [-j N] < LIST
+//   inflate_only [-j N] [--lib zlib|libdeflate] < LIST
+#include "drawing/limits.h"
 #include "drawing/zipentries.h"
+
+#include <libdeflate.h>
+#include <zlib.h>
 
 #include <QFile>
 #include <QString>
@@ -26,7 +33,41 @@ bool isPageOrMaster(const QString &name)
            && !name.endsWith(u'/');
 }
 
-std::size_t inflate(const std::string &path)
+enum class Library { Zlib, Libdeflate };
+
+// Inflates an entry's raw deflate data as a stream into a buffer of the
+// size the directory records; the bytes it made when they are all there
+// and their CRC-32 is right.
+std::size_t inflateWithZlib(QByteArrayView raw, const velmora::drawing::ZipEntry &entry)
+{
+    QByteArray out(qsizetype(entry.size), Qt::Uninitialized);
+    z_stream stream{};
+    if (inflateInit2(&stream, -MAX_WBITS) != Z_OK)
+        return 0;
+    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(raw.data()));
+    stream.avail_in = uInt(raw.size());
+    stream.next_out = reinterpret_cast<Bytef *>(out.data());
+    stream.avail_out = uInt(out.size());
+    const int status = inflate(&stream, Z_FINISH);
+    const std::size_t made = stream.total_out;
+    inflateEnd(&stream);
+    const bool whole = status == Z_STREAM_END && made == entry.size
+                       && crc32_z(crc32(0, nullptr, 0), reinterpret_cast<const Bytef *>(out.constData()), made) == entry.crc;
+    return whole ? made : 0;
+}
+
+// The same, inflated whole in one call.
+std::size_t inflateWithLibdeflate(QByteArrayView raw, const velmora::drawing::ZipEntry &entry)
+{
+    thread_local libdeflate_decompressor *const decompressor = libdeflate_alloc_decompressor();
+    QByteArray out(qsizetype(entry.size), Qt::Uninitialized);
+    const bool whole = libdeflate_deflate_decompress(decompressor, raw.data(), std::size_t(raw.size()), out.data(),
+                                                     std::size_t(out.size()), nullptr) == LIBDEFLATE_SUCCESS
+                       && libdeflate_crc32(0, out.constData(), std::size_t(out.size())) == entry.crc;
+    return whole ? std::size_t(out.size()) : 0;
+}
+
+std::size_t inflate(const std::string &path, Library library)
 {
     QFile file(QString::fromStdString(path));
     if (!file.open(QIODevice::ReadOnly))
@@ -36,8 +77,15 @@ std::size_t inflate(const std::string &path)
     try {
         velmora::drawing::ZipArchive zip(bytes);
         for (const velmora::drawing::ZipEntry &entry : zip.entries()) {
-            if (isPageOrMaster(entry.name))
-                total += std::size_t(zip.read(entry).size());
+            if (!isPageOrMaster(entry.name) || entry.size > velmora::drawing::limits::maxInflatedPartSize)
+                continue;
+            const QByteArrayView raw = zip.rawData(entry);
+            if (entry.method == 0)
+                total += std::size_t(raw.size());
+            else if (library == Library::Zlib)
+                total += inflateWithZlib(raw, entry);
+            else
+                total += inflateWithLibdeflate(raw, entry);
         }
     } catch (...) {
         // Not a package: nothing to inflate.
@@ -45,13 +93,30 @@ std::size_t inflate(const std::string &path)
     return total;
 }
 
+int usage()
+{
+    std::fprintf(stderr, "usage: inflate_only [-j N] [--lib zlib|libdeflate] < LIST\n");
+    return 2;
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
 {
     int jobs = 1;
-    if (argc == 3 && std::string(argv[1]) == "-j")
-        jobs = std::max(1, std::atoi(argv[2]));
+    Library library = Library::Zlib;
+    for (int i = 1; i < argc; i += 2) {
+        if (i + 1 >= argc)
+            return usage();
+        const std::string option = argv[i];
+        const std::string value = argv[i + 1];
+        if (option == "-j")
+            jobs = std::max(1, std::atoi(value.c_str()));
+        else if (option == "--lib" && (value == "zlib" || value == "libdeflate"))
+            library = value == "zlib" ? Library::Zlib : Library::Libdeflate;
+        else
+            return usage();
+    }
     std::vector<std::string> paths;
     for (std::string line; std::getline(std::cin, line);) {
         if (!line.empty())
@@ -62,7 +127,7 @@ int main(int argc, char **argv)
     for (int t = 0; t < jobs; ++t) {
         threads.emplace_back([&] {
             for (std::size_t i; (i = next.fetch_add(1)) < paths.size();)
-                total += inflate(paths[i]);
+                total += inflate(paths[i], library);
         });
     }
     for (std::thread &thread : threads)

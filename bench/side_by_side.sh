@@ -19,8 +19,9 @@
 #   drawings it fails on counted (n/a when vsd2text is not installed:
 #   `scripts/install-deps.sh bench`, or reads none of the corpus's first 20
 #   drawings, as with the generated ones);
-#   the engine alone on one thread and the window's search run
-#   (bench/window_bench --from).
+#   the engine alone on one thread and the window's search run, each
+#   drawing read at its turn and with the next ones read ahead on every
+#   core (bench/window_bench --from).
 # Then the peak memory of velmora-search -j2 over 1,000 drawings and over
 # 10,000 (the 2,000 five times over, as links), real ones when there are.
 #
@@ -142,7 +143,9 @@ run() {
             [ -n "$warm" ] && return
             t=$(awk '/^engine alone/ {print $3}' "$work/window.out")
             times[$corpus:engine]+="${t:-nan} "
-            t=$(awk '/^search through window/ {print $4}' "$work/window.out")
+            t=$(awk '/^window, read at turn/ {print $5}' "$work/window.out")
+            times[$corpus:window-turn]+="${t:-nan} "
+            t=$(awk '/^window, read ahead/ {print $4}' "$work/window.out")
             times[$key]+="${t:-nan} "
             return ;;
     esac
@@ -266,7 +269,8 @@ for c in "${corpora[@]}"; do
         na "$c" ".vsd (none)" 0 0.0 ""
     fi
     row "$c:engine" "engine alone, one thread (window_bench)" "$n_all" "$mb_all"
-    row "$c:window" "window's search run (window_bench)" "$n_all" "$mb_all" "window / engine" "$c:window" "$c:engine"
+    row "$c:window-turn" "window, each drawing read at its turn" "$n_all" "$mb_all" "window / engine" "$c:window-turn" "$c:engine"
+    row "$c:window" "window, next drawings read ahead" "$n_all" "$mb_all" "window / engine" "$c:window" "$c:engine"
 done
 m=$mem_corpus
 n_small=$(wc -l < "$work/mem-small.list") n_big=$(wc -l < "$work/mem-big.list")

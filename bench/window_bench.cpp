@@ -1,7 +1,8 @@
 // The search run through the window against the engine alone, over the same
 // generated drawings. The window adds a fresh engine instance per drawing,
 // the step runner, a yield with a repaint per drawing and the results model;
-// this prints how much that costs.
+// this prints how much that costs, with each drawing read at its turn and
+// with the next drawings read ahead on every core.
 //
 //   window_bench [--text TEXT] [DRAWINGS] [ROWS]
 //   window_bench [--text TEXT] --from DIR [ROWS]
@@ -32,9 +33,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
 using namespace velmora;
 
@@ -91,6 +94,33 @@ bool writeGenerated(const QString &dir, int drawings, QStringList &files)
     return true;
 }
 
+struct WindowRun {
+    double seconds = 0;
+    double threadSeconds = 0;  // processor time of the window's thread
+    double waitedSeconds = 0;  // the window's thread ready to run, without a processor
+    int rows = 0;
+    long long readAhead = 0;
+    double stopToIdleMs = -1;
+};
+
+// How long the calling thread has waited for a processor while it could
+// run (Linux scheduler statistics); 0 when they cannot be read.
+double waitedForProcessor()
+{
+    QFile stat(QStringLiteral("/proc/thread-self/schedstat"));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = stat.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toDouble() / 1e9 : 0;
+}
+
+double threadSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
@@ -143,31 +173,75 @@ int main(int argc, char **argv)
     engineAlone(files, term, engineRows);  // warm the file cache
     const double engineSeconds = engineAlone(files, term, engineRows);
 
+    // The servers outlive the windows over them.
+    search::EngineServer atItsTurn(search::ReadAheadLimits{});
+    const search::ReadAheadLimits limits = search::ReadAheadLimits::forThisMachine();
+    search::EngineServer readingAhead(limits);
     testing::WindowUnderTest<search::EngineServer, testing::ScriptedDialogs> started;
-    MainWindow &window = started.startWindow();
-    if (!qEnvironmentVariableIsSet("BENCH_HIDDEN"))
-        started.showWindow();
-    for (const QString &file : files)
-        window.fileList().AddFileEntry(file);
-    window.text1()->setText(term);
-    QElapsedTimer timer;
-    timer.start();
-    window.pushButton(7)->click();
-    const double windowSeconds = timer.nsecsElapsed() / 1e9;
+    const bool shown = !qEnvironmentVariableIsSet("BENCH_HIDDEN");
+    // One search through a new window over `server`, stopped halfway when
+    // told.
+    const auto searchThroughWindow = [&](search::EngineServer &server, bool stopHalfway = false) {
+        MainWindow &window = started.startWindow(&server);
+        if (shown)
+            started.showWindow();
+        for (const QString &file : files)
+            window.fileList().AddFileEntry(file);
+        window.text1()->setText(term);
+        WindowRun run;
+        QElapsedTimer sinceStop;
+        // Looks at every yield whether the run is halfway.
+        QTimer halfway;
+        if (stopHalfway) {
+            halfway.setInterval(0);
+            QObject::connect(&halfway, &QTimer::timeout, [&] {
+                if (window.progressValue() < 50)
+                    return;
+                halfway.stop();
+                sinceStop.start();
+                window.pushButton(7)->click();
+            });
+            halfway.start();
+        }
+        const double threadStart = threadSeconds();
+        const double waitedStart = waitedForProcessor();
+        QElapsedTimer timer;
+        timer.start();
+        window.pushButton(7)->click();
+        run.seconds = timer.nsecsElapsed() / 1e9;
+        run.stopToIdleMs = sinceStop.isValid() ? sinceStop.nsecsElapsed() / 1e6 : -1;
+        run.threadSeconds = threadSeconds() - threadStart;
+        run.waitedSeconds = waitedForProcessor() - waitedStart;
+        run.rows = window.results().ResultCount();
+        run.readAhead = server.readAhead().status().started;
+        return run;
+    };
+    const WindowRun plain = searchThroughWindow(atItsTurn);
+    const WindowRun ahead = searchThroughWindow(readingAhead);
+    const WindowRun stopped = searchThroughWindow(readingAhead, true);
+    MainWindow &window = *started.window;
 
     if (from.isEmpty())
         std::printf("drawings                 %d (3 pages x 30 shapes each)\n", drawings);
     else
         std::printf("drawings                 %lld (from %s)\n", static_cast<long long>(files.size()), qPrintable(from));
     std::printf("engine alone             %.3f s  (%ld rows)\n", engineSeconds, engineRows);
-    std::printf("search through window    %.3f s  (%d rows)\n", windowSeconds, window.results().ResultCount());
-    std::printf("window / engine          %.2fx\n", windowSeconds / engineSeconds);
+    std::printf("window, read at turn     %.3f s  (%d rows, window thread busy %.3f s, waited for a core %.3f s)\n",
+                plain.seconds, plain.rows, plain.threadSeconds, plain.waitedSeconds);
+    std::printf("window, read ahead       %.3f s  (%d rows, window thread busy %.3f s, waited for a core %.3f s)\n",
+                ahead.seconds, ahead.rows, ahead.threadSeconds, ahead.waitedSeconds);
+    std::printf("  %d threads, %d ahead, %lld drawings read by them\n", limits.threads, limits.depth, ahead.readAhead);
+    std::printf("window / engine          %.2fx (read at turn %.2fx)\n", ahead.seconds / engineSeconds,
+                plain.seconds / engineSeconds);
+    std::printf("Stop halfway, read ahead %.1f ms from the click to the idle window (%d rows)\n", stopped.stopToIdleMs,
+                stopped.rows);
 
     if (rowsToAdd <= 0)
         return 0;
     // The results list with many rows: adding them, then a repaint.
     window.results().ClearResults();
-    timer.restart();
+    QElapsedTimer timer;
+    timer.start();
     for (int i = 0; i < rowsToAdd; ++i)
         window.results().AddResultRow(files[i % files.size()], QStringLiteral("Page-1"),
                                       QStringLiteral("...Router 5 links this floor to the..."));

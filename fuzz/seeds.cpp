@@ -74,21 +74,41 @@ std::vector<DrawingSpec> drawingSpecs()
     specs.push_back(rich);
 
     // names, shape data and user-defined cells, inherited and overridden
+    using Cell = std::optional<QString>;
+    const auto row = [](const QString &name, Cell value, const QString &unit, Cell label, Cell format, Cell type,
+                        Cell invisible, bool deleted) {
+        RowSpec spec;
+        spec.name = name;
+        spec.value = std::move(value);
+        spec.unit = unit;
+        spec.label = std::move(label);
+        spec.format = std::move(format);
+        spec.type = std::move(type);
+        spec.invisible = std::move(invisible);
+        spec.deleted = deleted;
+        return spec;
+    };
     DrawingSpec rows;
     ShapeSpec valve = ShapeSpec::withText(QStringLiteral("valve"));
     valve.nameU = QStringLiteral("Valve");
-    valve.data = {{QStringLiteral("Size"), QStringLiteral("0.5"), QStringLiteral("MM"), QStringLiteral("Size"),
-                   QStringLiteral("0.00 u"), QStringLiteral("2"), std::nullopt, false},
-                  {QStringLiteral("Old"), QStringLiteral("x"), QStringLiteral("STR"), std::nullopt, std::nullopt,
-                   QStringLiteral("0"), QStringLiteral("1"), false}};
-    valve.user = {{QStringLiteral("Code"), QStringLiteral("V&1"), QStringLiteral("STR"), {}, {}, {}, {}, false}};
+    valve.data = {row(QStringLiteral("Size"), QStringLiteral("0.5"), QStringLiteral("MM"), QStringLiteral("Size"),
+                      QStringLiteral("0.00 u"), QStringLiteral("2"), std::nullopt, false),
+                  row(QStringLiteral("Old"), QStringLiteral("x"), QStringLiteral("STR"), std::nullopt, std::nullopt,
+                      QStringLiteral("0"), QStringLiteral("1"), false)};
+    valve.user = {row(QStringLiteral("Code"), QStringLiteral("V&1"), QStringLiteral("STR"), {}, {}, {}, {}, false)};
+    RowSpec sheet;
+    sheet.name = QStringLiteral("Row_1");
+    sheet.description = QStringLiteral("Data sheet");
+    sheet.address = QStringLiteral("https://example.com/v.pdf");
+    sheet.subAddress = QStringLiteral("page=2");
+    valve.links = {sheet};
     rows.masters = {{QStringLiteral("1"), QStringLiteral("Valve"), {valve}}};
     ShapeSpec valveInstance = ShapeSpec::instanceOf(QStringLiteral("1"));
     valveInstance.name = QStringLiteral("Valve 2");
-    valveInstance.data = {{QStringLiteral("Size"), QStringLiteral("1"), QStringLiteral("MM"), {}, {}, {}, {}, false},
-                          {QStringLiteral("Old"), {}, {}, {}, {}, {}, {}, true},
-                          {QStringLiteral("Due"), QStringLiteral("2024-03-05T00:00:00"), QStringLiteral("DATE"), {},
-                           QStringLiteral("dd.MM.yyyy"), QStringLiteral("5"), {}, false}};
+    valveInstance.data = {row(QStringLiteral("Size"), QStringLiteral("1"), QStringLiteral("MM"), {}, {}, {}, {}, false),
+                          row(QStringLiteral("Old"), {}, {}, {}, {}, {}, {}, true),
+                          row(QStringLiteral("Due"), QStringLiteral("2024-03-05T00:00:00"), QStringLiteral("DATE"), {},
+                              QStringLiteral("dd.MM.yyyy"), QStringLiteral("5"), {}, false)};
     rows.pages = {{QStringLiteral("Rows"), QString(), false, {valveInstance}}};
     specs.push_back(rows);
 

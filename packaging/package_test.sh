@@ -53,7 +53,7 @@ check "Priority" '[ "$(field Priority)" = optional ]'
 check "Homepage" '[[ "$(field Homepage)" == https://* ]]'
 check "Description: a synopsis and a long text" '[ "$(field Description | head -1)" != "" ] && [ "$(field Description | wc -l)" -gt 3 ]'
 depends=$(field Depends)
-for lib in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libxlsxwriter4 zlib1g; do
+for lib in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libxlsxwriter4 zlib1g libdeflate0; do
     check "Depends names $lib with a version, as dpkg-shlibdeps finds it" \
         '[[ ", $depends," == *", $lib (>= "* ]]'
 done

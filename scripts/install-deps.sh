@@ -11,7 +11,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  zlib1g-dev libxlsxwriter-dev
+  zlib1g-dev libdeflate-dev libxlsxwriter-dev
   fonts-liberation
   xvfb xauth xdotool x11-apps libx11-dev libxfixes-dev
   desktop-file-utils shared-mime-info

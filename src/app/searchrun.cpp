@@ -3,6 +3,8 @@
 // engine instance, opens the drawing, walks its pages and top-level shapes
 // and adds one results row per occurrence. A click on "Stop Searching",
 // handled in the run's yield, asks the run to stop before its next drawing.
+// While the run works through one drawing the server may read the next few
+// ahead on other threads; what the run shows is the same either way.
 //
 // Every step runs through the error trap with its line number. A value a
 // failed step should have produced is absent afterwards; the steps that need
@@ -26,6 +28,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+
+#include <algorithm>
 
 namespace velmora {
 namespace {
@@ -60,6 +64,7 @@ private:
     bool inputsMissing();
     bool visioRefused();
     void searchFileList();
+    void announceReadAhead(int i, const std::optional<QString> &path);
     void searchDrawing(const QString *path);
     void searchPage(const QString *path, const std::shared_ptr<search::AutomationPages> &pages, int p);
     std::optional<QString> shapeText(const std::shared_ptr<search::AutomationShapes> &shapes, int s);
@@ -132,6 +137,8 @@ bool WindowSearchRun::stopClicked()
     if (!stopBranch)
         return false;
     trap_.step(104, [&] { window_.stopRequested_ = true; });
+    // No further drawing is read ahead; the run reads the one it still opens.
+    window_.server_.expectOpens({});
     trap_.step(108, [&] { window_.setPointer(Pointer::Default); });
     trap_.step(110, [&] { window_.setProgress(0); });
     trap_.step(112, [&] { window_.setProgressText(QStringLiteral("Progress Bar")); });
@@ -194,8 +201,32 @@ void WindowSearchRun::searchFileList()
         // this one must not add to them.
         if (generation_ != window_.runGeneration_)
             break;
+        announceReadAhead(i, path);
         searchDrawing(path ? &*path : nullptr);
     }
+    // Whether it ran through or left early, nothing more is opened.
+    window_.server_.expectOpens({});
+}
+
+// Tells the server which drawings come next: the one opened now and those
+// after it in the list as it stands after the yield, so a removed entry is
+// no longer read ahead. Only a hint, outside the steps: it shows no box and
+// changes nothing the run shows.
+void WindowSearchRun::announceReadAhead(int i, const std::optional<QString> &path)
+{
+    search::AutomationServer &server = window_.server_;
+    const int depth = server.readAheadDepth();
+    // After a Stop in the yield the run opens this drawing and ends.
+    if (depth <= 0 || window_.stopRequested_)
+        return;
+    const filelist::FileListModel &files = *window_.fileList_;
+    QStringList next;
+    if (path)
+        next << *path;
+    const int last = std::min(files.count(), i + depth);
+    for (int k = i + 1; k <= last; ++k)
+        next << files.entry(k);
+    server.expectOpens(next);
 }
 
 // One drawing: a fresh instance, opened, walked, closed and quit. Every

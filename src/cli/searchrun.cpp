@@ -37,13 +37,14 @@ struct RowPlace {
     const std::function<bool(const FoundRow &)> &onRow;
 };
 
-// Searches one value of a shape; `where` names it in the rows (empty when
-// only shape text is searched).
-bool searchValue(const QString &value, const QString &where, const RowPlace &place, std::size_t &count)
+// Searches one value of a shape; `where()` names it in the rows (empty when
+// only shape text is searched), made only for a value that has some.
+template <typename Where>
+bool searchValue(const QString &value, const Where &where, const RowPlace &place, std::size_t &count)
 {
     return place.matcher.forEach(value, [&](qsizetype, int, const QString &excerpt) {
         ++count;
-        return place.onRow(FoundRow(place.path, place.pageName, excerpt, where));
+        return place.onRow(FoundRow(place.path, place.pageName, excerpt, where()));
     });
 }
 
@@ -51,26 +52,27 @@ bool searchShape(const drawing::Shape &shape, const RowPlace &place, std::size_t
 {
     const SearchedParts &in = place.in;
     const bool tell = in.beyondText();
-    if (in.text && !searchValue(shape.text, tell ? QStringLiteral("text") : QString(), place, count))
+    if (in.text && !searchValue(shape.text, [&] { return tell ? QStringLiteral("text") : QString(); }, place, count))
         return false;
-    if (in.name && !searchValue(shape.name, QStringLiteral("name"), place, count))
+    if (in.name && !searchValue(shape.name, [] { return QStringLiteral("name"); }, place, count))
         return false;
     if (in.data) {
         for (const drawing::ShapeDataRow &row : shape.data) {
-            if (!searchValue(row.value, QStringLiteral("data:") + row.label, place, count))
+            if (!searchValue(row.value, [&] { return QStringLiteral("data:") + row.label; }, place, count))
                 return false;
         }
     }
     if (in.user) {
         for (const drawing::UserCell &cell : shape.user) {
-            if (!searchValue(cell.value, QStringLiteral("user:") + cell.name, place, count))
+            if (!searchValue(cell.value, [&] { return QStringLiteral("user:") + cell.name; }, place, count))
                 return false;
         }
     }
     if (in.link) {
         for (const drawing::Hyperlink &link : shape.links) {
-            const QString where = link.description.isEmpty() ? QStringLiteral("link")
-                                                             : QStringLiteral("link:") + link.description;
+            const auto where = [&] {
+                return link.description.isEmpty() ? QStringLiteral("link") : QStringLiteral("link:") + link.description;
+            };
             for (const QString *value : {&link.description, &link.address, &link.subAddress}) {
                 if (!searchValue(*value, where, place, count))
                     return false;

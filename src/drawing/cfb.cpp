@@ -201,6 +201,15 @@ QByteArray CompoundFile::readStream(const DirectoryEntry &entry) const
     if (std::uint64_t(ids.size()) * unit < entry.size)
         broken("a stream of the compound file is shorter than its size");
 
+    // A stream whose sectors follow each other in the file, as writers
+    // mostly lay them out, is read where it lies.
+    if (!mini && !ids.empty()
+        && std::adjacent_find(ids.begin(), ids.end(), [](std::uint32_t a, std::uint32_t b) { return b != a + 1; })
+               == ids.end()) {
+        const std::uint64_t at = (std::uint64_t(ids.front()) + 1) << shift;
+        if (at + entry.size <= std::uint64_t(data_.size()))
+            return QByteArray::fromRawData(data_.data() + at, qsizetype(entry.size));
+    }
     QByteArray out;
     out.resize(qsizetype(entry.size));
     std::uint64_t done = 0;

@@ -37,7 +37,8 @@ public:
 
     // The content of the stream called `name` (compared without regard to
     // case, as the format does) directly below the root storage, or nothing
-    // when there is none. Throws ReadError when its chain is broken.
+    // when there is none. Throws ReadError when its chain is broken. The
+    // content may share the caller's bytes, which must then outlive it.
     std::optional<QByteArray> rootStream(QStringView name) const;
 
     // The names of the entries directly below the root, in directory order.

@@ -1,12 +1,16 @@
 #include "drawing/formatpicture.h"
 
 #include <QDate>
+#include <QHash>
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
+#include <cstring>
 #include <cstdint>
 #include <numbers>
+#include <utility>
 #include <vector>
 
 namespace velmora::drawing {
@@ -219,7 +223,25 @@ qsizetype readNumberGroup(QStringView text, qsizetype at, NumberGroup &group)
 
 double powerOfTen(int exponent)
 {
+    static constexpr double exact[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11,
+                                       1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    if (exponent >= 0 && exponent < int(std::size(exact)))
+        return exact[exponent];
     return std::pow(10.0, exponent);
+}
+
+// The decimal digits of a non-negative integer, at least `width` of them.
+QString digitsOf(std::int64_t value, int width = 0)
+{
+    char buffer[24];
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+    const qsizetype count = end - buffer;
+    QString digits;
+    digits.reserve(std::max<qsizetype>(count, width));
+    if (count < width)
+        digits.fill(QLatin1Char('0'), width - count);
+    digits.append(QLatin1String(buffer, count));
+    return digits;
 }
 
 // Rounds half away from zero, nudged so that 1.005 at two decimals is 1.01
@@ -268,9 +290,8 @@ QString decimalText(double magnitude, const NumberGroup &group)
     }
     const auto whole = static_cast<std::int64_t>(scaled);
     const auto unit = static_cast<std::int64_t>(powerOfTen(group.fracPlaces));
-    QString frac = QString::number(whole % unit);
-    frac = QString(group.fracPlaces - frac.size(), QLatin1Char('0')) + frac;
-    return assemble(QString::number(whole / unit), group.fracPlaces ? frac : QString(), group);
+    return assemble(digitsOf(whole / unit), group.fracPlaces ? digitsOf(whole % unit, group.fracPlaces) : QString(),
+                    group);
 }
 
 QString fractionText(double magnitude, const NumberGroup &group)
@@ -536,6 +557,40 @@ bool hasNonZeroDigit(const QString &text)
     });
 }
 
+// What "0.####" and "0.#### u" show, the pictures of a value that has none
+// of its own, without reading them: the digits, and the unit's abbreviation
+// after a space.
+QString plainNumber(double value, DisplayUnit unit)
+{
+    const UnitInfo info = unitInfo(unit);
+    NumberGroup group;
+    group.intPlaces = group.intMinimum = 1;
+    group.fracPlaces = 4;
+    QString shown = decimalText(std::abs(value / info.internalPerUnit), group);
+    if (value < 0.0 && hasNonZeroDigit(shown))
+        shown.prepend(QLatin1Char('-'));
+    if (unit != DisplayUnit::Number) {
+        shown += QLatin1Char(' ');
+        shown += QLatin1String(info.abbreviation);
+    }
+    return shown;
+}
+
+// A picture read once and kept: a drawing's rows share a few pictures, and
+// each thread keeps the last ones it read.
+const NumberPicture &numberPicture(QStringView text)
+{
+    thread_local std::vector<std::pair<QString, NumberPicture>> kept;
+    for (const auto &[picture, read] : kept) {
+        if (picture == text)
+            return read;
+    }
+    constexpr std::size_t keep = 16;
+    if (kept.size() >= keep)
+        kept.erase(kept.begin());
+    return kept.emplace_back(text.toString(), readNumberPicture(text)).second;
+}
+
 QString formatNumberPicture(const NumberPicture &picture, double value, DisplayUnit unit)
 {
     const Multipart *multipart = multipartOf(unit);
@@ -799,7 +854,45 @@ QString formatDatePicture(QStringView picture, double days)
 
 }  // namespace
 
+namespace {
+
+QString formatPictureValueUncached(QStringView picture, double value, DisplayUnit unit);
+
+// The values last shown by each thread. A drawing repeats the same few
+// values through the same pictures, shape after shape; a slot is chosen by
+// hash and simply overwritten.
+struct ShownValue {
+    QString picture;
+    double value = 0;
+    DisplayUnit unit = DisplayUnit::Number;
+    QString shown;
+    bool used = false;
+};
+
+}  // namespace
+
 QString formatPictureValue(QStringView picture, double value, DisplayUnit unit)
+{
+    constexpr std::size_t slotCount = 256;
+    thread_local std::array<ShownValue, slotCount> shown;
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    const std::size_t hash = qHash(picture) ^ std::size_t(bits ^ (bits >> 29)) ^ (std::size_t(unit) << 7);
+    ShownValue &slot = shown[hash % slotCount];
+    if (slot.used && slot.unit == unit && slot.picture == picture
+        && std::memcmp(&slot.value, &value, sizeof value) == 0)
+        return slot.shown;
+    slot.shown = formatPictureValueUncached(picture, value, unit);
+    slot.picture = picture.toString();
+    slot.value = value;
+    slot.unit = unit;
+    slot.used = true;
+    return slot.shown;
+}
+
+namespace {
+
+QString formatPictureValueUncached(QStringView picture, double value, DisplayUnit unit)
 {
     if (!std::isfinite(value))
         return QString();
@@ -809,10 +902,15 @@ QString formatPictureValue(QStringView picture, double value, DisplayUnit unit)
     }
     if (unit == DisplayUnit::Date)
         return formatDatePicture(picture.isEmpty() ? QStringView(u"M/d/yyyy") : picture, value);
-    if (picture.isEmpty())
+    if (picture.isEmpty()) {
+        if (unit != DisplayUnit::Currency && !multipartOf(unit))
+            return plainNumber(value, unit);
         picture = unit == DisplayUnit::Number ? QStringView(u"0.####") : QStringView(u"0.#### u");
-    return formatNumberPicture(readNumberPicture(picture), value, unit);
+    }
+    return formatNumberPicture(numberPicture(picture), value, unit);
 }
+
+}  // namespace
 
 QString formatPictureText(QStringView picture, QStringView text)
 {

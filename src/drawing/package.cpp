@@ -16,10 +16,33 @@ QString folderOf(const QString &part)
     return slash < 0 ? QString() : part.left(slash + 1);
 }
 
+// Whether a part name is already as resolving leaves it: no empty, "." or
+// ".." segment.
+bool isPlainPartName(QStringView name)
+{
+    qsizetype segmentStart = 0;
+    for (qsizetype i = 0; i <= name.size(); ++i) {
+        if (i < name.size() && name[i] != u'/')
+            continue;
+        const QStringView segment = name.mid(segmentStart, i - segmentStart);
+        if (segment.isEmpty() || segment == u"." || segment == u"..")
+            return false;
+        segmentStart = i + 1;
+    }
+    return true;
+}
+
 // A relationship target turned into a part name: relative targets are
 // resolved against the source's folder, "." and ".." segments removed.
 QString resolveTarget(const QString &sourceFolder, const QString &target)
 {
+    // The common target: relative, nothing percent-encoded, no segment to
+    // remove.
+    if (!target.contains(u'%') && !target.startsWith(u'/')) {
+        QString joined = sourceFolder + target;
+        if (isPlainPartName(joined))
+            return joined;
+    }
     const QString decoded = QUrl::fromPercentEncoding(target.toUtf8());
     const QString joined = decoded.startsWith(u'/') ? decoded.mid(1) : sourceFolder + decoded;
     QStringList segments;
@@ -51,16 +74,33 @@ std::vector<Relationship> Package::relationships(const QString &part)
     const QString folder = folderOf(part);
     const QString relsName = folder + QStringLiteral("_rels/") + part.mid(folder.size()) + QStringLiteral(".rels");
     std::vector<Relationship> result;
-    if (!has(relsName))
+    const ZipEntry *entry = zip_.find(relsName);
+    if (!entry)
         return result;
-    XmlDocument rels(read(relsName, QStringLiteral("a relationships part")), QStringLiteral("the part ") + relsName);
+    XmlDocument rels(zip_.read(*entry), QStringLiteral("the part ") + relsName);
     XmlScanner &xml = rels.scanner();
     forEachChild(xml, rels.root(), [&](const XmlElement &element) {
         xml.skip(element);
-        if (element.localName() != "Relationship" || element.attribute("TargetMode") == "External")
+        if (element.localName() != "Relationship")
             return;
-        result.push_back({xml.decode(element.attribute("Id")), xml.decode(element.attribute("Type")),
-                          resolveTarget(folder, xml.decode(element.attribute("Target")))});
+        // The first of each attribute counts, all taken in one walk.
+        std::string_view id, type, target, targetMode;
+        bool seenId = false, seenType = false, seenTarget = false, seenMode = false;
+        element.forEachAttribute([&](std::string_view name, std::string_view raw) {
+            const auto take = [&](std::string_view wanted, std::string_view &value, bool &seen) {
+                if (seen || name != wanted)
+                    return false;
+                value = raw;
+                seen = true;
+                return true;
+            };
+            take("Id", id, seenId) || take("Type", type, seenType) || take("Target", target, seenTarget)
+                || take("TargetMode", targetMode, seenMode);
+            return false;
+        });
+        if (targetMode == "External")
+            return;
+        result.push_back({xml.decode(id), xml.decode(type), resolveTarget(folder, xml.decode(target))});
     });
     rels.finish();
     return result;

@@ -10,6 +10,8 @@
 
 #include <QHash>
 
+#include <algorithm>
+
 namespace velmora::drawing {
 namespace {
 
@@ -22,13 +24,29 @@ QString partLabel(const QString &what, const QString &part)
     return what + QStringLiteral(" (") + part + u')';
 }
 
-QHash<QString, QString> targetsById(const std::vector<Relationship> &relationships)
-{
-    QHash<QString, QString> targets;
-    for (const Relationship &relationship : relationships)
-        targets.insert(relationship.id, relationship.target);
-    return targets;
-}
+// The relationships' targets by ID; of several with one ID, the last.
+class TargetsById {
+public:
+    explicit TargetsById(const std::vector<Relationship> &relationships)
+    {
+        byId_.reserve(relationships.size());
+        for (const Relationship &relationship : relationships)
+            byId_.push_back(&relationship);
+        std::stable_sort(byId_.begin(), byId_.end(),
+                         [](const Relationship *a, const Relationship *b) { return a->id < b->id; });
+    }
+
+    // The target, or null.
+    const QString *find(const QString &id) const
+    {
+        const auto after = std::upper_bound(byId_.begin(), byId_.end(), id,
+                                            [](const QString &wanted, const Relationship *r) { return wanted < r->id; });
+        return after == byId_.begin() || (*(after - 1))->id != id ? nullptr : &(*(after - 1))->target;
+    }
+
+private:
+    std::vector<const Relationship *> byId_;
+};
 
 // The relationship ID of the <Rel r:id="..."/> inside a list element (a
 // page or a master), read up to the element's end.
@@ -43,13 +61,12 @@ QString readRelId(XmlScanner &xml, const XmlElement &element)
     return id;
 }
 
-QString listedPart(const QString &id, const QHash<QString, QString> &targets, const QString &listPart,
-                   const QString &what)
+QString listedPart(const QString &id, const TargetsById &targets, const QString &listPart, const QString &what)
 {
     if (id.isEmpty())
         damaged(what + QStringLiteral(" in ") + listPart + QStringLiteral(" names no part"));
-    const auto target = targets.constFind(id);
-    if (target == targets.cend())
+    const QString *target = targets.find(id);
+    if (!target)
         damaged(what + QStringLiteral(" in ") + listPart + QStringLiteral(" points at relationship ") + id
                 + QStringLiteral(", which is not there"));
     return *target;
@@ -71,7 +88,8 @@ template <typename OnItem>
 void readListPart(Package &package, const QString &listPart, const QString &what, std::string_view itemName,
                   OnItem onItem)
 {
-    const QHash<QString, QString> targets = targetsById(package.relationships(listPart));
+    const std::vector<Relationship> relationships = package.relationships(listPart);
+    const TargetsById targets(relationships);
     XmlDocument list(package.read(listPart, what), partLabel(what, listPart));
     XmlScanner &xml = list.scanner();
     const QString itemLabel = QString::fromUtf8(itemName.data(), qsizetype(itemName.size())).toLower();

@@ -6,8 +6,12 @@
 #include "drawing/shapetext.h"
 
 #include <QDateTime>
+#include <QHash>
+#include <QLocale>
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <iterator>
 #include <string_view>
 #include <unordered_map>
@@ -38,10 +42,37 @@ constexpr std::size_t kNoRow = std::size_t(-1);
 
 bool isTrue(std::string_view raw) { return raw == "1" || raw == "true" || raw == "TRUE"; }
 
+// A value's text as a number, as QString::toDouble reads it. Plain ASCII
+// numbers, nearly all of them, are read straight from their characters.
+double numberOf(const QString &text, bool *ok)
+{
+    char buffer[64];
+    const qsizetype size = text.size();
+    if (size > 0 && size < qsizetype(sizeof buffer)) {
+        bool ascii = true;
+        for (qsizetype i = 0; ascii && i < size; ++i) {
+            const char16_t c = text[i].unicode();
+            ascii = (c >= u'0' && c <= u'9') || c == u'.' || c == u'-' || c == u'e' || c == u'E';
+            buffer[i] = char(c);
+        }
+        double number = 0;
+        if (ascii) {
+            const auto [end, error] = std::from_chars(buffer, buffer + size, number);
+            if (error == std::errc() && end == buffer + size && std::isfinite(number)) {
+                *ok = true;
+                return number;
+            }
+        }
+    }
+    return text.toDouble(ok);
+}
+
 bool isTrueText(const QString &value)
 {
+    if (value == QLatin1String("0") || value == QLatin1String("1"))
+        return value == QLatin1String("1");
     bool ok = false;
-    const double number = value.toDouble(&ok);
+    const double number = numberOf(value, &ok);
     return ok ? number != 0 : value.compare(u"true", Qt::CaseInsensitive) == 0;
 }
 
@@ -142,11 +173,16 @@ constexpr UnitName unitNames[] = {
 
 std::optional<DisplayUnit> unitByName(const QString &name)
 {
-    for (const UnitName &entry : unitNames) {
-        if (name == QStringView(entry.name))
-            return entry.unit;
-    }
-    return std::nullopt;
+    static const QHash<QString, DisplayUnit> byName = [] {
+        QHash<QString, DisplayUnit> table;
+        for (const UnitName &entry : unitNames)
+            table.insert(QString::fromUtf16(entry.name), entry.unit);
+        return table;
+    }();
+    if (name.isEmpty())
+        return std::nullopt;
+    const auto found = byName.constFind(name);
+    return found == byName.cend() ? std::nullopt : std::optional<DisplayUnit>(*found);
 }
 
 // A date stored as text (2024-03-05T14:30:00) in days since 30 December
@@ -176,9 +212,9 @@ Kind kindOf(const StoredRow &row, bool dataRow, const QString &unit)
             return Kind::Text;
         }
     }
-    if (unit == u"STR")
+    if (unit == QLatin1String("STR"))
         return Kind::Text;
-    if (unit == u"BOOL")
+    if (unit == QLatin1String("BOOL"))
         return Kind::Boolean;
     return Kind::Number;
 }
@@ -240,14 +276,19 @@ void mergeRows(std::vector<StoredRow> &own, const std::vector<StoredRow> *inheri
             first.emplace(row.name, i);
         } else {
             StoredRow &into = rows[same->second];
+            const bool reshown = row.value || row.format || row.type;
             for (const auto field : {&StoredRow::value, &StoredRow::label, &StoredRow::format, &StoredRow::type,
                                      &StoredRow::invisible, &StoredRow::description, &StoredRow::address,
                                      &StoredRow::subAddress}) {
                 if (row.*field)
                     into.*field = std::move(row.*field);
             }
-            if (row.value)
+            if (row.value) {
                 into.unit = std::move(row.unit);  // a value comes with its own unit
+                into.number = row.number;
+            }
+            if (reshown)
+                into.shown.reset();
         }
     }
     std::size_t kept = 0;
@@ -257,6 +298,29 @@ void mergeRows(std::vector<StoredRow> &own, const std::vector<StoredRow> *inheri
     }
     rows.resize(kept);
     own = std::move(rows);
+}
+
+// The rows a shape shows: its own merged over its master's. Where nothing
+// is to be merged (no rows of its own; or no master rows, and its own rows
+// neither deleted nor named twice), the rows as they are.
+const std::vector<StoredRow> *mergedRows(std::vector<StoredRow> &own, const std::vector<StoredRow> *inherited)
+{
+    static const std::vector<StoredRow> none;
+    if (own.empty())
+        return inherited ? inherited : &none;
+    if (!inherited || inherited->empty()) {
+        constexpr std::size_t compared = 32;  // beyond, the merge finds out
+        bool plain = own.size() <= compared;
+        for (std::size_t i = 0; plain && i < own.size(); ++i) {
+            plain = !own[i].deleted;
+            for (std::size_t j = 0; plain && j < i; ++j)
+                plain = own[j].name != own[i].name;
+        }
+        if (plain)
+            return &own;
+    }
+    mergeRows(own, inherited);
+    return &own;
 }
 
 }  // namespace
@@ -329,23 +393,26 @@ bool readShapeSection(XmlScanner &xml, const XmlElement &child, const ReadOption
     return true;
 }
 
-QString displayValue(const StoredRow &row, bool dataRow)
+static QString computeDisplayValue(const StoredRow &row, bool dataRow)
 {
-    const QString value = row.value.value_or(QString());
-    const QString unit = row.unit.value_or(QString());
-    if (value.isEmpty())
+    static const QString none;
+    const QString &value = row.value ? *row.value : none;
+    const QString &unit = row.unit ? *row.unit : none;
+    if (value.isEmpty() && !row.number)
         return value;  // an empty cell shows nothing, whatever its type
     switch (kindOf(row, dataRow, unit)) {
     case Kind::Text:
-        return value;
+        return row.number ? QString::number(*row.number, 'g', QLocale::FloatingPointShortest) : value;
     case Kind::Boolean:
+        if (row.number)
+            return *row.number != 0 ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
         return isTrueText(value) ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
     case Kind::Number:
         break;
     }
     const DisplayUnit display = displayUnitOf(row, dataRow, unit);
-    bool ok = false;
-    double number = value.toDouble(&ok);
+    bool ok = row.number.has_value();
+    double number = ok ? *row.number : numberOf(value, &ok);
     if (!ok && display == DisplayUnit::Date) {
         const std::optional<double> date = storedDate(value);
         ok = date.has_value();
@@ -353,35 +420,48 @@ QString displayValue(const StoredRow &row, bool dataRow)
     }
     if (!ok)
         return value;  // a number that is not one (an error, a formula's text): as stored
-    return formatPictureValue(row.format.value_or(QString()), number, display);
+    return formatPictureValue(row.format ? QStringView(*row.format) : QStringView(), number, display);
+}
+
+QString displayValue(const StoredRow &row, bool dataRow)
+{
+    if (!row.shown)
+        row.shown = computeDisplayValue(row, dataRow);
+    return *row.shown;
 }
 
 void applyExtras(ShapeExtras own, const ShapeExtras *inherited, Shape &shape, RowBudget &budget)
 {
+    // Worked out once on the master's rows, then copied along with them.
+    if (inherited) {
+        for (const StoredRow &row : inherited->data)
+            displayValue(row, true);
+        for (const StoredRow &row : inherited->user)
+            displayValue(row, false);
+    }
+
     if (own.name)
         shape.name = *own.name;
     else if (inherited && inherited->name)
         shape.name = *inherited->name;
 
-    mergeRows(own.data, inherited ? &inherited->data : nullptr);
-    budget.addShown(own.data.size());
-    shape.data.reserve(own.data.size());
-    for (const StoredRow &row : own.data) {
+    const std::vector<StoredRow> *rows = mergedRows(own.data, inherited ? &inherited->data : nullptr);
+    budget.addShown(rows->size());
+    shape.data.reserve(rows->size());
+    for (const StoredRow &row : *rows) {
         const QString label = row.label.value_or(QString());
         shape.data.push_back({row.name, label.isEmpty() ? row.name : label, displayValue(row, true),
                               row.invisible && isTrueText(*row.invisible)});
     }
-    own.data = {};
-    mergeRows(own.user, inherited ? &inherited->user : nullptr);
-    budget.addShown(own.user.size());
-    shape.user.reserve(own.user.size());
-    for (const StoredRow &row : own.user)
+    rows = mergedRows(own.user, inherited ? &inherited->user : nullptr);
+    budget.addShown(rows->size());
+    shape.user.reserve(rows->size());
+    for (const StoredRow &row : *rows)
         shape.user.push_back({row.name, displayValue(row, false)});
-    own.user = {};
-    mergeRows(own.links, inherited ? &inherited->links : nullptr);
-    budget.addShown(own.links.size());
-    shape.links.reserve(own.links.size());
-    for (const StoredRow &row : own.links)
+    rows = mergedRows(own.links, inherited ? &inherited->links : nullptr);
+    budget.addShown(rows->size());
+    shape.links.reserve(rows->size());
+    for (const StoredRow &row : *rows)
         shape.links.push_back({row.description.value_or(QString()), row.address.value_or(QString()),
                                row.subAddress.value_or(QString())});
 }

@@ -23,6 +23,12 @@ struct StoredRow {
     bool deleted = false;  // Del: removes the master's row of this name
     std::optional<QString> value, unit, label, format, type, invisible;
     std::optional<QString> description, address, subAddress;  // of a hyperlink
+    // The value as the number it is, where a binary drawing stores one;
+    // `value` is then present but empty, and the number is shown.
+    std::optional<double> number;
+    // The value as displayed, once worked out: a master's row is shown the
+    // same in each instance that leaves its value, unit, format and type be.
+    mutable std::optional<QString> shown;
 };
 
 // What a shape holds beyond its text, as stored.

@@ -4,6 +4,8 @@
 #include "drawing/limits.h"
 #include "drawing/reader.h"
 
+#include <algorithm>
+
 namespace velmora::drawing {
 namespace {
 
@@ -51,15 +53,55 @@ StoredShape shapeHeader(const XmlScanner &xml, const XmlElement &element, bool w
     return shape;
 }
 
+// The masters by ID, remembering the last one asked for: a page's shapes
+// mostly come from a few masters, one after another.
+class MasterFinder {
+public:
+    explicit MasterFinder(const MasterIndex &masters) : masters_(masters) {}
+
+    const MasterShapes *find(const QString &id)
+    {
+        if (!asked_ || id != lastId_) {
+            const auto master = masters_.constFind(id);
+            last_ = master == masters_.cend() ? nullptr : &*master;
+            lastId_ = id;
+            asked_ = true;
+        }
+        return last_;
+    }
+
+    // The stored text of the master's shape with that ID; null when the
+    // master has no such shape. Instances of one master shape often follow
+    // each other too.
+    const std::optional<QString> *text(const MasterShapes &master, const QString &shapeId)
+    {
+        if (&master != textMaster_ || shapeId != textShapeId_) {
+            text_ = master.text(shapeId);
+            textMaster_ = &master;
+            textShapeId_ = shapeId;
+        }
+        return text_;
+    }
+
+private:
+    const MasterIndex &masters_;
+    bool asked_ = false;
+    QString lastId_;
+    const MasterShapes *last_ = nullptr;
+    const MasterShapes *textMaster_ = nullptr;
+    QString textShapeId_;
+    const std::optional<QString> *text_ = nullptr;
+};
+
 // The master shape `shape` stands for: its master, and that shape's ID;
 // no master when it stands for none.
 std::pair<const MasterShapes *, QString> masterShapeOf(const StoredShape &shape, const QString &masterId,
-                                                       const MasterIndex &masters)
+                                                       MasterFinder &masters)
 {
     if (masterId.isEmpty())
         return {};
-    const auto master = masters.constFind(masterId);
-    if (master == masters.cend())
+    const MasterShapes *master = masters.find(masterId);
+    if (!master)
         return {};
     QString masterShapeId = shape.masterShape;
     if (masterShapeId.isEmpty()) {
@@ -69,30 +111,24 @@ std::pair<const MasterShapes *, QString> masterShapeOf(const StoredShape &shape,
             return {};
         masterShapeId = master->firstTopLevelId;
     }
-    return {&*master, masterShapeId};
+    return {master, masterShapeId};
 }
 
-std::optional<QString> inheritedText(const StoredShape &shape, const QString &masterId, const MasterIndex &masters)
+std::optional<QString> inheritedText(const StoredShape &shape, const QString &masterId, MasterFinder &masters)
 {
     const auto [master, masterShapeId] = masterShapeOf(shape, masterId, masters);
     if (!master)
         return std::nullopt;
-    const auto text = master->textById.constFind(masterShapeId);
-    return text == master->textById.cend() ? std::nullopt : *text;
+    const std::optional<QString> *text = masters.text(*master, masterShapeId);
+    return text ? *text : std::nullopt;
 }
 
 // The shape's name and rows over those of its master shape.
-void applyInheritedExtras(StoredShape &stored, const QString &masterId, const MasterIndex &masters, Shape &shape,
+void applyInheritedExtras(StoredShape &stored, const QString &masterId, MasterFinder &masters, Shape &shape,
                           RowBudget &budget)
 {
     const auto [master, masterShapeId] = masterShapeOf(stored, masterId, masters);
-    const ShapeExtras *inherited = nullptr;
-    if (master) {
-        const auto found = master->extrasById.constFind(masterShapeId);
-        if (found != master->extrasById.cend())
-            inherited = &*found;
-    }
-    applyExtras(std::move(stored.extras), inherited, shape, budget);
+    applyExtras(std::move(stored.extras), master ? master->extras(masterShapeId) : nullptr, shape, budget);
 }
 
 void checkDepth(int depth)
@@ -161,14 +197,7 @@ struct MasterShapeList {
     std::optional<QString> &text(StoredShape &shape) { return shape.text; }
     ShapeExtras &extras(StoredShape &shape) { return shape.extras; }
     void members(StoredShape &, const XmlElement &shapes, int depth) { walkShapeList(xml, shapes, depth, budget, *this); }
-    void close(StoredShape shape)
-    {
-        if (master.textById.contains(shape.id))
-            return;
-        if (!shape.extras.empty())
-            master.extrasById.insert(shape.id, std::move(shape.extras));
-        master.textById.insert(shape.id, std::move(shape.text));
-    }
+    void close(StoredShape shape) { master.add(std::move(shape.id), std::move(shape.text), std::move(shape.extras)); }
 };
 
 // A page's shapes (or a group's members) in the data model, with the
@@ -176,7 +205,7 @@ struct MasterShapeList {
 struct PageShapeList {
     XmlScanner &xml;
     ShapeBudget &budget;
-    const MasterIndex &masters;
+    MasterFinder &masters;
     const ReadOptions &options;
     const QString &contextMaster;  // the master of the enclosing instance
     std::vector<Shape> &out;
@@ -216,6 +245,44 @@ struct PageShapeList {
 
 }  // namespace
 
+void MasterShapes::add(QString id, std::optional<QString> text, ShapeExtras extras)
+{
+    std::size_t extrasAt = noExtras;
+    if (!extras.empty()) {
+        extrasAt = extras_.size();
+        extras_.push_back(std::move(extras));
+    }
+    shapes_.push_back({std::move(id), std::move(text), extrasAt});
+}
+
+void MasterShapes::index()
+{
+    // Sorted by ID, the shapes of one ID keep the order they were added
+    // in, and all but the first go.
+    std::stable_sort(shapes_.begin(), shapes_.end(), [](const Stored &a, const Stored &b) { return a.id < b.id; });
+    shapes_.erase(std::unique(shapes_.begin(), shapes_.end(), [](const Stored &a, const Stored &b) { return a.id == b.id; }),
+                  shapes_.end());
+}
+
+const MasterShapes::Stored *MasterShapes::find(const QString &id) const
+{
+    const auto at = std::lower_bound(shapes_.begin(), shapes_.end(), id,
+                                     [](const Stored &shape, const QString &wanted) { return shape.id < wanted; });
+    return at == shapes_.end() || at->id != id ? nullptr : &*at;
+}
+
+const std::optional<QString> *MasterShapes::text(const QString &id) const
+{
+    const Stored *shape = find(id);
+    return shape ? &shape->text : nullptr;
+}
+
+const ShapeExtras *MasterShapes::extras(const QString &id) const
+{
+    const Stored *shape = find(id);
+    return shape && shape->extras != noExtras ? &extras_[shape->extras] : nullptr;
+}
+
 void ShapeBudget::addShape()
 {
     if (++shapes > limits::maxEntries)
@@ -252,8 +319,10 @@ void readMaster(XmlScanner &xml, const XmlElement &shapes, const QString &id, Ma
     MasterShapes master;
     MasterShapeList list{xml, budget, master, options};
     walkShapeList(xml, shapes, 0, budget, list);
-    if (!masters.contains(id))
+    if (!masters.contains(id)) {
+        master.index();
         masters.insert(id, std::move(master));
+    }
 }
 
 Page pageHeader(const XmlScanner &xml, const XmlElement &element)
@@ -273,7 +342,8 @@ std::vector<Shape> readShapes(XmlScanner &xml, const XmlElement &shapes, const M
 {
     std::vector<Shape> out;
     const QString noMaster;
-    PageShapeList list{xml, budget, masters, options, noMaster, out};
+    MasterFinder finder(masters);
+    PageShapeList list{xml, budget, finder, options, noMaster, out};
     walkShapeList(xml, shapes, 0, budget, list);
     return out;
 }

@@ -13,16 +13,41 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace velmora::drawing {
 
 // The shapes of one master, by ID, with their own texts; enough to give an
 // instance of the master its inherited text; and, when the read options
 // ask, their names and rows.
-struct MasterShapes {
-    QHash<QString, std::optional<QString>> textById;
-    QHash<QString, ShapeExtras> extrasById;  // only shapes that hold any
+class MasterShapes {
+public:
+    // Adds a shape as it ends; of the shapes of one ID, the first added
+    // counts.
+    void add(QString id, std::optional<QString> text, ShapeExtras extras);
+    // Makes the shapes added so far ready to be looked up.
+    void index();
+
+    // The stored text of the shape with that ID; null when there is no
+    // such shape.
+    const std::optional<QString> *text(const QString &id) const;
+    // The shape's name and rows; null when it holds none.
+    const ShapeExtras *extras(const QString &id) const;
+
     QString firstTopLevelId;  // the shape an instance without MasterShape refers to
+
+private:
+    struct Stored {
+        QString id;
+        std::optional<QString> text;
+        std::size_t extras;  // its index in extras_, or noExtras
+    };
+    static constexpr std::size_t noExtras = ~std::size_t(0);
+
+    const Stored *find(const QString &id) const;
+
+    std::vector<Stored> shapes_;  // once indexed, sorted by ID, one for each
+    std::vector<ShapeExtras> extras_;
 };
 
 // Masters by their ID.

@@ -4,6 +4,11 @@
 
 #include <QLocale>
 
+#include <array>
+#include <bitset>
+#include <utility>
+#include <vector>
+
 namespace velmora::drawing::vsd {
 
 namespace {
@@ -39,11 +44,14 @@ constexpr UnitCode unitCodes[] = {
 
 std::optional<QString> unitOf(std::uint8_t cellType)
 {
-    for (const UnitCode &code : unitCodes) {
-        if (code.cellType == cellType)
-            return QString::fromUtf16(code.name);
-    }
-    return std::nullopt;
+    // Made once, so that a row's unit shares its text rather than copying it.
+    static const std::array<std::optional<QString>, 256> byCellType = [] {
+        std::array<std::optional<QString>, 256> table;
+        for (const UnitCode &code : unitCodes)
+            table[code.cellType] = QString::fromUtf16(code.name);
+        return table;
+    }();
+    return byCellType[cellType];
 }
 
 // The sizes of a row record's parts in each layout.
@@ -79,12 +87,29 @@ std::int32_t readRef(Cursor &in, const RowLayout &rows)
     return rows.refSize == 2 ? std::int32_t(std::int16_t(in.u16())) : std::int32_t(in.u32());
 }
 
+// The string literals of a row's formula blocks by the index of their cell:
+// a handful at most, so kept in a small list rather than a tree.
+class FormulaTexts {
+public:
+    const QString *find(unsigned index) const
+    {
+        for (const auto &[at, text] : texts_) {
+            if (at == index)
+                return &text;
+        }
+        return nullptr;
+    }
+    void add(unsigned index, QString text) { texts_.emplace_back(index, std::move(text)); }
+
+private:
+    std::vector<std::pair<unsigned, QString>> texts_;
+};
+
 // The string literals the row's formula blocks start with, by the index of
 // the cell they belong to.
-std::map<unsigned, QString> formulaTexts(QByteArrayView body, const RowLayout &rows, Layout layout,
-                                         std::map<unsigned, bool> &hasFormula)
+FormulaTexts formulaTexts(QByteArrayView body, const RowLayout &rows, Layout layout, std::bitset<256> &hasFormula)
 {
-    std::map<unsigned, QString> texts;
+    FormulaTexts texts;
     std::size_t at = rows.fixedSize;
     const std::size_t header = rows.lengthSize + 2;
     while (at + header <= std::size_t(body.size())) {
@@ -95,13 +120,13 @@ std::map<unsigned, QString> formulaTexts(QByteArrayView body, const RowLayout &r
         const std::uint8_t kind = in.u8();
         const unsigned index = in.u8();
         if (kind == kFormulaBlock) {
-            hasFormula[index] = true;
+            hasFormula.set(index);
             if (length >= header + 2 && in.u8() == kStringToken) {
                 const std::size_t count = in.u8();
                 const std::size_t bytes = layout == Layout::V11 ? 2 * count : count;
-                if (header + 2 + bytes <= length && !texts.count(index)) {
+                if (header + 2 + bytes <= length && !texts.find(index)) {
                     const QByteArrayView chars = body.sliced(qsizetype(in.pos()), qsizetype(bytes));
-                    texts[index] = layout == Layout::V11 ? decode16(chars) : decode8(chars, 0);
+                    texts.add(index, layout == Layout::V11 ? decode16(chars) : decode8(chars, 0));
                 }
             }
         }
@@ -144,14 +169,14 @@ StoredRow ShapeExtrasReader::row(const ShapeRec &shape, const RowRec &rec, const
     const RowLayout rows = rowLayout(layout_, section);
     if (std::size_t(rec.body.size()) < rows.fixedSize)
         return row;  // a row too short to hold its cells: only its name
-    std::map<unsigned, bool> hasFormula;
-    const std::map<unsigned, QString> literals = formulaTexts(rec.body, rows, layout_, hasFormula);
+    std::bitset<256> hasFormula;
+    const FormulaTexts literals = formulaTexts(rec.body, rows, layout_, hasFormula);
     // A text cell refers to one of the shape's names, to the literal of its
     // formula, or (-2 and others) to nothing of its own: then it inherits.
     auto text = [&](std::int32_t ref, unsigned index) -> std::optional<QString> {
         if (ref == kInFormula) {
-            const auto literal = literals.find(index);
-            return literal == literals.end() ? QString() : literal->second;
+            const QString *literal = literals.find(index);
+            return literal ? *literal : QString();
         }
         if (ref < 0)
             return std::nullopt;
@@ -180,10 +205,12 @@ StoredRow ShapeExtrasReader::row(const ShapeRec &shape, const RowRec &rec, const
         row.unit = unitOf(cellType);
         // A shape data value without a formula stores 0 for none; Visio
         // shows it empty.
-        if (dataRow && number == 0 && !hasFormula.count(0))
+        if (dataRow && number == 0 && !hasFormula.test(0))
             row.value = QString();
-        else
-            row.value = QString::number(number, 'g', QLocale::FloatingPointShortest);
+        else {
+            row.value = QString();  // present: the number below is the value
+            row.number = number;
+        }
     }
     if (dataRow) {
         std::optional<QString> *cells[] = {nullptr, &row.label, &row.format, nullptr};  // prompt, sort key unused
@@ -197,9 +224,9 @@ StoredRow ShapeExtrasReader::row(const ShapeRec &shape, const RowRec &rec, const
         const bool instance = shape.masterPage != kNone;
         const std::uint16_t type = in.u16();
         const bool invisible = in.u8() != 0;
-        if (!instance || hasFormula.count(kTypeCell))
+        if (!instance || hasFormula.test(kTypeCell))
             row.type = QString::number(type);
-        if (!instance || hasFormula.count(kInvisibleCell))
+        if (!instance || hasFormula.test(kInvisibleCell))
             row.invisible = invisible ? QStringLiteral("1") : QStringLiteral("0");
     }
     for (const std::optional<QString> *cell : {&row.value, &row.label, &row.format}) {

@@ -163,7 +163,7 @@ Drawing VsdReader::read(QByteArrayView data, const ReadOptions &options) const
     }
     DocumentStream doc(document);
     Records records;
-    StreamTree tree(doc, records, wantsExtras(options));
+    StreamTree tree(doc, records, options);
     tree.walk();
     return DrawingBuilder(records, doc.layout(), options).build();
 }

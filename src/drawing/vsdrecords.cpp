@@ -300,33 +300,44 @@ void RecordReader::readFieldFormat(QByteArrayView all, FieldRec &field) const
 // name index beside the lists names the shapes the shape list holds.
 bool RecordReader::readExtraRecord(const Chunk &c, ShapeRec &owner) const
 {
-    if (!owner.extras)
-        owner.extras = std::make_unique<ExtraRecs>();
-    ExtraRecs &extras = *owner.extras;
-    const bool inList = extras.listType != 0 && c.level == extras.listLevel + 1;
+    // Made for the first list or row a shape has; most shapes have none.
+    auto extrasOf = [&owner]() -> ExtraRecs & {
+        if (!owner.extras)
+            owner.extras = std::make_unique<ExtraRecs>();
+        return *owner.extras;
+    };
     switch (c.type) {
     case kPropRow:
     case kUserRow:
     case kLinkRow: {
+        // Rows of a section the read does not ask for are passed over.
+        if (!(c.type == kPropRow ? options_.data : c.type == kUserRow ? options_.user : options_.links))
+            return true;
+        ExtraRecs &extras = extrasOf();
         std::vector<RowRec> &rows = c.type == kPropRow ? extras.data : c.type == kUserRow ? extras.user : extras.links;
         if (rows.size() >= limits::maxEntries)
             tooLarge(QStringLiteral("a shape has too many rows"));
         rows.push_back({c.id, c.data});
         return true;
     }
-    case kNameIdx:
-        if (!inList)
-            readRowNames(c, extras.memberNames);
-        else if (extras.listType == kPropList)
-            readRowNames(c, extras.dataNames);
-        else if (extras.listType == kUserList)
-            readRowNames(c, extras.userNames);
-        else if (extras.listType == kLinkList)
-            readRowNames(c, extras.linkNames);
+    case kNameIdx: {
+        const ExtraRecs *open = owner.extras.get();
+        const bool inList = open && open->listType != 0 && c.level == open->listLevel + 1;
+        const std::uint32_t list = inList ? open->listType : 0;
+        if (!inList && options_.names)
+            readRowNames(c, extrasOf().memberNames);
+        else if (list == kPropList && options_.data)
+            readRowNames(c, extrasOf().dataNames);
+        else if (list == kUserList && options_.user)
+            readRowNames(c, extrasOf().userNames);
+        else if (list == kLinkList && options_.links)
+            readRowNames(c, extrasOf().linkNames);
         return true;
+    }
     default:
         // Any list ends the one before it at its level.
         if (c.type >= 0x64 && c.type <= 0x76) {
+            ExtraRecs &extras = extrasOf();
             extras.listType = c.type;
             extras.listLevel = c.level;
         }

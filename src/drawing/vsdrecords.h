@@ -4,6 +4,7 @@
 // assembled (vsdtext.h, vsdreader.cpp).
 #pragma once
 
+#include "drawing/drawing.h"
 #include "drawing/vsdstream.h"
 
 #include <QByteArrayView>
@@ -125,10 +126,11 @@ using OpenShapes = std::vector<std::pair<unsigned, ShapeRec *>>;
 // Decodes the chunk records of one drawing into its Records.
 class RecordReader {
 public:
-    // `extras`: also keep the records of shape names, shape data and
-    // user-defined cells.
-    RecordReader(const DocumentStream &doc, Records &records, bool extras = false)
-        : doc_(doc), layout_(doc.layout()), records_(records), extras_(extras)
+    // `options` say which records of shape names, shape data, user-defined
+    // cells and hyperlinks to keep beyond those of the text.
+    RecordReader(const DocumentStream &doc, Records &records, const ReadOptions &options = {})
+        : doc_(doc), layout_(doc.layout()), records_(records), options_(options),
+          extras_(options.names || options.data || options.user || options.links)
     {
     }
 
@@ -167,6 +169,7 @@ private:
     const DocumentStream &doc_;
     Layout layout_;
     Records &records_;
+    ReadOptions options_;
     bool extras_;
     std::size_t shapeCount_ = 0;
 };

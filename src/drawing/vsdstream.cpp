@@ -56,9 +56,13 @@ QByteArray inflate(QByteArrayView packed, std::uint64_t maxSize)
 {
     // A flag byte announces eight items, lowest bit first: a set bit is a
     // literal byte, a clear bit a two-byte reference into a 4096-byte window
-    // (12 bits of position, 4 bits of length minus 3).
+    // (12 bits of position, 4 bits of length minus 3). The window is the
+    // last 4096 bytes of the output, zeros before its start, so a reference
+    // copies from a distance back in the output itself.
     QByteArray out;
-    out.resize(qsizetype(std::min<std::uint64_t>(maxSize, std::uint64_t(packed.size()) * 2 + 64)));
+    // A drawing's streams rarely inflate to more than three times their
+    // packed size: room for four spares growing the output.
+    out.resize(qsizetype(std::min<std::uint64_t>(maxSize, std::uint64_t(packed.size()) * 4 + 64)));
     char *o = out.data();
     std::size_t n = 0;
     auto room = [&](std::size_t extra) {
@@ -69,35 +73,71 @@ QByteArray inflate(QByteArrayView packed, std::uint64_t maxSize)
         out.resize(qsizetype(std::min<std::uint64_t>(maxSize, std::max<std::uint64_t>(out.size() * 2ull, n + extra))));
         o = out.data();
     };
-    unsigned char window[4096] = {};
-    unsigned pos = 0;
+    constexpr unsigned maxLength = 18;
+    // Copies the reference `lo`, `hi` to the output. With `roomy` (room
+    // for its longest) a far copy writes all eighteen bytes; later items
+    // overwrite what lies beyond its length, and the end is cut off.
+    const auto reference = [&](unsigned lo, unsigned hi, bool roomy) {
+        const unsigned length = (hi & 15) + 3;
+        unsigned from = ((hi & 0xF0) << 4) | lo;
+        from = from > 4078 ? from - 4078 : from + 18;
+        if (!roomy)
+            room(length);
+        // The window position of output byte n is n modulo 4096; the
+        // position itself holds the byte 4096 back.
+        const std::size_t distance = ((n - from) & 4095) == 0 ? 4096 : (n - from) & 4095;
+        char *to = o + n;
+        if (n >= distance) {
+            const char *source = to - distance;
+            if (roomy && distance >= maxLength) {
+                std::memcpy(to, source, maxLength);
+            } else {
+                for (unsigned j = 0; j < length; ++j)
+                    to[j] = source[j];  // overlapping: the bytes just copied repeat
+            }
+        } else {
+            for (unsigned j = 0; j < length; ++j)
+                to[j] = n + j >= distance ? o[n + j - distance] : '\0';
+        }
+        n += length;
+    };
     const auto *in = reinterpret_cast<const unsigned char *>(packed.data());
     const std::size_t size = packed.size();
     std::size_t at = 0;
     while (at < size) {
         const unsigned flags = in[at++];
+        // Room for all eight items at their longest, and all their bytes
+        // there with eight to spare, spare the checks item by item: a run
+        // of literals is copied eight bytes at once, the bytes past it
+        // overwritten by what follows.
+        if (n + 8 * maxLength <= std::size_t(out.size()) && at + 24 <= size) {
+            unsigned items = flags;
+            for (unsigned left = 8; left != 0;) {
+                const unsigned literals = unsigned(__builtin_ctz(~items | (1u << left)));
+                std::memcpy(o + n, in + at, 8);
+                n += literals;
+                at += literals;
+                items >>= literals;
+                left -= literals;
+                if (left == 0)
+                    break;
+                reference(in[at], in[at + 1], true);
+                at += 2;
+                items >>= 1;
+                --left;
+            }
+            continue;
+        }
         for (unsigned bit = 0; bit < 8 && at < size; ++bit) {
             if (flags & (1u << bit)) {
                 room(1);
-                window[pos & 4095] = in[at];
                 o[n++] = char(in[at++]);
-                ++pos;
-            } else {
-                if (at + 2 > size)
-                    break;
-                const unsigned lo = in[at], hi = in[at + 1];
-                at += 2;
-                const unsigned length = (hi & 15) + 3;
-                unsigned from = ((hi & 0xF0) << 4) | lo;
-                from = from > 4078 ? from - 4078 : from + 18;
-                room(length);
-                for (unsigned j = 0; j < length; ++j) {
-                    const unsigned char c = window[(from + j) & 4095];
-                    window[(pos + j) & 4095] = c;
-                    o[n++] = char(c);
-                }
-                pos += length;
+                continue;
             }
+            if (at + 2 > size)
+                break;
+            reference(in[at], in[at + 1], false);
+            at += 2;
         }
     }
     out.resize(qsizetype(n));

@@ -35,9 +35,9 @@ bool wantedInDocument(std::uint32_t type)
 
 }  // namespace
 
-StreamTree::StreamTree(DocumentStream &doc, Records &records, bool extras)
-    : doc_(doc), records_(records), reader_(doc, records, extras), walkLimit_(2 * doc.size() + limits::streamWalkAllowance),
-      extras_(extras)
+StreamTree::StreamTree(DocumentStream &doc, Records &records, const ReadOptions &options)
+    : doc_(doc), records_(records), reader_(doc, records, options),
+      walkLimit_(2 * doc.size() + limits::streamWalkAllowance), extras_(options.names || options.data || options.user || options.links)
 {
 }
 

@@ -22,7 +22,7 @@ public:
     // `doc` must outlive the tree; the records keep views into the streams
     // the tree loads, so the tree must outlive the use of the records too.
     // `extras`: also keep what shape names, data and user cells need.
-    StreamTree(DocumentStream &doc, Records &records, bool extras = false);
+    StreamTree(DocumentStream &doc, Records &records, const ReadOptions &options = {});
 
     // Walks the whole tree from the trailer. Throws ReadError.
     void walk();

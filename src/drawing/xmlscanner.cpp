@@ -83,22 +83,30 @@ struct TagBytes {
     }
 };
 
+#if defined(__SSE2__)
+// One bit for each of the sixteen bytes that may end a name: any byte up to
+// 0x20 (the spaces and controls), '/', '>', '=' and '<'. Only whitespace
+// among the low bytes really does.
+unsigned nameEndCandidates(__m128i block)
+{
+    const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(block, _mm_set1_epi8(0x20)), block);
+    const __m128i marks = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('/')),
+                                                    _mm_cmpeq_epi8(block, _mm_set1_epi8('>'))),
+                                       _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('=')),
+                                                    _mm_cmpeq_epi8(block, _mm_set1_epi8('<'))));
+    return unsigned(_mm_movemask_epi8(_mm_or_si128(low, marks)));
+}
+#endif
+
 // Where the name starting at `p` ends: at whitespace, '/', '>', '=' or
 // '<', or at `end`.
 const char *findNameEnd(const char *p, const char *end)
 {
 #if defined(__SSE2__)
     if (end - p >= 16) {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-        // bytes up to 0x20 (the spaces and controls), then the three marks
-        const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(block, _mm_set1_epi8(0x20)), block);
-        const __m128i marks = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('/')),
-                                                        _mm_cmpeq_epi8(block, _mm_set1_epi8('>'))),
-                                           _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('=')),
-                                                        _mm_cmpeq_epi8(block, _mm_set1_epi8('<'))));
-        const unsigned mask = unsigned(_mm_movemask_epi8(_mm_or_si128(low, marks)));
-        // Only whitespace among the low bytes ends a name; others are left
-        // to the byte loop below, as are names longer than sixteen bytes.
+        const unsigned mask = nameEndCandidates(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p)));
+        // A control byte is left to the byte loop below, as are names
+        // longer than sixteen bytes.
         if (mask != 0) {
             const char *at = p + __builtin_ctz(mask);
             if (isNameEnd(*at))
@@ -148,6 +156,75 @@ const char *findPlainTagEnd(const char *p, const char *end)
     return nullptr;
 }
 
+// A start tag whose name begins at `q` read in one pass over the same
+// blocks: the name's end and the '>' that ends the tag, as findNameEnd and
+// findPlainTagEnd would give them. Undecided when those must decide: a
+// name that runs past the first sixteen bytes or meets a control byte, or
+// the end of the XML near; for a tag that is not plain, the name's end is
+// known and the careful reading goes on from there.
+enum class StartTag { Plain, NotPlain, Undecided };
+
+StartTag findPlainStartTag(const char *q, const char *end, const char *&nameEnd, const char *&greater)
+{
+#if defined(__SSE2__)
+    if (end - q < 32)
+        return StartTag::Undecided;
+    __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(q));
+    const unsigned ends = nameEndCandidates(block);
+    if (ends == 0)
+        return StartTag::Undecided;
+    const unsigned at = unsigned(__builtin_ctz(ends));
+    if (at == 0 || !isNameEnd(q[at]))
+        return StartTag::Undecided;
+    nameEnd = q + at;
+    TagBytes bytes;
+    // Most tags end within thirty-two bytes: the first two blocks are read
+    // as one, without a loop.
+    {
+        const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i *>(q + 16));
+        const auto bits = [&](char c) {
+            return unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8(c))))
+                   | unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(second, _mm_set1_epi8(c)))) << 16;
+        };
+        const unsigned from = ~0u << at;  // the bytes from the name's end on
+        const unsigned greaters = bits('>') & from;
+        const unsigned keep = (greaters != 0 ? (greaters & (0u - greaters)) - 1 : ~0u) & from;
+        bytes.add(bits('\'') & keep, bits('"') & keep, bits('<') & keep);
+        if (greaters != 0) {
+            greater = q + __builtin_ctz(greaters);
+            return bytes.simple() ? StartTag::Plain : StartTag::NotPlain;
+        }
+        if (bytes.less != 0)
+            return StartTag::NotPlain;
+        if (end - q < 48)
+            return StartTag::Undecided;
+        block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(q + 32));
+    }
+    unsigned from = 0xffffu;
+    for (const char *p = q + 32;;) {
+        const unsigned greaters = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8('>')))) & from;
+        const unsigned keep = (greaters != 0 ? (greaters & (0u - greaters)) - 1 : 0xffffu) & from;
+        bytes.add(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8('\'')))) & keep,
+                  unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8('"')))) & keep,
+                  unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8('<')))) & keep);
+        if (greaters != 0) {
+            greater = p + __builtin_ctz(greaters);
+            return bytes.simple() ? StartTag::Plain : StartTag::NotPlain;
+        }
+        if (bytes.less != 0)
+            return StartTag::NotPlain;
+        p += 16;
+        if (end - p < 16)
+            return StartTag::Undecided;
+        block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        from = 0xffffu;
+    }
+#else
+    (void)q, (void)end, (void)nameEnd, (void)greater;
+    return StartTag::Undecided;
+#endif
+}
+
 // The next '<' at or after `p`: markup mostly follows markup directly, so
 // that case costs no call.
 const char *findMarkup(const char *p, const char *end)
@@ -159,11 +236,6 @@ const char *findMarkup(const char *p, const char *end)
 
 }  // namespace
 
-std::string_view XmlElement::localName() const
-{
-    const std::size_t colon = name.find(':');
-    return colon == std::string_view::npos ? name : name.substr(colon + 1);
-}
 
 std::string_view XmlElement::attribute(std::string_view attributeName, bool *found) const
 {
@@ -272,8 +344,7 @@ XmlScanner::Markup XmlScanner::readMarkup(XmlElement &element, std::string_view 
         fail("the XML ends early");
     if (*q == '/') {
         const char *nameStart = ++q;
-        while (q < end_ && !isNameEnd(*q))
-            ++q;
+        q = findNameEnd(q, end_);
         endName = std::string_view(nameStart, std::size_t(q - nameStart));
         while (q < end_ && isSpace(*q))
             ++q;
@@ -307,19 +378,31 @@ XmlScanner::Markup XmlScanner::readMarkup(XmlElement &element, std::string_view 
         fail("a declaration inside an element");
     }
     const char *nameStart = q;
-    q = findNameEnd(q, end_);
-    if (q == nameStart)
-        fail("a tag without a name");
-    element.name = std::string_view(nameStart, std::size_t(q - nameStart));
-    const char *attributesStart = q;
     // The common case in one step: the first '>' ends the tag when what
     // comes before it holds no '<' and quotes of one kind only, paired.
-    if (const char *greater = findPlainTagEnd(q, end_)) {
-        element.empty = greater > q && greater[-1] == '/';
-        element.attributes = std::string_view(q, std::size_t(greater - q - (element.empty ? 1 : 0)));
+    const auto plainTag = [&](const char *nameEnd, const char *greater) {
+        element.name = std::string_view(nameStart, std::size_t(nameEnd - nameStart));
+        element.empty = greater > nameEnd && greater[-1] == '/';
+        element.attributes = std::string_view(nameEnd, std::size_t(greater - nameEnd - (element.empty ? 1 : 0)));
         p_ = greater + 1;
         return Markup::StartTag;
+    };
+    const char *nameEnd = nullptr;
+    const char *greater = nullptr;
+    const StartTag found = findPlainStartTag(q, end_, nameEnd, greater);
+    if (found == StartTag::Plain)
+        return plainTag(nameEnd, greater);
+    if (found == StartTag::NotPlain) {
+        q = nameEnd;
+    } else {
+        q = findNameEnd(q, end_);
+        if (q == nameStart)
+            fail("a tag without a name");
+        if (const char *plainEnd = findPlainTagEnd(q, end_))
+            return plainTag(q, plainEnd);
     }
+    element.name = std::string_view(nameStart, std::size_t(q - nameStart));
+    const char *attributesStart = q;
     // The careful reading, quote by quote, for tags with '>' or the other
     // kind of quote inside their values, and for broken ones.
     for (;;) {
@@ -338,8 +421,8 @@ XmlScanner::Markup XmlScanner::readMarkup(XmlElement &element, std::string_view 
         }
         if (c == '"' || c == '\'') {
             ++q;
-            while (q < end_ && *q != c)
-                ++q;
+            const void *close = std::memchr(q, c, std::size_t(end_ - q));
+            q = close ? static_cast<const char *>(close) : end_;
             if (q >= end_) {
                 p_ = end_;
                 fail("an unclosed attribute value");
@@ -383,11 +466,6 @@ bool XmlScanner::nextChild(const XmlElement &parent, XmlElement &child)
             break;
         }
     }
-}
-
-void XmlScanner::skip(const XmlElement &element)
-{
-    consume(element, nullptr);
 }
 
 std::string XmlScanner::text(const XmlElement &element, std::size_t maxBytes)

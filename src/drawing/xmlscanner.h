@@ -22,7 +22,15 @@ struct XmlElement {
     bool empty = false;           // <name/>: no content, no end tag
 
     // The name without its namespace prefix.
-    std::string_view localName() const;
+    std::string_view localName() const
+    {
+        // Names are short: a plain loop finds the colon sooner than a call.
+        for (std::size_t i = 0; i < name.size(); ++i) {
+            if (name[i] == ':')
+                return name.substr(i + 1);
+        }
+        return name;
+    }
     // The raw value of the attribute with this exact name; `found` tells
     // whether it is there.
     std::string_view attribute(std::string_view attributeName, bool *found = nullptr) const;
@@ -86,7 +94,11 @@ public:
     bool nextChild(const XmlElement &parent, XmlElement &child);
 
     // Skips `element`'s content through its end tag.
-    void skip(const XmlElement &element);
+    void skip(const XmlElement &element)
+    {
+        if (!element.empty)
+            consume(element, nullptr);
+    }
 
     // All character data inside `element` (at any depth, entities decoded)
     // through its end tag, as UTF-8. Throws ReadError (too large) as soon as

@@ -4,10 +4,12 @@
 #include "drawing/limits.h"
 #include "drawing/reader.h"
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 namespace velmora::drawing {
 namespace {
@@ -64,16 +66,21 @@ void readZip64Extra(const Cursor &in, std::uint64_t extra, std::uint64_t extraEn
 
 QString entryLabel(const ZipEntry &entry) { return QStringLiteral("the part ") + entry.name; }
 
+// The size the directory records for a deflated entry, believed only as
+// far as its compressed bytes could reach (deflate expands by 1032:1 at
+// most), so a header that lies costs no more memory than the real content.
+std::uint64_t believedSize(const ZipEntry &entry)
+{
+    return std::min(entry.size, entry.compressedSize * 1032 + 64);
+}
+
 // A deflated entry's content, checked against the size the directory
-// records for it.
-QByteArray inflateEntry(const ZipEntry &entry, QByteArrayView raw)
+// records for it, inflated as a stream: slower than inflating it whole,
+// but it tells exactly where and how a damaged entry goes wrong.
+QByteArray inflateEntryStream(const ZipEntry &entry, QByteArrayView raw)
 {
     QByteArray out;
-    // The directory's size is only believed as far as the compressed
-    // bytes could possibly reach (deflate expands by 1032:1 at most), so
-    // a header that lies costs no more memory than the real content.
-    const std::uint64_t reachable = entry.compressedSize * 1032 + 64;
-    out.resize(qsizetype(std::min(entry.size, reachable)));
+    out.resize(qsizetype(believedSize(entry)));
     z_stream stream{};
     if (inflateInit2(&stream, -MAX_WBITS) != Z_OK)
         throw std::bad_alloc();
@@ -119,6 +126,36 @@ QByteArray inflateEntry(const ZipEntry &entry, QByteArrayView raw)
     return out;
 }
 
+// One whole-buffer decompressor for each thread that inflates entries; it
+// holds no state from one entry to the next.
+libdeflate_decompressor &threadDecompressor()
+{
+    struct Free {
+        void operator()(libdeflate_decompressor *decompressor) const { libdeflate_free_decompressor(decompressor); }
+    };
+    thread_local const std::unique_ptr<libdeflate_decompressor, Free> decompressor(libdeflate_alloc_decompressor());
+    if (!decompressor)
+        throw std::bad_alloc();
+    return *decompressor;
+}
+
+// A deflated entry's content, checked against the size the directory
+// records for it. The buffer of that size is filled in one call and must
+// come out exactly full; whatever goes wrong is left to the stream, which
+// finds the same fault and says what it is.
+QByteArray inflateEntry(const ZipEntry &entry, QByteArrayView raw)
+{
+    if (believedSize(entry) != entry.size)
+        return inflateEntryStream(entry, raw);
+    QByteArray out(qsizetype(entry.size), Qt::Uninitialized);
+    const libdeflate_result result = libdeflate_deflate_decompress(&threadDecompressor(), raw.data(),
+                                                                   std::size_t(raw.size()), out.data(),
+                                                                   std::size_t(out.size()), nullptr);
+    if (result != LIBDEFLATE_SUCCESS)
+        return inflateEntryStream(entry, raw);
+    return out;
+}
+
 }  // namespace
 
 bool ZipArchive::looksLikeZip(QByteArrayView data)
@@ -158,6 +195,7 @@ ZipArchive::ZipArchive(QByteArrayView data) : data_(data)
         damaged(QStringLiteral("the ZIP package's central directory is damaged"));
 
     entries_.reserve(std::size_t(count));
+    byName_.reserve(std::size_t(count));
     std::uint64_t at = directoryOffset;
     const std::uint64_t directoryEnd = directoryOffset + directorySize;
     for (std::uint64_t i = 0; i < count; ++i) {
@@ -181,18 +219,19 @@ ZipArchive::ZipArchive(QByteArrayView data) : data_(data)
         readZip64Extra(in, at + centralHeaderSize + nameLength, at + centralHeaderSize + nameLength + extraLength,
                        entry, entry.size == 0xffffffff, entry.compressedSize == 0xffffffff,
                        entry.localHeaderOffset == 0xffffffff);
-        const QString key = entry.name.toLower();
-        if (!byName_.contains(key))
-            byName_.insert(key, entries_.size());
+        byName_.emplace_back(entry.name.toLower(), entries_.size());
         entries_.push_back(std::move(entry));
         at = next;
     }
+    std::sort(byName_.begin(), byName_.end());
 }
 
 const ZipEntry *ZipArchive::find(const QString &name) const
 {
-    const auto it = byName_.constFind(name.toLower());
-    return it == byName_.cend() ? nullptr : &entries_[*it];
+    const QString key = name.toLower();
+    const auto it = std::lower_bound(byName_.begin(), byName_.end(), key,
+                                     [](const auto &indexed, const QString &wanted) { return indexed.first < wanted; });
+    return it == byName_.end() || it->first != key ? nullptr : &entries_[it->second];
 }
 
 QByteArrayView ZipArchive::rawData(const ZipEntry &entry) const
@@ -230,8 +269,7 @@ QByteArray ZipArchive::read(const ZipEntry &entry)
         damaged(entryLabel(entry) + QStringLiteral(" uses an unsupported compression method (%1)").arg(entry.method));
     }
 
-    const uLong crc = crc32_z(crc32(0, nullptr, 0), reinterpret_cast<const Bytef *>(out.constData()), out.size());
-    if (crc != entry.crc)
+    if (libdeflate_crc32(0, out.constData(), std::size_t(out.size())) != entry.crc)
         damaged(entryLabel(entry) + QStringLiteral(" fails its checksum (CRC-32)"));
     inflatedTotal_ += std::uint64_t(out.size());
     return out;

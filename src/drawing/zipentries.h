@@ -9,7 +9,7 @@
 #include <QString>
 
 #include <cstdint>
-#include <QHash>
+#include <utility>
 #include <vector>
 
 namespace velmora::drawing {
@@ -52,7 +52,9 @@ public:
 private:
     QByteArrayView data_;
     std::vector<ZipEntry> entries_;
-    QHash<QString, std::size_t> byName_;  // lower-case name -> index
+    // The entries' lower-case names with their indexes, sorted by name and
+    // then index: the first entry of a name is the one found.
+    std::vector<std::pair<QString, std::size_t>> byName_;
     std::uint64_t inflatedTotal_ = 0;
 };
 

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -79,6 +80,16 @@ public:
     virtual std::shared_ptr<AutomationApplication> createInstance() = 0;
     // An instance the user already has running, or null when there is none.
     virtual std::shared_ptr<AutomationApplication> attachRunning() = 0;
+
+    // Reading ahead. A run may announce the documents it opens next: the
+    // one it opens now, then up to readAheadDepth() after it. The server may
+    // read them on other threads meanwhile; opening one gives what an open
+    // gives, read at most readAheadDepth() announcements earlier. Each
+    // announcement replaces the last; an empty one drops everything and
+    // starts no further reads. A server that does not read ahead has depth 0
+    // and ignores announcements; they never throw.
+    virtual int readAheadDepth() const { return 0; }
+    virtual void expectOpens(const QStringList &paths) { (void)paths; }
 };
 
 }  // namespace velmora::search

@@ -93,12 +93,12 @@ private:
 
 class EngineDocuments : public AutomationDocuments {
 public:
-    explicit EngineDocuments(const bool &quitFlag) : quit_(quitFlag) {}
+    EngineDocuments(const bool &quitFlag, DrawingReadAhead &readAhead) : quit_(quitFlag), readAhead_(readAhead) {}
     std::shared_ptr<AutomationDocument> open(const QString &path) override
     {
         if (quit_)
             throw errors::automation(QStringLiteral("The application instance has quit."));
-        drawing::ReadResult result = drawing::readDrawingFile(path);
+        drawing::ReadResult result = readAhead_.take(path);
         if (!result.ok())
             throw errors::automation(path + QStringLiteral(": ") + result.message);
         return std::make_shared<EngineDocument>(std::make_shared<const Drawing>(std::move(result.drawing)));
@@ -106,31 +106,53 @@ public:
 
 private:
     const bool &quit_;
+    DrawingReadAhead &readAhead_;
 };
 
 class EngineApplication : public AutomationApplication,
                           public std::enable_shared_from_this<EngineApplication> {
 public:
+    explicit EngineApplication(std::shared_ptr<DrawingReadAhead> readAhead) : readAhead_(std::move(readAhead)) {}
     QString name() const override { return QStringLiteral("Velmora drawing engine"); }
     void setVisible(bool) override {}
     std::shared_ptr<AutomationDocuments> documents() override
     {
         // The collection keeps its instance alive as long as it is held.
         auto self = shared_from_this();
-        return std::shared_ptr<AutomationDocuments>(new EngineDocuments(quit_),
+        return std::shared_ptr<AutomationDocuments>(new EngineDocuments(quit_, *readAhead_),
                                                     [self](EngineDocuments *docs) { delete docs; });
     }
     void quit() override { quit_ = true; }
 
 private:
     bool quit_ = false;
+    std::shared_ptr<DrawingReadAhead> readAhead_;
 };
 
 }  // namespace
 
+EngineServer::EngineServer() : EngineServer(ReadAheadLimits::forThisMachine()) {}
+
+EngineServer::EngineServer(ReadAheadLimits limits, DrawingReadAhead::Reader reader)
+    : readAhead_(std::make_shared<DrawingReadAhead>(limits, std::move(reader)))
+{
+}
+
+EngineServer::~EngineServer() = default;
+
 std::shared_ptr<AutomationApplication> EngineServer::createInstance()
 {
-    return std::make_shared<EngineApplication>();
+    return std::make_shared<EngineApplication>(readAhead_);
+}
+
+int EngineServer::readAheadDepth() const
+{
+    return readAhead_->limits().enabled() ? readAhead_->limits().depth : 0;
+}
+
+void EngineServer::expectOpens(const QStringList &paths)
+{
+    readAhead_->expect(paths);
 }
 
 }  // namespace velmora::search

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QtEndian>
 
 using velmora::drawing::ReadResult;
@@ -63,6 +65,45 @@ TEST(CfbReader, ReturnsEveryStreamByteForByte)
         const CfbFile file = writeCompoundFile(streams, {version});
         EXPECT_EQ(file.bytes.size() % (version == 4 ? 4096 : 512), 0);
         expectStreams(file, streams);
+    }
+}
+
+// A stream's sectors need not follow each other: whatever order its chain
+// takes them in, it comes back the same, and it is cut short when the file
+// ends inside it.
+TEST(CfbReader, ReadsAStreamWhateverTheOrderOfItsSectors)
+{
+    const QByteArray large = pattern(5000, 9);  // ten 512-byte sectors
+    const CfbFile good = writeCompoundFile({{QStringLiteral("Small"), pattern(100, 8)}, {QStringLiteral("Large"), large}});
+    const std::uint32_t first = good.firstSector[1];
+    const struct {
+        const char *what;
+        std::vector<std::uint32_t> order;  // where each sector of the stream goes, in chain order
+    } cases[] = {
+        {"in file order", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}},
+        {"backwards", {9, 8, 7, 6, 5, 4, 3, 2, 1, 0}},
+        {"two swapped in the middle", {0, 1, 2, 3, 5, 4, 6, 7, 8, 9}},
+        {"the last one first", {9, 0, 1, 2, 3, 4, 5, 6, 7, 8}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        CfbFile file = good;
+        const std::size_t sector = std::size_t(file.sectorSize);
+        for (std::size_t i = 0; i < c.order.size(); ++i) {
+            const std::uint32_t at = first + c.order[i];
+            file.bytes.replace(qsizetype(file.offsetOf(at)), qsizetype(sector),
+                               good.bytes.mid(qsizetype(good.offsetOf(first + std::uint32_t(i))), qsizetype(sector)));
+            setFatEntry(file, at, i + 1 < c.order.size() ? first + c.order[i + 1] : 0xFFFFFFFEu);
+        }
+        put32(file.bytes, file.entryOffset[1] + 116, first + c.order[0]);
+        expectStreams(file, {{QStringLiteral("Small"), pattern(100, 8)}, {QStringLiteral("Large"), large}});
+
+        // The file ends inside the stream's last sector.
+        const std::uint32_t last = first + *std::max_element(c.order.begin(), c.order.end());
+        file.bytes.truncate(qsizetype(file.offsetOf(last) + 100));
+        const ReadResult cut = readStreams(file.bytes, {u"Large"});
+        EXPECT_EQ(cut.status, ReadStatus::Damaged);
+        EXPECT_TRUE(cut.message.contains(QLatin1String("cut short"))) << cut.message.toStdString();
     }
 }
 

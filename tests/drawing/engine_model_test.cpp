@@ -131,12 +131,13 @@ TEST_P(DrawingModel, InstancesShowTheirMasterShapesTextUnlessTheyHaveTextOfTheir
     routerInstance.members.push_back(removed);
     spec.pages = {page(QStringLiteral("P"), {ShapeSpec::instanceOf(QStringLiteral("2")), emptyOwn, ownText,
                                              routerInstance, ShapeSpec::instanceOf(QStringLiteral("99")),
+                                             ShapeSpec::instanceOf(QStringLiteral("2")),
                                              ShapeSpec::instanceOf(QString(), QStringLiteral("6"))})};
 
     const Drawing drawing = read(spec);
     const Page &p = drawing.pages.at(0);
     EXPECT_EQ(texts(p), (QStringList{QStringLiteral("master text"), QString(), QStringLiteral("own text"),
-                                     QStringLiteral("router"), QString(), QString()}));
+                                     QStringLiteral("router"), QString(), QStringLiteral("master text"), QString()}));
     ASSERT_EQ(p.shapes[3].members.size(), 2u);
     EXPECT_EQ(p.shapes[3].members[0].text, QStringLiteral("right label"));
     EXPECT_EQ(p.shapes[3].members[1].text, QStringLiteral("changed"));

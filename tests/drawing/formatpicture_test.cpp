@@ -197,3 +197,24 @@ TEST(FormatPicture, AnyCutOfAPictureStillFormats)
         }
     }
 }
+
+// A value without a picture of its own shows as "0.####" does, and with a
+// unit as "0.#### u": the same text whichever way it is worked out, and the
+// same again when the value comes back (the last values shown are kept).
+TEST(FormatPicture, NoPictureShowsAsTheDefaultPictures)
+{
+    const double values[] = {0.0, -0.0, 1.0, -1.0, 0.00004, -0.00004, 0.00005, 1.23456789, -1234.56785,
+                             45356.5, 2.5e15, 9.1e15, -3.3e17, 1e300, 1.005, 0.1 + 0.2};
+    for (int unit = 0; unit <= int(DisplayUnit::Currency); ++unit) {
+        const DisplayUnit shownIn = DisplayUnit(unit);
+        if (shownIn == DisplayUnit::Date)
+            continue;  // a date's own default is M/d/yyyy
+        const QStringView picture = shownIn == DisplayUnit::Number ? QStringView(u"0.####") : QStringView(u"0.#### u");
+        for (double value : values) {
+            SCOPED_TRACE(testing::Message() << "unit " << unit << " value " << value);
+            const QString expected = formatPictureValue(picture, value, shownIn);
+            EXPECT_EQ(formatPictureValue(u"", value, shownIn), expected);
+            EXPECT_EQ(formatPictureValue(u"", value, shownIn), expected);
+        }
+    }
+}

@@ -19,6 +19,7 @@
 
 #include <functional>
 #include <map>
+#include <span>
 
 namespace velmora::drawing {
 namespace {
@@ -333,6 +334,50 @@ TEST(ShapeData, EveryKindOfRowReadsAsDisplayedFromEveryFormat)
             wanted.insert(wanted.indexOf(QStringLiteral("  data Size 'Nominal size' = '25.40 mm'")),
                           QStringLiteral("  data Obsolete 'Obsolete' = 'old'"));
         EXPECT_EQ(describe(readDrawingData(format.write(spec), ReadOptions{true, true, true, true})), wanted);
+    }
+}
+
+// Of a master's shapes that share an ID, the one that ends first is the
+// one instances inherit from, its name and rows with its text: a shape
+// before a later one, a group's member before the group.
+TEST(ShapeData, OfMasterShapesSharingAnIdTheFirstToEndCounts)
+{
+    ShapeSpec first = ShapeSpec::withText(QStringLiteral("first"));
+    first.id = QStringLiteral("3");
+    ShapeSpec second = ShapeSpec::withText(QStringLiteral("second"));
+    second.id = QStringLiteral("3");
+    second.name = QStringLiteral("Second");
+    second.data = {row(QStringLiteral("Late"), QStringLiteral("x"), QStringLiteral("STR"), "0")};
+    ShapeSpec member = ShapeSpec::withText(QStringLiteral("member"));
+    member.id = QStringLiteral("5");
+    member.user = {row(QStringLiteral("Inner"), QStringLiteral("y"), QStringLiteral("STR"), nullptr)};
+    ShapeSpec group = ShapeSpec::group({member}, QStringLiteral("group"));
+    group.id = QStringLiteral("5");
+    group.name = QStringLiteral("Group");
+    ShapeSpec named = ShapeSpec::withText(QStringLiteral("named"));
+    named.id = QStringLiteral("9");
+    named.name = QStringLiteral("Ninth");
+
+    DrawingSpec spec;
+    spec.masters = {MasterSpec{QStringLiteral("1"), QStringLiteral("Twins"), {first, second, group, named}}};
+    PageSpec page;
+    page.shapes = {ShapeSpec::instanceOf(QStringLiteral("1"), QStringLiteral("3")),
+                   ShapeSpec::instanceOf(QStringLiteral("1"), QStringLiteral("5")),
+                   ShapeSpec::instanceOf(QStringLiteral("1"), QStringLiteral("9")),
+                   ShapeSpec::instanceOf(QStringLiteral("1"), QStringLiteral("4"))};
+    spec.pages = {page};
+    const QStringList expected = {
+        QStringLiteral("shape '' text 'first'"),
+        QStringLiteral("shape '' text 'member'"),
+        QStringLiteral("  user Inner = 'y'"),
+        QStringLiteral("shape 'Ninth' text 'named'"),
+        QStringLiteral("shape '' text ''"),
+    };
+    // Shape IDs written by hand are a matter of the XML formats: a binary
+    // drawing numbers its shapes by their records.
+    for (const Format &format : std::span(formats).first(2)) {
+        SCOPED_TRACE(format.name);
+        EXPECT_EQ(describe(readDrawingData(format.write(spec), ReadOptions{true, true, true})), expected);
     }
 }
 

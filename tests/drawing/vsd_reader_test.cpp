@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include <QtEndian>
 
 using namespace velmora::drawing;
@@ -396,6 +398,78 @@ TEST(VsdInflate, UndoesTheStreamCompression)
     EXPECT_EQ(vsd::inflate(packed, 1u << 20), data);
     // A reference that reaches back before the first byte reads zeros.
     EXPECT_EQ(vsd::inflate(QByteArray("\x00\x00\x01", 3), 100), QByteArray(4, '\0'));
+}
+
+// The format read the plain way: a 4096-byte window of zeros that every
+// output byte also goes into, references read from it byte by byte.
+QByteArray inflateThroughWindow(QByteArrayView packed)
+{
+    QByteArray out;
+    unsigned char window[4096] = {};
+    unsigned pos = 0;
+    qsizetype at = 0;
+    while (at < packed.size()) {
+        const unsigned flags = std::uint8_t(packed[at++]);
+        for (unsigned bit = 0; bit < 8 && at < packed.size(); ++bit) {
+            if (flags & (1u << bit)) {
+                window[pos++ & 4095] = std::uint8_t(packed[at]);
+                out.append(packed[at++]);
+                continue;
+            }
+            if (at + 2 > packed.size())
+                break;
+            const unsigned lo = std::uint8_t(packed[at]), hi = std::uint8_t(packed[at + 1]);
+            at += 2;
+            unsigned from = ((hi & 0xF0) << 4) | lo;
+            from = from > 4078 ? from - 4078 : from + 18;
+            for (unsigned j = 0; j < (hi & 15) + 3; ++j) {
+                const unsigned char c = window[(from + j) & 4095];
+                window[pos++ & 4095] = c;
+                out.append(char(c));
+            }
+        }
+    }
+    return out;
+}
+
+// Streams of every kind of item, drawn at random: runs of literals, near
+// and far references, references that overlap what they write, that reach
+// back before the first byte or exactly one window back, and streams cut
+// inside a reference.
+TEST(VsdInflate, AgreesWithTheWindowOnStreamsOfEveryShape)
+{
+    std::mt19937 random(20261213);
+    for (int round = 0; round < 400; ++round) {
+        SCOPED_TRACE(round);
+        QByteArray packed;
+        const int groups = int(random() % 600);
+        const unsigned literalBias = random() % 9;  // how many of eight items tend to be literals
+        for (int g = 0; g < groups; ++g) {
+            unsigned flags = 0;
+            for (unsigned bit = 0; bit < 8; ++bit)
+                flags |= (random() % 8 < literalBias ? 1u : 0u) << bit;
+            packed.append(char(flags));
+            for (unsigned bit = 0; bit < 8; ++bit) {
+                if (flags & (1u << bit)) {
+                    packed.append(char('a' + random() % 5));
+                    continue;
+                }
+                // window positions near the output's end, far back, or any
+                const unsigned position = random() % 3 == 0 ? random() % 4096 : (random() % 40) * 97 % 4096;
+                packed.append(char(position & 0xff));
+                packed.append(char(((position >> 4) & 0xf0) | (random() % 16)));
+            }
+        }
+        if (round % 5 == 0 && !packed.isEmpty())
+            packed.chop(1 + int(random() % 2));  // cut inside the last item
+        const QByteArray expected = inflateThroughWindow(packed);
+        EXPECT_EQ(vsd::inflate(packed, 1u << 24), expected);
+        // Capped just below and at its size, it refuses and then gives it.
+        if (!expected.isEmpty()) {
+            EXPECT_EQ(vsd::inflate(packed, std::uint64_t(expected.size())), expected);
+            EXPECT_THROW(vsd::inflate(packed, std::uint64_t(expected.size()) - 1), ReadError);
+        }
+    }
 }
 
 TEST(VsdInflate, StopsAtItsCap)

@@ -52,6 +52,92 @@ TEST(XmlScanner, ReadsStartTagsWhateverTheirValuesHold)
     }
 }
 
+// What one start tag reads as, whether it is read as a child or skipped
+// with its parent; or the message it is refused with.
+struct TagReading {
+    std::string name, value;
+    bool empty = false;
+    std::string error;
+};
+
+TagReading readTag(const std::string &xml, bool skipped)
+{
+    TagReading reading;
+    try {
+        XmlScanner scanner(xml, QStringLiteral("p"));
+        const XmlElement root = scanner.root();
+        XmlElement child;
+        if (skipped) {
+            scanner.skip(root);
+            reading.name = "skipped";
+        } else if (scanner.nextChild(root, child)) {
+            reading.name = child.name;
+            reading.value = child.attribute("a");
+            reading.empty = child.empty;
+            scanner.skip(child);
+            EXPECT_TRUE(scanner.nextChild(root, child) && child.name == "z") << xml;
+            EXPECT_FALSE(scanner.nextChild(root, child)) << xml;
+        }
+        scanner.finish();
+    } catch (const ReadError &error) {
+        reading.error = error.message().toStdString();
+    }
+    return reading;
+}
+
+// Tags of every length around the sixteen-byte blocks the scanner reads
+// them in: names and values of every length, the characters that matter
+// in a value (a quote of the other kind, '>', '/', '<') at every place,
+// and what follows near or far. Each reads as written, whether read or
+// skipped; one broken by a '<' outside its value is refused at that byte,
+// one with an odd quote is refused too.
+TEST(XmlScanner, ReadsTagsOfEveryLengthAcrossItsBlocks)
+{
+    const std::string prefix = "<r>";
+    int checked = 0;
+    for (const std::size_t nameLength : {1u, 2u, 14u, 15u, 16u, 17u, 31u, 33u}) {
+        const std::string name = "n" + std::string(nameLength - 1, 'm');
+        for (std::size_t valueLength = 0; valueLength <= 50; valueLength += (valueLength < 40 ? 1 : 5)) {
+            for (const char special : {'x', '>', '"', '/', '<', '\'', ' '}) {
+                for (const bool empty : {true, false}) {
+                    for (const std::size_t tail : {0u, 7u, 40u}) {
+                        std::string value(valueLength, 'x');
+                        std::string after;  // between the value and the tag's end
+                        if (special == ' ')
+                            after = " <";  // a '<' outside the value
+                        else if (valueLength > 0)
+                            value[valueLength / 2] = special;
+                        const std::string tag =
+                            "<" + name + " a='" + value + "'" + after + (empty ? "/>" : "></" + name + ">");
+                        const std::string xml = prefix + tag + "<z/>" + std::string(tail, ' ') + "</r>";
+                        SCOPED_TRACE(xml);
+                        const TagReading read = readTag(xml, false);
+                        const TagReading skipped = readTag(xml, true);
+                        if (special == ' ') {
+                            const std::string expected = "p has malformed XML ('<' inside a tag at byte "
+                                                         + std::to_string(prefix.size() + tag.find(" <") + 1) + ")";
+                            EXPECT_EQ(read.error, expected);
+                            EXPECT_EQ(skipped.error, expected);
+                        } else if (special == '\'' && valueLength > 0) {
+                            EXPECT_EQ(read.error, "p has malformed XML (an unclosed attribute value at byte "
+                                                      + std::to_string(xml.size()) + ")");
+                            EXPECT_EQ(skipped.error, read.error);
+                        } else {
+                            EXPECT_EQ(read.error, "");
+                            EXPECT_EQ(read.name, name);
+                            EXPECT_EQ(read.value, value);
+                            EXPECT_EQ(read.empty, empty);
+                            EXPECT_EQ(skipped.error, "");
+                        }
+                        ++checked;
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_GT(checked, 7000);
+}
+
 TEST(XmlScanner, RefusesMalformedDocuments)
 {
     const char *const documents[] = {

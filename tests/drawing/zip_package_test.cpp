@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <thread>
 
 namespace velmora::drawing {
 namespace {
@@ -290,6 +291,57 @@ TEST(ZipPackage, PartNamesAndTargetsAreResolvedLikeAPackage)
     EXPECT_EQ(result.drawing.pages.size(), 2u);
 }
 
+// Every form a relationship target takes leads to the same part: relative
+// or absolute, with "." and ".." and empty segments, percent-encoded, in
+// another letter case.
+TEST(ZipPackage, RelationshipTargetsOfEveryFormLeadToTheirPart)
+{
+    const char *targets[] = {"page2.xml",      "./page2.xml",          "../pages/page2.xml", "/visio/pages/page2.xml",
+                             "%70age2.xml",    ".//page2.xml",         "sub/../page2.xml",   "PAGE2.xml",
+                             "../../visio/pages/page2.xml", "/visio//pages/./page2.xml"};
+    for (const char *target : targets) {
+        SCOPED_TRACE(target);
+        Parts parts = testing::vsdxParts(sampleDrawing());
+        part(parts, QStringLiteral("visio/pages/_rels/pages.xml.rels"))
+            .content.replace("Target='page2.xml'", QByteArray("Target='") + target + "'");
+        const ReadResult result = readDrawingData(testing::writeZip(parts));
+        ASSERT_TRUE(result.ok()) << result.message.toStdString();
+        ASSERT_EQ(result.drawing.pages.size(), 2u);
+        EXPECT_EQ(result.drawing.pages[1].shapes.at(0).text, QStringLiteral("hello"));
+    }
+}
+
+// A relationship's attributes count once each, the first of a name; of two
+// relationships with one ID, a list part follows the last; one whose
+// target is external is left out.
+TEST(ZipPackage, RelationshipsTakeTheFirstAttributeAndTheLastOfAnId)
+{
+    const QString rels = QStringLiteral("visio/pages/_rels/pages.xml.rels");
+    const struct {
+        const char *what;
+        const char *from;
+        const char *to;
+        bool reads;
+    } cases[] = {
+        {"a second Target is ignored", "Target='page2.xml'", "Target='page2.xml' Target='gone.xml'", true},
+        {"the first Target counts", "Target='page2.xml'", "Target='gone.xml' Target='page2.xml'", false},
+        {"the last relationship of an ID counts", "<Relationship Id='rId2'",
+         "<Relationship Id='rId2' Type='x' Target='gone.xml'/><Relationship Id='rId2'", true},
+        {"an earlier one does not", "Target='page2.xml'/>", "Target='page2.xml'/><Relationship Id='rId2' Type='x' Target='gone.xml'/>",
+         false},
+        {"an external target is no part", "Target='page2.xml'", "Target='page2.xml' TargetMode='External'", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        Parts parts = testing::vsdxParts(sampleDrawing());
+        QByteArray &content = part(parts, rels).content;
+        ASSERT_TRUE(content.contains(c.from));
+        content.replace(c.from, c.to);
+        const ReadResult result = readDrawingData(testing::writeZip(parts));
+        EXPECT_EQ(result.ok(), c.reads) << result.message.toStdString();
+    }
+}
+
 TEST(ZipPackage, PartsTheReaderDoesNotNeedAreSkipped)
 {
     Parts parts = testing::vsdxParts(sampleDrawing());
@@ -299,6 +351,133 @@ TEST(ZipPackage, PartsTheReaderDoesNotNeedAreSkipped)
     const ReadResult result = readDrawingData(testing::writeZip(parts));
     ASSERT_TRUE(result.ok()) << result.message.toStdString();
     EXPECT_EQ(result.drawing.pages[1].shapes.at(0).text, QStringLiteral("hello"));
+}
+
+// Content of every size class an entry comes in, from none to several
+// deflate blocks, some of it barely compressible.
+QByteArray sampleContent(std::size_t size)
+{
+    QByteArray content(qsizetype(size), Qt::Uninitialized);
+    std::uint32_t state = 12345;
+    for (char &c : content) {
+        state = state * 1103515245u + 12345u;
+        c = (state >> 24) % 3 == 0 ? char(state >> 16) : 'a' + char(state % 7);
+    }
+    return content;
+}
+
+// One entry, read back through the archive alone: its content, or the
+// message of the error it raised.
+QString readSingleEntry(const ZipPart &entry)
+{
+    const QByteArray bytes = testing::writeZip({entry});
+    try {
+        ZipArchive archive(bytes);
+        return QString::fromLatin1(archive.read(archive.entries().at(0)).toHex());
+    } catch (const ReadError &e) {
+        return e.message();
+    }
+}
+
+TEST(ZipArchive, DeflatedEntriesOfEverySizeReadBackExactly)
+{
+    for (const std::size_t size : {0u, 1u, 2u, 1000u, 65535u, 65536u, 300'000u}) {
+        SCOPED_TRACE(size);
+        const QByteArray content = sampleContent(size);
+        EXPECT_EQ(readSingleEntry({QStringLiteral("part.xml"), content, Compression::Deflated, {}, {}, {}}),
+                  QString::fromLatin1(content.toHex()));
+    }
+}
+
+// Each fault of a deflated entry is named for what it is, whatever reads
+// the compressed bytes.
+TEST(ZipArchive, InflationFaultsAreNamedForWhatTheyAre)
+{
+    const QString name = QStringLiteral("visio/pages/page1.xml");
+    const QByteArray content = sampleContent(20'000);
+    const testing::DeflatedStream stream = testing::deflateRepeated(content, "y", 5000, "");
+    const auto withStream = [&](const std::function<void(ZipPart &)> &change) {
+        ZipPart entry = testing::repeatedPart(name, stream);
+        change(entry);
+        return entry;
+    };
+    const struct {
+        const char *what;
+        ZipPart entry;
+        const char *message;
+    } cases[] = {
+        {"recorded size one short", withStream([&](ZipPart &e) { e.recordedSize = stream.size - 1; }),
+         " inflates to more than its recorded size"},
+        {"recorded size one over", withStream([&](ZipPart &e) { e.recordedSize = stream.size + 1; }),
+         " is damaged (inflated size differs from the recorded size)"},
+        {"recorded size beyond what the bytes can hold",
+         withStream([&](ZipPart &e) { e.recordedSize = std::uint64_t(e.deflatedData->size()) * 2000; }),
+         " is damaged (inflated size differs from the recorded size)"},
+        {"compressed data cut short", withStream([&](ZipPart &e) { e.deflatedData->chop(e.deflatedData->size() / 3); }),
+         " is truncated (the compressed data ends early)"},
+        {"a block of the reserved type", withStream([&](ZipPart &e) { (*e.deflatedData)[0] = char(0x07); }),
+         " is damaged (invalid compressed data)"},
+        {"wrong CRC-32", withStream([&](ZipPart &e) { e.recordedCrc = stream.crc ^ 1u; }),
+         " fails its checksum (CRC-32)"},
+        {"beyond the part cap", withStream([&](ZipPart &e) { e.recordedSize = limits::maxInflatedPartSize + 1; }),
+         " is larger than 128 MB once inflated"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(readSingleEntry(c.entry), QStringLiteral("the part ") + name + QString::fromUtf8(c.message));
+    }
+}
+
+// Entries are found by name whatever its letter case; of two entries whose
+// names differ only in case, the first one stored is the one found.
+TEST(ZipArchive, FindsEntriesByNameRegardlessOfCase)
+{
+    const auto stored = [](const char *name, const char *content) {
+        return ZipPart{QString::fromUtf8(name), content, Compression::Stored, {}, {}, {}};
+    };
+    const QByteArray bytes = testing::writeZip({stored("b.xml", "b"), stored("Visio/Pages/Page1.xml", "first"),
+                                                stored("visio/pages/page1.XML", "second"), stored("a.xml", "a"),
+                                                stored("visio/Ärger.xml", "umlaut")});
+    ZipArchive archive(bytes);
+    const struct {
+        const char *name;
+        const char *content;  // null: not found
+    } cases[] = {
+        {"visio/pages/page1.xml", "first"}, {"VISIO/PAGES/PAGE1.XML", "first"}, {"A.xml", "a"},
+        {"b.xml", "b"},  {"visio/ärger.xml", "umlaut"}, {"visio/pages/page2.xml", nullptr},
+        {"", nullptr},   {"c.xml", nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const ZipEntry *entry = archive.find(QString::fromUtf8(c.name));
+        if (!c.content) {
+            EXPECT_EQ(entry, nullptr);
+            continue;
+        }
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(archive.read(*entry), QByteArray(c.content));
+    }
+}
+
+// Threads inflate their entries side by side, each with its own state.
+TEST(ZipArchive, ThreadsInflateSideBySide)
+{
+    std::vector<QByteArray> contents;
+    for (std::size_t i = 0; i < 4; ++i)
+        contents.push_back(sampleContent(50'000 + 7000 * i));
+    std::vector<QString> results(contents.size() * 2);
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < results.size(); ++t) {
+        threads.emplace_back([&, t] {
+            const QByteArray &content = contents[t % contents.size()];
+            for (int round = 0; round < 20; ++round)
+                results[t] = readSingleEntry({QStringLiteral("part.xml"), content, Compression::Deflated, {}, {}, {}});
+        });
+    }
+    for (std::thread &thread : threads)
+        thread.join();
+    for (std::size_t t = 0; t < results.size(); ++t)
+        EXPECT_EQ(results[t], QString::fromLatin1(contents[t % contents.size()].toHex())) << t;
 }
 
 }  // namespace

@@ -1,0 +1,96 @@
+// Reading drawings ahead of a search run. While the run works through one
+// drawing, worker threads read the next few it announced; opening one of
+// them then takes what was read, waits for the worker still reading it, or
+// reads it in the caller when no worker has started it. Reading ahead never
+// changes what an open gives, only when the file is read: a drawing taken
+// from here was read at most `depth` announcements before it was opened.
+//
+// Bounded in threads, in how far ahead it reads and in memory: no further
+// read starts while the drawings already read and not yet taken hold more
+// than `bytes`. Announcing and taking happen on one thread (the run's);
+// the readers run on the workers.
+#pragma once
+
+#include "drawing/drawing.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace velmora::search {
+
+struct ReadAheadLimits {
+    int threads = 0;   // worker threads; none reads nothing ahead
+    int depth = 0;     // drawings announced after the one opened now
+    qint64 bytes = 0;  // read drawings waiting to be taken, at most (roughly)
+
+    // One worker per core, twice as many drawings ahead, 64 MiB waiting.
+    static ReadAheadLimits forThisMachine();
+    bool enabled() const { return threads > 0 && depth > 0; }
+};
+
+class DrawingReadAhead {
+public:
+    using Reader = std::function<drawing::ReadResult(const QString &path)>;
+
+    // reader reads one drawing (drawing::readDrawingFile unless given); it
+    // runs on the workers and in the caller of take().
+    explicit DrawingReadAhead(ReadAheadLimits limits, Reader reader = {});
+    // Drops what waits and joins the workers after the reads under way.
+    ~DrawingReadAhead();
+    DrawingReadAhead(const DrawingReadAhead &) = delete;
+    DrawingReadAhead &operator=(const DrawingReadAhead &) = delete;
+
+    const ReadAheadLimits &limits() const { return limits_; }
+
+    // The drawings about to be opened, nearest first: the one opened next,
+    // then up to `depth` after it (the rest is ignored). Replaces what was
+    // announced before: a drawing no longer announced is dropped, whether
+    // it waits, is being read (its result is thrown away) or was not yet
+    // started. An empty list drops everything and starts no further reads.
+    void expect(const QStringList &paths);
+
+    // The drawing at path, as the reader gives it.
+    drawing::ReadResult take(const QString &path);
+
+    // What is under way, for tests and benchmarks.
+    struct Status {
+        int announced = 0;      // not yet taken: queued, being read or read
+        int reading = 0;        // being read by a worker, dropped ones too
+        int waiting = 0;        // read and not yet taken
+        qint64 bytesWaiting = 0;
+        long long started = 0;  // reads the workers started since construction
+    };
+    Status status() const;
+    // Waits until no worker reads and none would start a read.
+    void settle();
+
+private:
+    struct Slot;
+    void startWorkers();
+    void work();
+    std::shared_ptr<Slot> nextToRead() const;
+
+    const ReadAheadLimits limits_;
+    const Reader reader_;
+
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<std::shared_ptr<Slot>> announced_;  // nearest first
+    int reading_ = 0;
+    qint64 bytesWaiting_ = 0;
+    long long started_ = 0;
+    bool stopping_ = false;
+    std::vector<std::thread> workers_;
+};
+
+// Roughly the memory a read drawing (or its error) holds.
+qint64 approximateBytes(const drawing::ReadResult &result);
+
+}  // namespace velmora::search
