@@ -13,6 +13,9 @@
 #include <utility>
 #include <vector>
 
+#include <poll.h>
+#include <unistd.h>
+
 namespace velmora::cli {
 namespace {
 
@@ -212,6 +215,9 @@ drawing::ReadResult readDrawingStream(std::FILE *stream, const drawing::ReadOpti
     using drawing::ReadStatus;
     constexpr qsizetype kChunk = 1 << 20;
     const auto limit = qsizetype(drawing::limits::maxFileSize);
+    const int fd = ::fileno(stream);
+    if (fd < 0)
+        return {ReadStatus::FileError, QStringLiteral("cannot read standard input (it has no file descriptor)"), {}};
     QByteArray bytes;
     try {
         for (;;) {
@@ -219,8 +225,23 @@ drawing::ReadResult readDrawingStream(std::FILE *stream, const drawing::ReadOpti
             if (bytes.capacity() < start + kChunk)
                 bytes.reserve(std::max(2 * bytes.capacity(), start + kChunk));
             bytes.resize(start + kChunk);
-            const std::size_t got = std::fread(bytes.data() + start, 1, std::size_t(kChunk), stream);
-            bytes.truncate(start + qsizetype(got));
+            // Waited for in short steps, so a stop is seen while a pipe
+            // stays open without giving more; standard input may also have
+            // been left non-blocking by whoever started us.
+            pollfd input{fd, POLLIN, 0};
+            while (!(stop && stop->load()) && ::poll(&input, 1, 100) == 0) {
+            }
+            if (stop && stop->load())
+                return {ReadStatus::FileError, QStringLiteral("reading standard input was stopped"), {}};
+            const ssize_t got = ::read(fd, bytes.data() + start, std::size_t(kChunk));
+            bytes.truncate(start + std::max<qsizetype>(got, 0));
+            if (got < 0) {
+                if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)
+                    continue;
+                return {ReadStatus::FileError,
+                        QStringLiteral("cannot read standard input (%1)").arg(QString::fromLocal8Bit(std::strerror(errno))),
+                        {}};
+            }
             if (bytes.size() > limit) {
                 return {ReadStatus::TooLarge,
                         QStringLiteral("the drawing on standard input is larger than %1 MB, the most a drawing may "
@@ -228,18 +249,8 @@ drawing::ReadResult readDrawingStream(std::FILE *stream, const drawing::ReadOpti
                             .arg(drawing::limits::maxFileSize >> 20),
                         {}};
             }
-            if (got == std::size_t(kChunk))
-                continue;
-            if (std::feof(stream))
+            if (got == 0)
                 break;
-            // A signal can end a wait on a pipe: go on unless the run stops.
-            if (std::ferror(stream) && errno == EINTR && !(stop && stop->load())) {
-                std::clearerr(stream);
-                continue;
-            }
-            return {ReadStatus::FileError,
-                    QStringLiteral("cannot read standard input (%1)").arg(QString::fromLocal8Bit(std::strerror(errno))),
-                    {}};
         }
     } catch (const std::bad_alloc &) {
         return {ReadStatus::TooLarge, QStringLiteral("not enough memory to read standard input"), {}};

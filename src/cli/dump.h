@@ -55,7 +55,9 @@ void appendDumpJson(RowBytes &out, const QString &path, const drawing::Drawing &
 
 // Reads a whole drawing from a stream (standard input): at most the engine's
 // largest file (drawing/limits.h); a stream that holds more is refused
-// without reading it to its end. stop ends a read that waits.
+// without reading it to its end. A stream that stays open without giving
+// more (a pipe, blocking or not) is waited for in short steps: stop ends
+// the wait.
 drawing::ReadResult readDrawingStream(std::FILE *stream, const drawing::ReadOptions &options,
                                       const std::atomic<bool> *stop = nullptr);
 

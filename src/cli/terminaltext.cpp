@@ -16,7 +16,7 @@ QString octal(unsigned byte)
 
 bool needsQuoting(char16_t c)
 {
-    return isControl(c) || isEscapedByte(c);
+    return isControl(c) || isReorderingMark(c) || isEscapedByte(c);
 }
 
 }  // namespace
@@ -45,7 +45,7 @@ QString escapeControls(QStringView text)
     out.reserve(text.size());
     for (const QChar ch : text) {
         const char16_t c = ch.unicode();
-        if (!isControl(c)) {
+        if (!isControl(c) && !isReorderingMark(c)) {
             out += ch;
         } else if (c == u'\t') {
             out += QLatin1String("\\t");

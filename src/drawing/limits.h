@@ -34,6 +34,11 @@ inline constexpr std::uint64_t maxTextTotal = 64ull * 1024 * 1024;
 // How many entries a package, pages, shapes or masters may count.
 inline constexpr std::size_t maxEntries = 1'000'000;
 
+// How many shape data rows, user-defined cells and hyperlinks all shapes
+// together may show, their masters' rows included: a master's rows are
+// shown again in every instance, so a few stored rows can make many.
+inline constexpr std::size_t maxShownRows = 4'000'000;
+
 // How many chunk records the binary reader parses in one drawing (a file
 // whose streams are shared many times over must not cost unbounded time).
 inline constexpr std::size_t maxRecords = 8'000'000;

@@ -12,7 +12,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <iterator>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 
 namespace velmora::drawing {
@@ -34,6 +36,9 @@ std::optional<QString> *cellSlot(StoredRow &row, std::string_view cell)
     }
     return nullptr;
 }
+
+// No row: the end of a list of rows of one name.
+constexpr std::size_t kNoRow = std::size_t(-1);
 
 bool isTrue(std::string_view raw) { return raw == "1" || raw == "true" || raw == "TRUE"; }
 
@@ -226,43 +231,79 @@ DisplayUnit displayUnitOf(const StoredRow &row, bool dataRow, const QString &uni
     return type == 6 ? DisplayUnit::ElapsedDays : DisplayUnit::Number;
 }
 
-void mergeRows(const std::vector<StoredRow> &own, const std::vector<StoredRow> *inherited,
-               std::vector<StoredRow> &merged)
+// The shape's own rows over its master's, into `own` itself: they are taken
+// over rather than copied, as a shape may hold a great many.
+void mergeRows(std::vector<StoredRow> &own, const std::vector<StoredRow> *inherited)
 {
-    if (inherited)
-        merged = *inherited;
-    for (const StoredRow &row : own) {
-        const auto same = std::find_if(merged.begin(), merged.end(),
-                                       [&](const StoredRow &other) { return other.name == row.name; });
-        if (row.deleted) {
-            if (same != merged.end())
-                merged.erase(same);
-            continue;
-        }
-        if (same == merged.end()) {
-            merged.push_back(row);
-            continue;
-        }
-        for (const auto field : {&StoredRow::value, &StoredRow::label, &StoredRow::format, &StoredRow::type,
-                                 &StoredRow::invisible, &StoredRow::description, &StoredRow::address,
-                                 &StoredRow::subAddress}) {
-            if (row.*field)
-                (*same).*field = row.*field;
-        }
-        if (row.value) {
-            same->unit = row.unit;  // a value comes with its own unit
-            same->number = row.number;
-        }
-        if (row.value || row.format || row.type)
-            same->shown.reset();
+    // The master's rows, then the shape's own from ownFrom on.
+    const std::size_t ownFrom = inherited ? inherited->size() : 0;
+    std::vector<StoredRow> rows;
+    if (ownFrom) {
+        rows.reserve(ownFrom + own.size());
+        rows.assign(inherited->begin(), inherited->end());
+        std::move(own.begin(), own.end(), std::back_inserter(rows));
+    } else {
+        rows = std::move(own);
     }
+    // A name finds the first row of that name still there: the rows by name,
+    // each row linked to the next of its name, so that the merge costs no
+    // more than the number of rows.
+    std::unordered_map<QString, std::size_t> first;
+    std::vector<std::size_t> next(rows.size(), kNoRow);
+    first.reserve(rows.size());
+    for (std::size_t i = ownFrom; i-- > 0;) {
+        auto [at, added] = first.try_emplace(rows[i].name, i);
+        if (!added) {
+            next[i] = at->second;
+            at->second = i;
+        }
+    }
+    std::vector<bool> dropped(rows.size());
+    for (std::size_t i = ownFrom; i < rows.size(); ++i) {
+        StoredRow &row = rows[i];
+        const auto same = first.find(row.name);
+        if (row.deleted || same != first.end())
+            dropped[i] = true;
+        if (row.deleted) {
+            if (same != first.end()) {
+                dropped[same->second] = true;
+                if (next[same->second] == kNoRow)
+                    first.erase(same);
+                else
+                    same->second = next[same->second];
+            }
+        } else if (same == first.end()) {
+            first.emplace(row.name, i);
+        } else {
+            StoredRow &into = rows[same->second];
+            const bool reshown = row.value || row.format || row.type;
+            for (const auto field : {&StoredRow::value, &StoredRow::label, &StoredRow::format, &StoredRow::type,
+                                     &StoredRow::invisible, &StoredRow::description, &StoredRow::address,
+                                     &StoredRow::subAddress}) {
+                if (row.*field)
+                    into.*field = std::move(row.*field);
+            }
+            if (row.value) {
+                into.unit = std::move(row.unit);  // a value comes with its own unit
+                into.number = row.number;
+            }
+            if (reshown)
+                into.shown.reset();
+        }
+    }
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (!dropped[i] && kept++ != i)
+            rows[kept - 1] = std::move(rows[i]);
+    }
+    rows.resize(kept);
+    own = std::move(rows);
 }
 
 // The rows a shape shows: its own merged over its master's. Where nothing
 // is to be merged (no rows of its own; or no master rows, and its own rows
-// neither deleted nor named twice), the rows as they are, uncopied.
-const std::vector<StoredRow> *mergedRows(const std::vector<StoredRow> &own, const std::vector<StoredRow> *inherited,
-                                         std::vector<StoredRow> &scratch)
+// neither deleted nor named twice), the rows as they are.
+const std::vector<StoredRow> *mergedRows(std::vector<StoredRow> &own, const std::vector<StoredRow> *inherited)
 {
     static const std::vector<StoredRow> none;
     if (own.empty())
@@ -278,9 +319,8 @@ const std::vector<StoredRow> *mergedRows(const std::vector<StoredRow> &own, cons
         if (plain)
             return &own;
     }
-    scratch.clear();
-    mergeRows(own, inherited, scratch);
-    return &scratch;
+    mergeRows(own, inherited);
+    return &own;
 }
 
 }  // namespace
@@ -295,8 +335,16 @@ void RowBudget::addText(const QString &text)
 {
     units_ += std::uint64_t(text.size());
     if (units_ > limits::maxTextTotal)
-        tooLarge(QStringLiteral("the drawing holds more than %1 million characters of shape data")
+        tooLarge(QStringLiteral("the drawing holds more than %1 million characters of shape names and data")
                      .arg(limits::maxTextTotal >> 20));
+}
+
+void RowBudget::addShown(std::size_t rows)
+{
+    shown_ += rows;
+    if (shown_ > limits::maxShownRows)
+        tooLarge(QStringLiteral("the drawing's shapes show more than %1 shape data rows with those of their masters")
+                     .arg(limits::maxShownRows));
 }
 
 std::optional<QString> shapeName(const XmlScanner &xml, const XmlElement &shape)
@@ -382,7 +430,7 @@ QString displayValue(const StoredRow &row, bool dataRow)
     return *row.shown;
 }
 
-void applyExtras(const ShapeExtras &own, const ShapeExtras *inherited, Shape &shape)
+void applyExtras(ShapeExtras own, const ShapeExtras *inherited, Shape &shape, RowBudget &budget)
 {
     // Worked out once on the master's rows, then copied along with them.
     if (inherited) {
@@ -397,19 +445,21 @@ void applyExtras(const ShapeExtras &own, const ShapeExtras *inherited, Shape &sh
     else if (inherited && inherited->name)
         shape.name = *inherited->name;
 
-    std::vector<StoredRow> scratch;
-    const std::vector<StoredRow> *rows = mergedRows(own.data, inherited ? &inherited->data : nullptr, scratch);
+    const std::vector<StoredRow> *rows = mergedRows(own.data, inherited ? &inherited->data : nullptr);
+    budget.addShown(rows->size());
     shape.data.reserve(rows->size());
     for (const StoredRow &row : *rows) {
         const QString label = row.label.value_or(QString());
         shape.data.push_back({row.name, label.isEmpty() ? row.name : label, displayValue(row, true),
                               row.invisible && isTrueText(*row.invisible)});
     }
-    rows = mergedRows(own.user, inherited ? &inherited->user : nullptr, scratch);
+    rows = mergedRows(own.user, inherited ? &inherited->user : nullptr);
+    budget.addShown(rows->size());
     shape.user.reserve(rows->size());
     for (const StoredRow &row : *rows)
         shape.user.push_back({row.name, displayValue(row, false)});
-    rows = mergedRows(own.links, inherited ? &inherited->links : nullptr, scratch);
+    rows = mergedRows(own.links, inherited ? &inherited->links : nullptr);
+    budget.addShown(rows->size());
     shape.links.reserve(rows->size());
     for (const StoredRow &row : *rows)
         shape.links.push_back({row.description.value_or(QString()), row.address.value_or(QString()),

@@ -46,9 +46,12 @@ class RowBudget {
 public:
     void addRow();
     void addText(const QString &text);
+    // Rows shown in a shape, its master's included.
+    void addShown(std::size_t rows);
 
 private:
     std::size_t rows_ = 0;
+    std::size_t shown_ = 0;
     std::uint64_t units_ = 0;
 };
 
@@ -71,8 +74,8 @@ bool readShapeSection(XmlScanner &xml, const XmlElement &child, const ReadOption
 
 // `own` over `inherited` (a master shape's): rows matched by name, own cells
 // over inherited ones, deleted rows dropped, new rows after the inherited
-// ones; then the rows shown into `shape`.
-void applyExtras(const ShapeExtras &own, const ShapeExtras *inherited, Shape &shape);
+// ones; then the rows shown into `shape`, counted against `budget`.
+void applyExtras(ShapeExtras own, const ShapeExtras *inherited, Shape &shape, RowBudget &budget);
 
 // A value as Visio displays it: strings and list entries as stored, booleans
 // as TRUE or FALSE, an empty cell (no value, or "No Formula") as nothing, numbers, dates, durations and currency through the row's

@@ -26,12 +26,17 @@ QString attributeText(const XmlScanner &xml, const XmlElement &element, std::str
 }
 
 // The attributes a shape's text depends on, in one walk over its start tag;
-// a page's shapes never need their own ID.
-StoredShape shapeHeader(const XmlScanner &xml, const XmlElement &element, bool wantId, const ReadOptions &options)
+// a page's shapes never need their own ID. Its name, when asked for, counts
+// against the rows' budget.
+StoredShape shapeHeader(const XmlScanner &xml, const XmlElement &element, bool wantId, const ReadOptions &options,
+                        RowBudget &budget)
 {
     StoredShape shape;
-    if (options.names)
+    if (options.names) {
         shape.extras.name = shapeName(xml, element);
+        if (shape.extras.name)
+            budget.addText(*shape.extras.name);
+    }
     element.forEachAttribute([&](std::string_view name, std::string_view raw) {
         if (name == "ID" && wantId) {
             shape.id = xml.decode(raw);
@@ -119,10 +124,11 @@ std::optional<QString> inheritedText(const StoredShape &shape, const QString &ma
 }
 
 // The shape's name and rows over those of its master shape.
-void applyInheritedExtras(const StoredShape &stored, const QString &masterId, MasterFinder &masters, Shape &shape)
+void applyInheritedExtras(StoredShape &stored, const QString &masterId, MasterFinder &masters, Shape &shape,
+                          RowBudget &budget)
 {
     const auto [master, masterShapeId] = masterShapeOf(stored, masterId, masters);
-    applyExtras(stored.extras, master ? master->extras(masterShapeId) : nullptr, shape);
+    applyExtras(std::move(stored.extras), master ? master->extras(masterShapeId) : nullptr, shape, budget);
 }
 
 void checkDepth(int depth)
@@ -181,7 +187,7 @@ struct MasterShapeList {
 
     std::optional<StoredShape> open(const XmlElement &element, int depth)
     {
-        StoredShape shape = shapeHeader(xml, element, true, options);
+        StoredShape shape = shapeHeader(xml, element, true, options, budget.rows);
         if (depth == 0 && !seenTopLevel) {
             master.firstTopLevelId = shape.id;
             seenTopLevel = true;
@@ -212,7 +218,7 @@ struct PageShapeList {
 
     std::optional<Open> open(const XmlElement &element, int)
     {
-        StoredShape stored = shapeHeader(xml, element, false, options);
+        StoredShape stored = shapeHeader(xml, element, false, options, budget.rows);
         if (stored.deleted)
             return std::nullopt;
         QString masterId = stored.hasMaster ? stored.master : contextMaster;
@@ -232,7 +238,7 @@ struct PageShapeList {
         else if (std::optional<QString> inherited = inheritedText(open.stored, open.masterId, masters))
             open.shape.text = std::move(*inherited);
         if (wantsExtras(options))
-            applyInheritedExtras(open.stored, open.masterId, masters, open.shape);
+            applyInheritedExtras(open.stored, open.masterId, masters, open.shape, budget.rows);
         out.push_back(std::move(open.shape));
     }
 };

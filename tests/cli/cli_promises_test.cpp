@@ -317,6 +317,9 @@ TEST_F(CliPromises, ControlCharactersCannotDriveTheTerminal)
     const Outcome missing = run({QStringLiteral("-t"), QStringLiteral("hit"), QStringLiteral("new\nline\x1b.vsdx")});
     EXPECT_EQ(missing.exitCode, 2);
     EXPECT_EQ(missing.err, "'new'$'\\012''line'$'\\033''.vsdx': the file does not exist\n");
+    // a mark that would show the name's end reversed
+    const Outcome reversed = run({QStringLiteral("-t"), QStringLiteral("hit"), QStringLiteral("xcod\u202e.vsdx")});
+    EXPECT_EQ(reversed.err, "'xcod'$'\\342\\200\\256''.vsdx': the file does not exist\n");
 }
 
 // A search text is blank only when it is spaces; a line break or a TAB is

@@ -17,7 +17,16 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 namespace velmora::cli {
 namespace {
@@ -373,6 +382,58 @@ TEST(DumpStandardInput, RefusesMoreThanTheLargestDrawingWithoutReadingOn)
     std::fclose(zeros);
     EXPECT_EQ(read.status, drawing::ReadStatus::TooLarge);
     EXPECT_EQ(read.message, "the drawing on standard input is larger than 256 MB, the most a drawing may have");
+}
+
+// Standard input is waited for in steps: a pipe that stays open without
+// giving more, blocking or left non-blocking by whoever started the
+// program, neither fails the read nor keeps a stopped run waiting.
+TEST(DumpStandardInput, AStopEndsTheWaitForAPipeThatStaysOpen)
+{
+    const QByteArray drawing = testing::writeVsdx(testing::DrawingSpec{});
+    const struct {
+        const char *what;
+        bool nonBlocking;
+        QByteArray given;
+    } cases[] = {
+        {"a pipe that gives nothing", false, {}},
+        {"a non-blocking pipe that gave a drawing", true, drawing},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        int ends[2];
+        ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+        if (c.nonBlocking)
+            ASSERT_EQ(::fcntl(ends[0], F_SETFL, ::fcntl(ends[0], F_GETFL) | O_NONBLOCK), 0);
+        ASSERT_EQ(::write(ends[1], c.given.constData(), std::size_t(c.given.size())), c.given.size());
+        std::FILE *input = ::fdopen(ends[0], "rb");
+        ASSERT_NE(input, nullptr);
+        std::atomic<bool> stop{false};
+        std::mutex mutex;
+        std::condition_variable doneChanged;
+        bool done = false;
+        // Stops the run once the read has taken every byte; the pipe's
+        // writer goes only when the read is over (or, should it never end,
+        // at last, so that the failure shows).
+        std::thread stopper([&] {
+            int left = 1;
+            while (::ioctl(ends[0], FIONREAD, &left) == 0 && left > 0)
+                std::this_thread::yield();
+            stop.store(true);
+            std::unique_lock lock(mutex);
+            doneChanged.wait_for(lock, std::chrono::seconds(60), [&] { return done; });
+            ::close(ends[1]);
+        });
+        const drawing::ReadResult read = readDrawingStream(input, {}, &stop);
+        {
+            const std::lock_guard lock(mutex);
+            done = true;
+        }
+        doneChanged.notify_all();
+        stopper.join();
+        std::fclose(input);
+        EXPECT_EQ(read.status, drawing::ReadStatus::FileError);
+        EXPECT_EQ(read.message, "reading standard input was stopped");
+    }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // and a binary drawing, inherited from master shapes row by row, and shown
 // as Visio displays them.
 #include "drawing/drawing.h"
+#include "drawing/limits.h"
 #include "drawing_writer.h"
 #include "mutation.h"
 #include "shape_lines.h"
@@ -411,6 +412,138 @@ TEST(ShapeData, EachOptionFillsOnlyItsOwnPartAndTheDefaultNone)
                 EXPECT_EQ(shapes[i].links.size(), c.options.links ? full[i].links.size() : 0u);
             }
         }
+    }
+}
+
+// A page with one shape holding `ownRows` shape data rows and `instances`
+// instances of a master whose shape holds `masterRows`.
+DrawingSpec floodOfRows(std::size_t ownRows, std::size_t masterRows, std::size_t instances)
+{
+    auto rows = [](std::size_t count, const QString &prefix) {
+        std::vector<RowSpec> out;
+        out.reserve(count);
+        for (std::size_t i = 0; i < count; ++i)
+            out.push_back(RowSpec::text(prefix + QString::number(i), QStringLiteral("v")));
+        return out;
+    };
+    DrawingSpec spec;
+    PageSpec page;
+    if (ownRows) {
+        page.shapes.push_back(ShapeSpec::withText(QStringLiteral("own")));
+        page.shapes.back().data = rows(ownRows, QStringLiteral("R"));
+    }
+    if (instances) {
+        ShapeSpec master = ShapeSpec::withText(QStringLiteral("master"));
+        master.data = rows(masterRows, QStringLiteral("M"));
+        spec.masters = {MasterSpec{QStringLiteral("1"), QStringLiteral("Tag"), {master}}};
+        page.shapes.insert(page.shapes.end(), instances, ShapeSpec::instanceOf(QStringLiteral("1")));
+    }
+    spec.pages = {page};
+    return spec;
+}
+
+// The rows of a drawing cost memory and time in proportion to their number
+// up to the caps, wherever they stand, and a drawing past a cap is refused:
+// the rows it stores, and the rows its shapes show, a master's rows once in
+// every instance.
+TEST(ShapeData, RowsUpToTheCapsAreReadAndPastThemRefused)
+{
+    const std::size_t stored = limits::maxEntries;
+    const std::size_t perMaster = 2000;
+    const std::size_t instances = limits::maxShownRows / perMaster;
+    const struct {
+        const char *what;
+        std::size_t ownRows, masterRows, instances;
+        const char *refusal;  // a pattern of the message; null: read, every row shown
+    } cases[] = {
+        // (a binary drawing keeps each row in a stream of its own, and its
+        // streams are capped as well)
+        {"one shape holding nearly every row a drawing may store", stored - 64, 0, 0, nullptr},
+        {"one row more than it may", stored + 1, 0, 0, "more than 1000000 shape data rows|too many streams"},
+        {"a master's rows shown in every instance up to the cap", 0, perMaster, instances, nullptr},
+        {"one instance more", 0, perMaster, instances + 1, "show more than 4000000 shape data rows"},
+    };
+    for (const Format &format : {formats[0], formats[1], formats[2]}) {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(format.name) + ": " + c.what);
+            const ReadResult result =
+                readDrawingData(format.write(floodOfRows(c.ownRows, c.masterRows, c.instances)), ReadOptions{false, true, false, false});
+            if (c.refusal) {
+                EXPECT_EQ(result.status, ReadStatus::TooLarge);
+                EXPECT_TRUE(result.message.contains(QRegularExpression(QLatin1String(c.refusal))))
+                    << qPrintable(result.message);
+                continue;
+            }
+            ASSERT_TRUE(result.ok()) << qPrintable(result.message);
+            std::size_t shown = 0;
+            for (const Shape &shape : result.drawing.pages.at(0).shapes)
+                shown += shape.data.size();
+            EXPECT_EQ(shown, c.ownRows + c.masterRows * c.instances);
+        }
+    }
+}
+
+// Shape names count with the rows against the characters a drawing may
+// hold: a name may be as long as its part, and a package has many parts.
+TEST(ShapeData, ShapeNamesCountAgainstTheCharactersADrawingMayHold)
+{
+    const QString longName(qsizetype(limits::maxTextTotal / 3 + 1), u'n');
+    const struct {
+        const char *what;
+        int pages;
+        bool refused;
+    } cases[] = {
+        {"two long names", 2, false},
+        {"three, past the cap together", 3, true},
+    };
+    for (const Format &format : {formats[0], formats[1]}) {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(format.name) + ": " + c.what);
+            DrawingSpec spec;
+            for (int i = 0; i < c.pages; ++i) {
+                ShapeSpec shape = ShapeSpec::withText(QStringLiteral("t"));
+                shape.name = longName;
+                spec.pages.push_back(PageSpec{QString(), QString(), false, {shape}});
+            }
+            const ReadResult result = readDrawingData(format.write(spec), ReadOptions{true, false, false, false});
+            if (c.refused) {
+                EXPECT_EQ(result.status, ReadStatus::TooLarge);
+                EXPECT_TRUE(result.message.contains(QLatin1String("million characters"))) << qPrintable(result.message);
+                continue;
+            }
+            ASSERT_TRUE(result.ok()) << qPrintable(result.message);
+            ASSERT_EQ(result.drawing.pages.size(), std::size_t(c.pages));
+            EXPECT_EQ(result.drawing.pages.back().shapes.at(0).name, longName);
+        }
+    }
+}
+
+// A shape's own rows of one name make one row, the later cells over the
+// earlier, and a row marked deleted is not shown, with a master or without.
+TEST(ShapeData, OwnRowsOfOneNameMergeAndDeletedOnesGo)
+{
+    RowSpec again;
+    again.name = QStringLiteral("Size");
+    again.label = QStringLiteral("Nominal size");
+    RowSpec gone = row(QStringLiteral("Gone"), QStringLiteral("x"), QStringLiteral("STR"), "0");
+    gone.deleted = true;
+    ShapeSpec shape = ShapeSpec::withText(QStringLiteral("t"));
+    shape.data = {row(QStringLiteral("Size"), QStringLiteral("5"), QStringLiteral("STR"), "0"), gone,
+                  row(QStringLiteral("Kept"), QStringLiteral("k"), QStringLiteral("STR"), "0"), again};
+    ShapeSpec instance = shape;
+    instance.master = QStringLiteral("1");
+    ShapeSpec master = ShapeSpec::withText(QStringLiteral("t"));
+    master.data = {row(QStringLiteral("Kept"), QStringLiteral("m"), QStringLiteral("STR"), "0")};
+    DrawingSpec spec;
+    spec.masters = {MasterSpec{QStringLiteral("1"), QStringLiteral("M"), {master}}};
+    spec.pages = {PageSpec{QStringLiteral("P"), QString(), false, {shape, instance}}};
+    const QStringList rows = {QStringLiteral("  data Size 'Nominal size' = '5'"), QStringLiteral("  data Kept 'Kept' = 'k'")};
+    const QStringList expected = QStringList{QStringLiteral("shape '' text 't'")} + rows
+                                 + QStringList{QStringLiteral("shape '' text 't'"), QStringLiteral("  data Kept 'Kept' = 'k'"),
+                                               QStringLiteral("  data Size 'Nominal size' = '5'")};
+    for (const Format &format : {formats[0], formats[1]}) {
+        SCOPED_TRACE(format.name);
+        EXPECT_EQ(describe(readDrawingData(format.write(spec), ReadOptions{false, true, false, false})), expected);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "cfb_writer.h"
 
+#include <QHash>
 #include <QtEndian>
 
 #include <cstring>
@@ -142,11 +143,13 @@ private:
     // The id of a name in the document's names (after the pages' names).
     std::uint32_t nameId(const QString &name)
     {
-        for (std::size_t i = 0; i < extraNames_.size(); ++i)
-            if (extraNames_[i] == name)
-                return std::uint32_t(plan_.pages.size() + i);
+        const auto known = nameIds_.constFind(name);
+        if (known != nameIds_.cend())
+            return *known;
         extraNames_.push_back(name);
-        return std::uint32_t(plan_.pages.size() + extraNames_.size() - 1);
+        const auto id = std::uint32_t(plan_.pages.size() + extraNames_.size() - 1);
+        nameIds_.insert(name, id);
+        return id;
     }
 
     // A name index: (shown name, universal name, element) for each entry.
@@ -467,6 +470,7 @@ private:
     QByteArray doc_;
     std::vector<unsigned> fonts_;  // charset of font i + 1
     std::vector<QString> extraNames_;  // names after the pages' names
+    QHash<QString, std::uint32_t> nameIds_;  // their ids, by name
 };
 
 QByteArray DocumentWriter::finish()
