@@ -402,8 +402,9 @@ TEST(DumpStandardInput, AStopEndsTheWaitForAPipeThatStaysOpen)
         SCOPED_TRACE(c.what);
         int ends[2];
         ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
-        if (c.nonBlocking)
+        if (c.nonBlocking) {
             ASSERT_EQ(::fcntl(ends[0], F_SETFL, ::fcntl(ends[0], F_GETFL) | O_NONBLOCK), 0);
+        }
         ASSERT_EQ(::write(ends[1], c.given.constData(), std::size_t(c.given.size())), c.given.size());
         std::FILE *input = ::fdopen(ends[0], "rb");
         ASSERT_NE(input, nullptr);
