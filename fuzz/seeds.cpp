@@ -96,12 +96,8 @@ std::vector<DrawingSpec> drawingSpecs()
                   row(QStringLiteral("Old"), QStringLiteral("x"), QStringLiteral("STR"), std::nullopt, std::nullopt,
                       QStringLiteral("0"), QStringLiteral("1"), false)};
     valve.user = {row(QStringLiteral("Code"), QStringLiteral("V&1"), QStringLiteral("STR"), {}, {}, {}, {}, false)};
-    RowSpec sheet;
-    sheet.name = QStringLiteral("Row_1");
-    sheet.description = QStringLiteral("Data sheet");
-    sheet.address = QStringLiteral("https://example.com/v.pdf");
-    sheet.subAddress = QStringLiteral("page=2");
-    valve.links = {sheet};
+    valve.links = {RowSpec::link(QStringLiteral("Row_1"), QStringLiteral("Data sheet"),
+                                 QStringLiteral("https://example.com/v.pdf"), QStringLiteral("page=2"))};
     rows.masters = {{QStringLiteral("1"), QStringLiteral("Valve"), {valve}}};
     ShapeSpec valveInstance = ShapeSpec::instanceOf(QStringLiteral("1"));
     valveInstance.name = QStringLiteral("Valve 2");

@@ -58,6 +58,9 @@ struct ReadOptions {
     bool data = false;   // Shape::data
     bool user = false;   // Shape::user
     bool links = false;  // Shape::links
+
+    // Whether anything beyond the text is asked for.
+    bool beyondText() const { return names || data || user || links; }
 };
 
 struct Page {

@@ -55,12 +55,6 @@ private:
     std::uint64_t units_ = 0;
 };
 
-// Whether `options` asks for anything a shape's start tag or sections hold.
-inline bool wantsExtras(const ReadOptions &options)
-{
-    return options.names || options.data || options.user || options.links;
-}
-
 // Whether `options` asks for anything a shape's sections hold.
 inline bool wantsSections(const ReadOptions &options) { return options.data || options.user || options.links; }
 

@@ -237,7 +237,7 @@ struct PageShapeList {
             open.shape.text = std::move(*open.stored.text);
         else if (std::optional<QString> inherited = inheritedText(open.stored, open.masterId, masters))
             open.shape.text = std::move(*inherited);
-        if (wantsExtras(options))
+        if (options.beyondText())
             applyInheritedExtras(open.stored, open.masterId, masters, open.shape, budget.rows);
         out.push_back(std::move(open.shape));
     }

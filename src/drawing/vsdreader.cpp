@@ -84,7 +84,7 @@ void DrawingBuilder::buildShapes(const ShapeRec &owner, Container &container, st
         const ShapeRec &rec = container.shapes[it->second];
         Shape shape;
         shape.text = texts_.text(rec);
-        if (wantsExtras(options_))
+        if (options_.beyondText())
             applyExtras(extras_.own(rec, &owner), extras_.inherited(rec), shape, extras_.budget());
         buildShapes(rec, container, rec.id, shape.members, used, depth + 1);
         out.push_back(std::move(shape));

@@ -130,7 +130,7 @@ public:
     // cells and hyperlinks to keep beyond those of the text.
     RecordReader(const DocumentStream &doc, Records &records, const ReadOptions &options = {})
         : doc_(doc), layout_(doc.layout()), records_(records), options_(options),
-          extras_(options.names || options.data || options.user || options.links)
+          extras_(options.beyondText())
     {
     }
 

@@ -37,7 +37,7 @@ bool wantedInDocument(std::uint32_t type)
 
 StreamTree::StreamTree(DocumentStream &doc, Records &records, const ReadOptions &options)
     : doc_(doc), records_(records), reader_(doc, records, options),
-      walkLimit_(2 * doc.size() + limits::streamWalkAllowance), extras_(options.names || options.data || options.user || options.links)
+      walkLimit_(2 * doc.size() + limits::streamWalkAllowance), extras_(options.beyondText())
 {
 }
 

@@ -51,12 +51,8 @@ DrawingSpec plantDrawing()
     secret.invisible = QStringLiteral("1");
     pump.data = {maker, secret};
     pump.user = {RowSpec::text("Code", "P1")};
-    RowSpec sheet;
-    sheet.name = QStringLiteral("Row_1");
-    sheet.description = QStringLiteral("Data sheet");
-    sheet.address = QStringLiteral("https://example.com/p1.pdf");
-    sheet.subAddress = QStringLiteral("page=2");
-    pump.links = {sheet};
+    pump.links = {RowSpec::link(QStringLiteral("Row_1"), QStringLiteral("Data sheet"),
+                                QStringLiteral("https://example.com/p1.pdf"), QStringLiteral("page=2"))};
 
     ShapeSpec valve = ShapeSpec::withText("Valve V-1");
     valve.data = {RowSpec::text("Size", "DN50")};

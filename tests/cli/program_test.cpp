@@ -157,15 +157,10 @@ DrawingSpec partsDrawing()
     secret.invisible = QStringLiteral("1");
     pump.data = {maker, secret, textRow("Note", "0123456789abcdef pump 0123456789abcdef")};
     pump.user = {textRow("Code", "pump")};
-    testing::RowSpec manual;
-    manual.name = "Row_1";
-    manual.description = QStringLiteral("Pump manual");
-    manual.address = QStringLiteral("manual.pdf");
-    testing::RowSpec plan;
-    plan.name = "Row_2";
-    plan.address = QStringLiteral("plant.vsd");
-    plan.subAddress = QStringLiteral("pump");
-    pump.links = {manual, plan};
+    pump.links = {testing::RowSpec::link(QStringLiteral("Row_1"), QStringLiteral("Pump manual"),
+                                         QStringLiteral("manual.pdf")),
+                  testing::RowSpec::link(QStringLiteral("Row_2"), std::nullopt, QStringLiteral("plant.vsd"),
+                                         QStringLiteral("pump"))};
     ShapeSpec member = ShapeSpec::withText("inner");
     member.data = {textRow("Kind", "pump")};
     return {{PageSpec{"P", {}, false, {pump, ShapeSpec::group({member}, QString("Group"))}}}};

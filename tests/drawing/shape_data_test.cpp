@@ -56,17 +56,6 @@ RowSpec withFormat(RowSpec spec, const QString &format)
     return spec;
 }
 
-RowSpec link(const QString &name, std::optional<QString> description, std::optional<QString> address,
-             std::optional<QString> subAddress)
-{
-    RowSpec spec;
-    spec.name = name;
-    spec.description = std::move(description);
-    spec.address = std::move(address);
-    spec.subAddress = std::move(subAddress);
-    return spec;
-}
-
 // A master shape with rows of its own, an instance that overrides one
 // row's value (keeping the master's label and picture), deletes one row and
 // adds one, and shapes with rows of every type of their own.
@@ -84,10 +73,10 @@ DrawingSpec rowsDrawing()
                             QStringLiteral("Nominal size"))};
     valve.user = {row(QStringLiteral("Code"), QStringLiteral("V-1"), QStringLiteral("STR"), nullptr),
                   row(QStringLiteral("Weight"), QStringLiteral("2.5"), QString(), nullptr)};
-    valve.links = {link(QStringLiteral("Row_1"), QStringLiteral("Datasheet"), QStringLiteral("https://example.com/valve.pdf"),
-                        QString()),
-                   link(QStringLiteral("Row_2"), QStringLiteral("Spares"), QStringLiteral("spares.vsd"),
-                        QStringLiteral("Page-2/Valve"))};
+    valve.links = {RowSpec::link(QStringLiteral("Row_1"), QStringLiteral("Datasheet"),
+                                 QStringLiteral("https://example.com/valve.pdf"), QString()),
+                   RowSpec::link(QStringLiteral("Row_2"), QStringLiteral("Spares"), QStringLiteral("spares.vsd"),
+                                 QStringLiteral("Page-2/Valve"))};
 
     ShapeSpec pump = ShapeSpec::withText(QStringLiteral("Pump"));
     pump.name = QStringLiteral("Pump 1");
@@ -114,7 +103,7 @@ DrawingSpec rowsDrawing()
     unsetCost.valueFormula = QStringLiteral("No Formula");
     pump.data.push_back(unsetDate);
     pump.data.push_back(unsetCost);
-    pump.links = {link(QStringLiteral("Row_1"), QString(), QString(), QStringLiteral("Plant"))};
+    pump.links = {RowSpec::link(QStringLiteral("Row_1"), QString(), QString(), QStringLiteral("Plant"))};
     pump.user = {row(QStringLiteral("Tag"), QStringLiteral("P-7"), QStringLiteral("STR"), nullptr),
                  row(QStringLiteral("Ratio"), QStringLiteral("0.25"), QString(), nullptr),
                  row(QStringLiteral("Flag"), QStringLiteral("1"), QStringLiteral("BOOL"), nullptr)};
@@ -130,7 +119,7 @@ DrawingSpec rowsDrawing()
     instance.data = {resized, dropped, row(QStringLiteral("Note"), QStringLiteral("x"), QStringLiteral("STR"), "0")};
     instance.user = {row(QStringLiteral("Code"), QStringLiteral("V-2"), QStringLiteral("STR"), nullptr)};
     // its own address for the first link, the master's description kept
-    instance.links = {link(QStringLiteral("Row_1"), std::nullopt, QStringLiteral("https://example.com/v2.pdf"), std::nullopt)};
+    instance.links = {RowSpec::link(QStringLiteral("Row_1"), std::nullopt, QStringLiteral("https://example.com/v2.pdf"))};
 
     ShapeSpec box = ShapeSpec::withText(QStringLiteral("Box"));
     box.nameU = QStringLiteral("Box.3");

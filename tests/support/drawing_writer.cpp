@@ -207,6 +207,17 @@ RowSpec RowSpec::text(const QString &name, const QString &value)
     return row;
 }
 
+RowSpec RowSpec::link(const QString &name, std::optional<QString> description, std::optional<QString> address,
+                      std::optional<QString> subAddress)
+{
+    RowSpec row;
+    row.name = name;
+    row.description = std::move(description);
+    row.address = std::move(address);
+    row.subAddress = std::move(subAddress);
+    return row;
+}
+
 ShapeSpec ShapeSpec::withText(const QString &text)
 {
     return withTextXml(QStringLiteral("<cp IX='0'/>") + escapeXml(text) + u'\n');

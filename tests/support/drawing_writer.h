@@ -39,6 +39,9 @@ struct RowSpec {
 
     // A row of type string holding `value`, as Visio writes a text row.
     static RowSpec text(const QString &name, const QString &value);
+    // A hyperlink row; a cell left nullopt is not written.
+    static RowSpec link(const QString &name, std::optional<QString> description, std::optional<QString> address,
+                        std::optional<QString> subAddress = std::nullopt);
 };
 
 struct ShapeSpec {
