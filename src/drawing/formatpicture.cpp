@@ -1,13 +1,11 @@
 #include "drawing/formatpicture.h"
 
 #include <QDate>
-#include <QHash>
 
 #include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
-#include <cstring>
 #include <cstdint>
 #include <numbers>
 #include <utility>
@@ -862,45 +860,7 @@ QString formatDatePicture(QStringView picture, double days)
 
 }  // namespace
 
-namespace {
-
-QString formatPictureValueUncached(QStringView picture, double value, DisplayUnit unit);
-
-// The values last shown by each thread. A drawing repeats the same few
-// values through the same pictures, shape after shape; a slot is chosen by
-// hash and simply overwritten.
-struct ShownValue {
-    QString picture;
-    double value = 0;
-    DisplayUnit unit = DisplayUnit::Number;
-    QString shown;
-    bool used = false;
-};
-
-}  // namespace
-
 QString formatPictureValue(QStringView picture, double value, DisplayUnit unit)
-{
-    constexpr std::size_t slotCount = 256;
-    thread_local std::array<ShownValue, slotCount> shown;
-    std::uint64_t bits = 0;
-    std::memcpy(&bits, &value, sizeof bits);
-    const std::size_t hash = qHash(picture) ^ std::size_t(bits ^ (bits >> 29)) ^ (std::size_t(unit) << 7);
-    ShownValue &slot = shown[hash % slotCount];
-    if (slot.used && slot.unit == unit && slot.picture == picture
-        && std::memcmp(&slot.value, &value, sizeof value) == 0)
-        return slot.shown;
-    slot.shown = formatPictureValueUncached(picture, value, unit);
-    slot.picture = picture.toString();
-    slot.value = value;
-    slot.unit = unit;
-    slot.used = true;
-    return slot.shown;
-}
-
-namespace {
-
-QString formatPictureValueUncached(QStringView picture, double value, DisplayUnit unit)
 {
     if (!std::isfinite(value))
         return QString();
@@ -917,8 +877,6 @@ QString formatPictureValueUncached(QStringView picture, double value, DisplayUni
     }
     return formatNumberPicture(numberPicture(picture), value, unit);
 }
-
-}  // namespace
 
 QString formatPictureText(QStringView picture, QStringView text)
 {

@@ -200,7 +200,7 @@ TEST(FormatPicture, AnyCutOfAPictureStillFormats)
 
 // A value without a picture of its own shows as "0.####" does, and with a
 // unit as "0.#### u": the same text whichever way it is worked out, and the
-// same again when the value comes back (the last values shown are kept).
+// same again when the value comes back.
 TEST(FormatPicture, NoPictureShowsAsTheDefaultPictures)
 {
     const double values[] = {0.0, -0.0, 1.0, -1.0, 0.00004, -0.00004, 0.00005, 1.23456789, -1234.56785,
