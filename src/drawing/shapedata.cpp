@@ -69,8 +69,6 @@ double numberOf(const QString &text, bool *ok)
 
 bool isTrueText(const QString &value)
 {
-    if (value == QLatin1String("0") || value == QLatin1String("1"))
-        return value == QLatin1String("1");
     bool ok = false;
     const double number = numberOf(value, &ok);
     return ok ? number != 0 : value.compare(u"true", Qt::CaseInsensitive) == 0;
