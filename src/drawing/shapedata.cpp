@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <iterator>
 #include <string_view>
 #include <unordered_map>
@@ -21,19 +22,21 @@ namespace velmora::drawing {
 namespace {
 
 // Where a cell of a row goes, by its name (a package's Cell N, an XML
-// drawing's element name).
-std::optional<QString> *cellSlot(StoredRow &row, std::string_view cell)
+// drawing's element name): a text cell's slot, or for Type and Invisible
+// the slot their text goes to until it is read as what it holds.
+std::optional<QString> *cellSlot(StoredRow &row, std::string_view cell, std::optional<QString> &held)
 {
     static constexpr std::pair<std::string_view, std::optional<QString> StoredRow::*> cells[] = {
-        {"Value", &StoredRow::value},         {"Label", &StoredRow::label},
-        {"Format", &StoredRow::format},       {"Type", &StoredRow::type},
-        {"Invisible", &StoredRow::invisible}, {"Description", &StoredRow::description},
-        {"Address", &StoredRow::address},     {"SubAddress", &StoredRow::subAddress},
+        {"Value", &StoredRow::value},     {"Label", &StoredRow::label},
+        {"Format", &StoredRow::format},   {"Description", &StoredRow::description},
+        {"Address", &StoredRow::address}, {"SubAddress", &StoredRow::subAddress},
     };
     for (const auto &[name, member] : cells) {
         if (cell == name)
             return &(row.*member);
     }
+    if (cell == "Type" || cell == "Invisible")
+        return &held;
     return nullptr;
 }
 
@@ -77,17 +80,30 @@ bool isTrueText(const QString &value)
 // A value cell Visio shows empty: the value it stores (0) stands for none.
 bool isUnset(const XmlElement &cell) { return cell.attribute("F") == "No Formula"; }
 
+// A Type or Invisible cell's text (`held`) as what it holds.
+void keepHeld(StoredRow &row, std::string_view cell, const QString &held)
+{
+    if (cell == "Type")
+        row.type = held.toInt();
+    else
+        row.invisible = isTrueText(held);
+}
+
 // A package's <Row N=".." Del=".."><Cell N="Value" V=".." U=".."/>...</Row>.
 StoredRow readPackageRow(XmlScanner &xml, const XmlElement &element, RowBudget &budget)
 {
     StoredRow row;
     row.name = xml.decode(element.attribute("N"));
     row.deleted = isTrue(element.attribute("Del"));
+    std::optional<QString> held;
     forEachChild(xml, element, [&](const XmlElement &cell) {
         if (cell.localName() == "Cell") {
-            if (std::optional<QString> *slot = cellSlot(row, cell.attribute("N"))) {
+            const std::string_view name = cell.attribute("N");
+            if (std::optional<QString> *slot = cellSlot(row, name, held)) {
                 *slot = xml.decode(cell.attribute("V"));
                 budget.addText(**slot);
+                if (slot == &held)
+                    keepHeld(row, name, *held);
                 if (slot == &row.value) {
                     bool hasUnit = false;
                     const std::string_view unit = cell.attribute("U", &hasUnit);
@@ -112,8 +128,9 @@ StoredRow readDocumentRow(XmlScanner &xml, const XmlElement &element, RowBudget 
     if (!hasNameU)
         row.name = xml.decode(element.attribute("Name"));
     row.deleted = isTrue(element.attribute("Del"));
+    std::optional<QString> held;
     forEachChild(xml, element, [&](const XmlElement &cell) {
-        std::optional<QString> *slot = cellSlot(row, cell.localName());
+        std::optional<QString> *slot = cellSlot(row, cell.localName(), held);
         if (!slot) {
             xml.skip(cell);
             return;
@@ -127,6 +144,8 @@ StoredRow readDocumentRow(XmlScanner &xml, const XmlElement &element, RowBudget 
         }
         *slot = QString::fromStdString(xml.text(cell, limits::maxTextTotal));
         budget.addText(**slot);
+        if (slot == &held)
+            keepHeld(row, cell.localName(), *held);
         if (unset)
             row.value = QString();
     });
@@ -201,7 +220,7 @@ enum class Kind { Text, Boolean, Number };
 Kind kindOf(const StoredRow &row, bool dataRow, const QString &unit)
 {
     if (dataRow && row.type) {
-        switch (row.type->toInt()) {
+        switch (*row.type) {
         case 3:
             return Kind::Boolean;
         case 2: case 5: case 6: case 7:
@@ -219,7 +238,7 @@ Kind kindOf(const StoredRow &row, bool dataRow, const QString &unit)
 
 DisplayUnit displayUnitOf(const StoredRow &row, bool dataRow, const QString &unit)
 {
-    const int type = dataRow && row.type ? row.type->toInt() : -1;
+    const int type = dataRow && row.type ? *row.type : -1;
     if (type == 5)
         return DisplayUnit::Date;
     if (type == 7)
@@ -227,6 +246,43 @@ DisplayUnit displayUnitOf(const StoredRow &row, bool dataRow, const QString &uni
     if (const std::optional<DisplayUnit> known = unitByName(unit))
         return *known;
     return type == 6 ? DisplayUnit::ElapsedDays : DisplayUnit::Number;
+}
+
+bool sameNumber(const std::optional<double> &a, const std::optional<double> &b)
+{
+    // Bit for bit: 0 and -0 may show differently.
+    return a.has_value() == b.has_value() && (!a || std::memcmp(&*a, &*b, sizeof(double)) == 0);
+}
+
+// `row`'s cells over those of `into`, a row of the same name; `row` is left
+// spent. What `into` shows is worked out again only when a cell it is shown
+// from changes: an instance in a binary drawing stores every value it
+// shows, mostly the master's own.
+void overrideRow(StoredRow &into, StoredRow &row)
+{
+    bool reshown = false;
+    if (row.value) {
+        reshown = into.value != row.value || into.unit != row.unit || !sameNumber(into.number, row.number);
+        into.value = std::move(row.value);
+        into.unit = std::move(row.unit);  // a value comes with its own unit
+        into.number = row.number;
+    }
+    if (row.format) {
+        reshown = reshown || into.format != row.format;
+        into.format = std::move(row.format);
+    }
+    if (row.type) {
+        reshown = reshown || into.type != row.type;
+        into.type = row.type;
+    }
+    for (const auto field : {&StoredRow::label, &StoredRow::description, &StoredRow::address, &StoredRow::subAddress}) {
+        if (row.*field)
+            into.*field = std::move(row.*field);
+    }
+    if (row.invisible)
+        into.invisible = row.invisible;
+    if (reshown)
+        into.shown.reset();
 }
 
 // The shape's own rows over its master's, into `own` itself: they are taken
@@ -273,20 +329,7 @@ void mergeRows(std::vector<StoredRow> &own, const std::vector<StoredRow> *inheri
         } else if (same == first.end()) {
             first.emplace(row.name, i);
         } else {
-            StoredRow &into = rows[same->second];
-            const bool reshown = row.value || row.format || row.type;
-            for (const auto field : {&StoredRow::value, &StoredRow::label, &StoredRow::format, &StoredRow::type,
-                                     &StoredRow::invisible, &StoredRow::description, &StoredRow::address,
-                                     &StoredRow::subAddress}) {
-                if (row.*field)
-                    into.*field = std::move(row.*field);
-            }
-            if (row.value) {
-                into.unit = std::move(row.unit);  // a value comes with its own unit
-                into.number = row.number;
-            }
-            if (reshown)
-                into.shown.reset();
+            overrideRow(rows[same->second], row);
         }
     }
     std::size_t kept = 0;
@@ -320,6 +363,140 @@ const std::vector<StoredRow> *mergedRows(std::vector<StoredRow> &own, const std:
     mergeRows(own, inherited);
     return &own;
 }
+
+}  // namespace
+
+// A master's rows of one section by name: where the row of each name is,
+// when no name comes twice.
+struct SectionIndex {
+    std::unordered_map<QString, std::uint32_t> at;
+    bool distinct = true;
+};
+
+struct RowIndexes {
+    std::optional<SectionIndex> sections[3];  // data, user, links
+};
+
+namespace {
+
+enum Section { DataSection, UserSection, LinkSection };
+
+const SectionIndex &sectionIndex(const ShapeExtras &master, const std::vector<StoredRow> &rows, Section section)
+{
+    if (!master.index)
+        master.index = std::make_shared<RowIndexes>();
+    std::optional<SectionIndex> &index = master.index->sections[section];
+    if (!index) {
+        index.emplace();
+        index->at.reserve(rows.size());
+        for (std::size_t i = 0; i < rows.size() && index->distinct; ++i)
+            index->distinct = index->at.try_emplace(rows[i].name, std::uint32_t(i)).second;
+    }
+    return *index;
+}
+
+constexpr std::uint32_t kAdded = std::uint32_t(-1);
+
+// The rows a shape shows in one section, in order: its master's with its
+// own cells over them, then its own new rows. Where each own row goes is
+// worked out by name; where that is not plain (a deleted row, a name twice,
+// rows in another order than the master's), the rows are merged in full.
+class ShownRows {
+public:
+    ShownRows(std::vector<StoredRow> &own, const ShapeExtras *master, const std::vector<StoredRow> *inherited,
+              Section section)
+        : own_(own), inherited_(inherited)
+    {
+        if (own.empty() || !inherited || inherited->empty() || !place(*master, section)) {
+            rows_ = mergedRows(own, inherited);
+            count_ = rows_->size();
+        }
+    }
+
+    std::size_t size() const { return count_; }
+
+    template <typename Show>
+    void forEach(Show show)
+    {
+        if (rows_) {
+            for (const StoredRow &row : *rows_)
+                show(row);
+            return;
+        }
+        std::size_t next = 0;  // the next own row that goes into a master's row
+        auto skipAdded = [&] {
+            while (next < into_.size() && into_[next] == kAdded)
+                ++next;
+        };
+        skipAdded();
+        for (std::uint32_t j = 0; j < inherited_->size(); ++j) {
+            if (next < into_.size() && into_[next] == j) {
+                StoredRow merged = (*inherited_)[j];
+                overrideRow(merged, own_[next]);
+                show(merged);
+                ++next;
+                skipAdded();
+            } else {
+                show((*inherited_)[j]);
+            }
+        }
+        for (std::size_t i = 0; i < into_.size(); ++i) {
+            if (into_[i] == kAdded)
+                show(own_[i]);
+        }
+    }
+
+private:
+    // Finds the master's row each own row goes into; false when the rows
+    // are to be merged in full.
+    bool place(const ShapeExtras &master, Section section)
+    {
+        const std::vector<StoredRow> &inherited = *inherited_;
+        const SectionIndex &index = sectionIndex(master, inherited, section);
+        if (!index.distinct)
+            return false;
+        into_.resize(own_.size());
+        std::uint32_t after = 0;  // the master's row after the one last gone into
+        std::vector<std::size_t> added;
+        for (std::size_t i = 0; i < own_.size(); ++i) {
+            const StoredRow &row = own_[i];
+            if (row.deleted)
+                return false;
+            std::uint32_t at = kAdded;
+            if (after < inherited.size() && inherited[after].name == row.name) {
+                at = after;  // mostly the next row of the master's
+            } else {
+                const auto found = index.at.find(row.name);
+                if (found != index.at.end())
+                    at = found->second;
+            }
+            if (at == kAdded) {
+                // A new row named like another new one is merged into it.
+                constexpr std::size_t compared = 32;
+                if (added.size() >= compared)
+                    return false;
+                for (const std::size_t other : added) {
+                    if (own_[other].name == row.name)
+                        return false;
+                }
+                added.push_back(i);
+            } else if (at < after) {
+                return false;  // before a row gone into already, or into the same row twice
+            } else {
+                after = at + 1;
+            }
+            into_[i] = at;
+        }
+        count_ = inherited.size() + added.size();
+        return true;
+    }
+
+    std::vector<StoredRow> &own_;
+    const std::vector<StoredRow> *inherited_;
+    const std::vector<StoredRow> *rows_ = nullptr;
+    std::vector<std::uint32_t> into_;
+    std::size_t count_ = 0;
+};
 
 }  // namespace
 
@@ -443,25 +620,25 @@ void applyExtras(ShapeExtras own, const ShapeExtras *inherited, Shape &shape, Ro
     else if (inherited && inherited->name)
         shape.name = *inherited->name;
 
-    const std::vector<StoredRow> *rows = mergedRows(own.data, inherited ? &inherited->data : nullptr);
-    budget.addShown(rows->size());
-    shape.data.reserve(rows->size());
-    for (const StoredRow &row : *rows) {
+    ShownRows data(own.data, inherited, inherited ? &inherited->data : nullptr, DataSection);
+    budget.addShown(data.size());
+    shape.data.reserve(data.size());
+    data.forEach([&](const StoredRow &row) {
         const QString label = row.label.value_or(QString());
         shape.data.push_back({row.name, label.isEmpty() ? row.name : label, displayValue(row, true),
-                              row.invisible && isTrueText(*row.invisible)});
-    }
-    rows = mergedRows(own.user, inherited ? &inherited->user : nullptr);
-    budget.addShown(rows->size());
-    shape.user.reserve(rows->size());
-    for (const StoredRow &row : *rows)
-        shape.user.push_back({row.name, displayValue(row, false)});
-    rows = mergedRows(own.links, inherited ? &inherited->links : nullptr);
-    budget.addShown(rows->size());
-    shape.links.reserve(rows->size());
-    for (const StoredRow &row : *rows)
+                              row.invisible.value_or(false)});
+    });
+    ShownRows user(own.user, inherited, inherited ? &inherited->user : nullptr, UserSection);
+    budget.addShown(user.size());
+    shape.user.reserve(user.size());
+    user.forEach([&](const StoredRow &row) { shape.user.push_back({row.name, displayValue(row, false)}); });
+    ShownRows links(own.links, inherited, inherited ? &inherited->links : nullptr, LinkSection);
+    budget.addShown(links.size());
+    shape.links.reserve(links.size());
+    links.forEach([&](const StoredRow &row) {
         shape.links.push_back({row.description.value_or(QString()), row.address.value_or(QString()),
                                row.subAddress.value_or(QString())});
+    });
 }
 
 }  // namespace velmora::drawing

@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -21,7 +22,9 @@ namespace velmora::drawing {
 struct StoredRow {
     QString name;
     bool deleted = false;  // Del: removes the master's row of this name
-    std::optional<QString> value, unit, label, format, type, invisible;
+    std::optional<QString> value, unit, label, format;
+    std::optional<int> type;         // a data row's Type cell, as the number it holds
+    std::optional<bool> invisible;   // a data row's Invisible cell
     std::optional<QString> description, address, subAddress;  // of a hyperlink
     // The value as the number it is, where a binary drawing stores one;
     // `value` is then present but empty, and the number is shown.
@@ -31,12 +34,17 @@ struct StoredRow {
     mutable std::optional<QString> shown;
 };
 
+struct RowIndexes;
+
 // What a shape holds beyond its text, as stored.
 struct ShapeExtras {
     std::optional<QString> name;
     std::vector<StoredRow> data;
     std::vector<StoredRow> user;
     std::vector<StoredRow> links;
+    // A master shape's rows by name, made for the first instance that shows
+    // them (applyExtras).
+    mutable std::shared_ptr<RowIndexes> index;
 
     bool empty() const { return !name && data.empty() && user.empty() && links.empty(); }
 };

@@ -139,7 +139,7 @@ FormulaTexts formulaTexts(QByteArrayView body, const RowLayout &rows, Layout lay
 
 QString ShapeExtrasReader::name(std::uint32_t id) const
 {
-    const std::map<std::uint32_t, QString> &names = layout_ == Layout::V5 ? records_.v5Names : records_.names;
+    const std::unordered_map<std::uint32_t, QString> &names = layout_ == Layout::V5 ? records_.v5Names : records_.names;
     const auto found = names.find(id);
     return found == names.end() ? QString() : found->second;
 }
@@ -150,16 +150,13 @@ StoredRow ShapeExtrasReader::row(const ShapeRec &shape, const RowRec &rec, const
     StoredRow row;
     // An instance's row without a name of its own is its master's row of
     // the same record.
-    auto named = names.own.find(rec.record);
-    if (named == names.own.end() && names.master) {
+    const NameRef *named = names.own.find(rec.record);
+    if (!named && names.master)
         named = names.master->find(rec.record);
-        if (named == names.master->end())
-            named = names.own.end();
-    }
-    if (named != names.own.end()) {
-        row.name = name(named->second.universal);
+    if (named) {
+        row.name = name(named->universal);
         if (row.name.isEmpty())
-            row.name = name(named->second.local);
+            row.name = name(named->local);
     }
     if (row.name.isEmpty())
         row.name = QStringLiteral("Row_%1").arg(rec.record);
@@ -180,10 +177,10 @@ StoredRow ShapeExtrasReader::row(const ShapeRec &shape, const RowRec &rec, const
         }
         if (ref < 0)
             return std::nullopt;
-        const auto found = shape.names.find(std::uint32_t(ref));
-        if (found == shape.names.end())
+        const QByteArrayView *found = shape.names.find(std::uint32_t(ref));
+        if (!found)
             return std::nullopt;
-        return layout_ == Layout::V11 ? decode16(found->second) : decode8(found->second, 0);
+        return layout_ == Layout::V11 ? decode16(*found) : decode8(*found, 0);
     };
 
     Cursor in(rec.body);
@@ -225,9 +222,9 @@ StoredRow ShapeExtrasReader::row(const ShapeRec &shape, const RowRec &rec, const
         const std::uint16_t type = in.u16();
         const bool invisible = in.u8() != 0;
         if (!instance || hasFormula.test(kTypeCell))
-            row.type = QString::number(type);
+            row.type = type;
         if (!instance || hasFormula.test(kInvisibleCell))
-            row.invisible = invisible ? QStringLiteral("1") : QStringLiteral("0");
+            row.invisible = invisible;
     }
     for (const std::optional<QString> *cell : {&row.value, &row.label, &row.format}) {
         if (*cell)
@@ -240,11 +237,10 @@ ShapeExtras ShapeExtrasReader::own(const ShapeRec &shape, const ShapeRec *parent
 {
     ShapeExtras extras;
     if (options_.names && parent && parent->extras) {
-        const auto named = parent->extras->memberNames.find(shape.id);
-        if (named != parent->extras->memberNames.end()) {
-            QString shown = name(named->second.local);
+        if (const NameRef *named = parent->extras->memberNames.find(shape.id)) {
+            QString shown = name(named->local);
             if (shown.isEmpty())
-                shown = name(named->second.universal);
+                shown = name(named->universal);
             if (!shown.isEmpty())
                 extras.name = shown;
         }

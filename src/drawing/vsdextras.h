@@ -37,8 +37,8 @@ public:
 private:
     // A section's row names, and those of the master shape's section.
     struct RowNames {
-        const std::map<std::uint32_t, NameRef> &own;
-        const std::map<std::uint32_t, NameRef> *master;
+        const IdMap<NameRef> &own;
+        const IdMap<NameRef> *master;
     };
 
     StoredRow row(const ShapeRec &shape, const RowRec &rec, const RowNames &names, Section section);

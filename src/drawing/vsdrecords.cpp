@@ -238,7 +238,7 @@ void RecordReader::readShapeName(std::uint32_t id, QByteArrayView data, ShapeRec
 {
     if (owner.names.size() >= limits::maxEntries)
         tooLarge(QStringLiteral("a shape has too many names"));
-    owner.names[id] = layout_ == Layout::V11 ? data : untilNul(data);
+    owner.names.set(id, layout_ == Layout::V11 ? data : untilNul(data));
 }
 
 void RecordReader::readField(const Chunk &c, ShapeRec &owner) const
@@ -345,7 +345,7 @@ bool RecordReader::readExtraRecord(const Chunk &c, ShapeRec &owner) const
     }
 }
 
-void RecordReader::readRowNames(const Chunk &c, std::map<std::uint32_t, NameRef> &names) const
+void RecordReader::readRowNames(const Chunk &c, IdMap<NameRef> &names) const
 {
     Cursor in(c.data);
     if (layout_ == Layout::V5) {
@@ -353,7 +353,7 @@ void RecordReader::readRowNames(const Chunk &c, std::map<std::uint32_t, NameRef>
         for (std::size_t i = 0; i < count; ++i) {
             const std::uint32_t name = in.u16();
             const std::uint32_t element = in.u16();
-            names[element] = {name, name};
+            names.set(element, {name, name});
         }
         return;
     }
@@ -365,7 +365,7 @@ void RecordReader::readRowNames(const Chunk &c, std::map<std::uint32_t, NameRef>
         ref.universal = in.u32();
         const std::uint32_t element = in.u32();
         in.skip(1);
-        names[element] = ref;
+        names.set(element, ref);
     }
 }
 

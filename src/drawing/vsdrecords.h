@@ -10,6 +10,7 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -22,6 +23,54 @@
 namespace velmora::drawing::vsd {
 
 constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+
+// Values by record or element id, as a drawing's index records give them:
+// one array in the order they come, a later value of an id replacing an
+// earlier one. Sorted by id at the first look-up; records mostly come in
+// the order of their ids already.
+template <typename T>
+class IdMap {
+public:
+    void set(std::uint32_t id, const T &value)
+    {
+        if (!entries_.empty() && entries_.back().first >= id)
+            sorted_ = false;
+        entries_.emplace_back(id, value);
+    }
+
+    // The value last set for `id`, or null.
+    const T *find(std::uint32_t id) const
+    {
+        if (!sorted_)
+            sort();
+        const auto at = std::lower_bound(entries_.begin(), entries_.end(), id,
+                                         [](const auto &entry, std::uint32_t key) { return entry.first < key; });
+        return at != entries_.end() && at->first == id ? &at->second : nullptr;
+    }
+
+    // The values set, an id set twice counted twice.
+    std::size_t size() const { return entries_.size(); }
+
+private:
+    void sort() const
+    {
+        // The stable sort keeps the values of one id in the order they were
+        // set; only the last of them stays.
+        std::stable_sort(entries_.begin(), entries_.end(),
+                         [](const auto &a, const auto &b) { return a.first < b.first; });
+        auto out = entries_.begin();
+        for (auto in = entries_.begin(); in != entries_.end(); ++in) {
+            if (std::next(in) != entries_.end() && std::next(in)->first == in->first)
+                continue;
+            *out++ = std::move(*in);
+        }
+        entries_.erase(out, entries_.end());
+        sorted_ = true;
+    }
+
+    mutable std::vector<std::pair<std::uint32_t, T>> entries_;
+    mutable bool sorted_ = true;
+};
 
 struct FieldRec {
     bool isString = false;
@@ -59,10 +108,10 @@ struct ExtraRecs {
     std::vector<RowRec> data;
     std::vector<RowRec> user;
     std::vector<RowRec> links;
-    std::map<std::uint32_t, NameRef> dataNames;    // by row record id
-    std::map<std::uint32_t, NameRef> userNames;    // by row record id
-    std::map<std::uint32_t, NameRef> linkNames;    // by row record id
-    std::map<std::uint32_t, NameRef> memberNames;  // of the shapes it lists, by shape id
+    IdMap<NameRef> dataNames;    // by row record id
+    IdMap<NameRef> userNames;    // by row record id
+    IdMap<NameRef> linkNames;    // by row record id
+    IdMap<NameRef> memberNames;  // of the shapes it lists, by shape id
     // The list record the records that follow belong to, and its level.
     std::uint32_t listType = 0;
     unsigned listLevel = 0;
@@ -85,7 +134,7 @@ struct ShapeRec {
     // The fields in that order, once shapeText has asked for them.
     mutable std::optional<std::vector<const FieldRec *>> ordered;
     // The shape's own names, which text fields of type string refer to.
-    std::map<std::uint32_t, QByteArrayView> names;
+    IdMap<QByteArrayView> names;
     // The shape list: (record id, shape id) pairs and the order of records.
     std::vector<std::pair<std::uint32_t, std::uint32_t>> listed;
     std::vector<std::uint32_t> listOrder;
@@ -111,13 +160,13 @@ struct Container {
 // Everything the records of one drawing say, gathered while its streams
 // are walked. The views in it point into streams the walker keeps alive.
 struct Records {
-    std::map<std::uint32_t, QString> names;        // of pages and masters, by name id
+    std::unordered_map<std::uint32_t, QString> names;  // of pages and masters, by name id
     std::map<std::uint32_t, unsigned> fontCharsets; // by font id
     std::deque<Container> pages;                    // in the order they are reached
     std::map<std::uint32_t, Container> masters;     // by their index among their siblings
     // Visio 5 keeps the names of rows and shapes in a list only the read
     // of names, data and user cells looks into.
-    std::map<std::uint32_t, QString> v5Names;
+    std::unordered_map<std::uint32_t, QString> v5Names;
 };
 
 // The shapes whose records are open at each level, innermost last.
@@ -164,7 +213,7 @@ private:
     void readV5Lists(const Chunk &c, ShapeRec &owner) const;
     void readFont(const Chunk &c);
     bool readExtraRecord(const Chunk &c, ShapeRec &owner) const;
-    void readRowNames(const Chunk &c, std::map<std::uint32_t, NameRef> &names) const;
+    void readRowNames(const Chunk &c, IdMap<NameRef> &names) const;
 
     const DocumentStream &doc_;
     Layout layout_;

@@ -5,6 +5,8 @@
 #include "drawing/reader.h"
 #include "drawing/vsdfields.h"
 
+#include "common/windows1252.h"
+
 #include <QStringDecoder>
 
 #include <map>
@@ -18,6 +20,8 @@ constexpr char16_t kFieldMark16 = 0xFFFC;
 constexpr char kFieldMark8 = 0x1e;
 // How many masters an instance's text may be looked up through.
 constexpr int kMaxMasterHops = 8;
+
+constexpr char kWindows1252[] = "windows-1252";
 
 // The code page of a font's character set (as Windows numbers them).
 const char *codecForCharset(unsigned charset)
@@ -36,7 +40,7 @@ const char *codecForCharset(unsigned charset)
     case 204: return "windows-1251";
     case 222: return "windows-874";
     case 238: return "windows-1250";
-    default: return "windows-1252";
+    default: return kWindows1252;
     }
 }
 
@@ -78,7 +82,16 @@ QString decode8(QByteArrayView bytes, unsigned charset)
     }
     if (ascii)
         return QString::fromLatin1(bytes);
-    QStringDecoder decoder(codecForCharset(charset));
+    const char *codec = codecForCharset(charset);
+    if (codec == kWindows1252) {
+        // The common code page by its table: no converter to open per text.
+        QString text(bytes.size(), Qt::Uninitialized);
+        char16_t *out = reinterpret_cast<char16_t *>(text.data());
+        for (const char c : bytes)
+            *out++ = codepage::windows1252Character(static_cast<unsigned char>(c));
+        return text;
+    }
+    QStringDecoder decoder(codec);
     if (!decoder.isValid())
         return QString::fromLatin1(bytes);
     return decoder.decode(bytes);
@@ -151,9 +164,8 @@ std::optional<QString> ShapeTexts::nameOf(std::int32_t id, const ShapeRec &shape
     if (id < 0)
         return std::nullopt;
     for (const ShapeRec *rec : {&shape, &source}) {
-        const auto it = rec->names.find(std::uint32_t(id));
-        if (it != rec->names.end())
-            return layout_ == Layout::V11 ? decode16(it->second) : decode8(it->second, 0);
+        if (const QByteArrayView *name = rec->names.find(std::uint32_t(id)))
+            return layout_ == Layout::V11 ? decode16(*name) : decode8(*name, 0);
     }
     return std::nullopt;
 }

@@ -536,6 +536,85 @@ TEST(ShapeData, OwnRowsOfOneNameMergeAndDeletedOnesGo)
     }
 }
 
+// An instance's rows go into its master's rows of the same name whatever
+// their order, and what a row shows is worked out from the merged cells:
+// the master's picture over the instance's value, the master's value under
+// the instance's picture. Rows of one name, deleted rows and new rows
+// follow the same rules however the rows are laid out.
+TEST(ShapeData, InstanceRowsMergeOverTheMastersInAnyOrder)
+{
+    auto text = [](const char *name, const char *value) {
+        return row(QString::fromLatin1(name), QString::fromLatin1(value), QStringLiteral("STR"), "0");
+    };
+    auto number = [](const char *name, const char *value) {
+        return withFormat(row(QString::fromLatin1(name), QString::fromLatin1(value), QString(), "2"),
+                          QStringLiteral("0.00"));
+    };
+    auto cells = [](const char *name) {
+        RowSpec spec;
+        spec.name = QString::fromLatin1(name);
+        return spec;
+    };
+    auto deleted = [&](const char *name) {
+        RowSpec spec = cells(name);
+        spec.deleted = true;
+        return spec;
+    };
+    RowSpec picture = cells("N");
+    picture.format = QStringLiteral("0.0");
+    RowSpec sameValue = cells("N");
+    sameValue.value = QStringLiteral("2");
+    RowSpec otherValue = cells("N");
+    otherValue.value = QStringLiteral("3");
+    const std::vector<RowSpec> abcn = {text("A", "1"), text("B", "2"), text("C", "3"), number("N", "2")};
+    struct Case {
+        const char *name;
+        std::vector<RowSpec> master;
+        std::vector<RowSpec> own;
+        QStringList shown;  // name=value, in order
+    };
+    const Case cases[] = {
+        {"in the master's order, some left out", abcn, {text("B", "b"), text("C", "c")},
+         {"A=1", "B=b", "C=c", "N=2.00"}},
+        {"in reverse order", abcn, {text("C", "c"), text("A", "a")}, {"A=a", "B=2", "C=c", "N=2.00"}},
+        {"one name twice, the later cells over the earlier", abcn, {text("B", "b"), withLabel(cells("B"), "Bee")},
+         {"A=1", "Bee=b", "C=3", "N=2.00"}},
+        {"new rows after the master's, one of them twice", abcn,
+         {text("X", "x"), text("A", "a"), text("Y", "y"), text("X", "z")},
+         {"A=a", "B=2", "C=3", "N=2.00", "X=z", "Y=y"}},
+        {"a master row of a name twice: the first takes the cells", {text("A", "1"), text("A", "9"), text("B", "2")},
+         {text("A", "a")}, {"A=a", "A=9", "B=2"}},
+        {"a deleted row", abcn, {deleted("B"), text("C", "c")}, {"A=1", "C=c", "N=2.00"}},
+        {"the master's value under the instance's picture", abcn, {picture}, {"A=1", "B=2", "C=3", "N=2.0"}},
+        {"the master's own value again", abcn, {sameValue}, {"A=1", "B=2", "C=3", "N=2.00"}},
+        {"a value of its own under the master's picture", abcn, {otherValue}, {"A=1", "B=2", "C=3", "N=3.00"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ShapeSpec master = ShapeSpec::withText(QStringLiteral("m"));
+        master.data = c.master;
+        ShapeSpec instance = ShapeSpec::instanceOf(QStringLiteral("1"));
+        instance.data = c.own;
+        DrawingSpec spec;
+        spec.masters = {MasterSpec{QStringLiteral("1"), QStringLiteral("M"), {master}}};
+        // two instances: the second merges over what the first left behind
+        spec.pages = {PageSpec{QStringLiteral("P"), QString(), false, {instance, instance}}};
+        QStringList rows;
+        for (const QString &shown : c.shown) {
+            const QString name = shown.section(QLatin1Char('='), 0, 0);
+            const QString value = shown.section(QLatin1Char('='), 1);
+            const QString rowName = name == QStringLiteral("Bee") ? QStringLiteral("B") : name;
+            rows << QStringLiteral("  data %1 '%2' = '%3'").arg(rowName, name, value);
+        }
+        const QStringList expected = QStringList{QStringLiteral("shape '' text 'm'")} + rows
+                                     + QStringList{QStringLiteral("shape '' text 'm'")} + rows;
+        for (const Format &format : {formats[0], formats[1]}) {
+            SCOPED_TRACE(format.name);
+            EXPECT_EQ(describe(readDrawingData(format.write(spec), ReadOptions{false, true, false, false})), expected);
+        }
+    }
+}
+
 // What only the binary format has: a text kept among the shape's names, a
 // cell that refers to nothing of its own, a row known by its master's
 // record, and a value without a formula.
