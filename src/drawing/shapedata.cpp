@@ -6,10 +6,10 @@
 #include "drawing/shapetext.h"
 
 #include <QDateTime>
-#include <QHash>
 #include <QLocale>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -89,27 +89,49 @@ void keepHeld(StoredRow &row, std::string_view cell, const QString &held)
         row.invisible = isTrueText(held);
 }
 
+// The attributes of a package's <Row> and <Cell> by their one-letter or
+// short names, read in one walk over the start tag; the first of a name
+// counts, as for XmlElement::attribute.
+struct RowAttributes {
+    enum { N, V, U, F, Del, Count };
+    std::string_view values[Count];
+    bool found[Count] = {};
+
+    explicit RowAttributes(const XmlElement &element)
+    {
+        element.forEachAttribute([&](std::string_view name, std::string_view raw) {
+            const int which = name == "N" ? N : name == "V" ? V : name == "U" ? U : name == "F" ? F : name == "Del" ? Del : Count;
+            if (which != Count && !found[which]) {
+                values[which] = raw;
+                found[which] = true;
+            }
+            return false;
+        });
+    }
+};
+
 // A package's <Row N=".." Del=".."><Cell N="Value" V=".." U=".."/>...</Row>.
 StoredRow readPackageRow(XmlScanner &xml, const XmlElement &element, RowBudget &budget)
 {
     StoredRow row;
-    row.name = xml.decode(element.attribute("N"));
-    row.deleted = isTrue(element.attribute("Del"));
+    const RowAttributes attributes(element);
+    row.name = xml.decode(attributes.values[RowAttributes::N]);
+    row.deleted = isTrue(attributes.values[RowAttributes::Del]);
     std::optional<QString> held;
     forEachChild(xml, element, [&](const XmlElement &cell) {
         if (cell.localName() == "Cell") {
-            const std::string_view name = cell.attribute("N");
+            const RowAttributes cellAttributes(cell);
+            const std::string_view name = cellAttributes.values[RowAttributes::N];
             if (std::optional<QString> *slot = cellSlot(row, name, held)) {
-                *slot = xml.decode(cell.attribute("V"));
+                *slot = xml.decode(cellAttributes.values[RowAttributes::V]);
                 budget.addText(**slot);
                 if (slot == &held)
                     keepHeld(row, name, *held);
                 if (slot == &row.value) {
-                    bool hasUnit = false;
-                    const std::string_view unit = cell.attribute("U", &hasUnit);
-                    if (hasUnit)
-                        row.unit = xml.decode(unit);
-                    if (isUnset(cell))
+                    if (cellAttributes.found[RowAttributes::U])
+                        row.unit = xml.decode(cellAttributes.values[RowAttributes::U]);
+                    // a value cell Visio shows empty: the value it stores (0) stands for none
+                    if (cellAttributes.values[RowAttributes::F] == "No Formula")
                         row.value = QString();
                 }
             }
@@ -188,18 +210,39 @@ constexpr UnitName unitNames[] = {
     {u"DATE", DisplayUnit::Date},
 };
 
+// A unit name of up to four ASCII letters, digits or underscores as one
+// number, so that finding it costs a few comparisons; 0 for any other.
+constexpr std::uint64_t unitKey(std::u16string_view name)
+{
+    if (name.empty() || name.size() > 4)
+        return 0;
+    std::uint64_t key = 0;
+    for (const char16_t c : name) {
+        if (c > 0x7f)
+            return 0;
+        key = key << 16 | c;
+    }
+    return key;
+}
+
 std::optional<DisplayUnit> unitByName(const QString &name)
 {
-    static const QHash<QString, DisplayUnit> byName = [] {
-        QHash<QString, DisplayUnit> table;
-        for (const UnitName &entry : unitNames)
-            table.insert(QString::fromUtf16(entry.name), entry.unit);
-        return table;
+    const std::uint64_t key = unitKey(std::u16string_view(reinterpret_cast<const char16_t *>(name.utf16()),
+                                                          std::size_t(name.size())));
+    static constexpr auto keys = [] {
+        std::array<std::uint64_t, std::size(unitNames)> made{};
+        for (std::size_t i = 0; i < made.size(); ++i)
+            made[i] = unitKey(unitNames[i].name);
+        return made;
     }();
-    if (name.isEmpty())
+    static_assert(std::find(keys.begin(), keys.end(), 0) == keys.end(), "a unit name longer than a key holds");
+    if (key == 0)
         return std::nullopt;
-    const auto found = byName.constFind(name);
-    return found == byName.cend() ? std::nullopt : std::optional<DisplayUnit>(*found);
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        if (keys[i] == key)
+            return unitNames[i].unit;
+    }
+    return std::nullopt;
 }
 
 // A date stored as text (2024-03-05T14:30:00) in days since 30 December
@@ -254,27 +297,29 @@ bool sameNumber(const std::optional<double> &a, const std::optional<double> &b)
     return a.has_value() == b.has_value() && (!a || std::memcmp(&*a, &*b, sizeof(double)) == 0);
 }
 
-// `row`'s cells over those of `into`, a row of the same name; `row` is left
-// spent. What `into` shows is worked out again only when a cell it is shown
-// from changes: an instance in a binary drawing stores every value it
-// shows, mostly the master's own.
+// Whether `row`'s cells over those of `into` change what it shows.
+// `overrideRow` puts `row`'s cells over those of `into`, a row of the same
+// name; `row` is left spent. What `into` shows is worked out again only when
+// a cell it is shown from changes: an instance in a binary drawing stores
+// every value it shows, mostly the master's own.
+bool showsOtherwise(const StoredRow &into, const StoredRow &row)
+{
+    return (row.value && (into.value != row.value || into.unit != row.unit || !sameNumber(into.number, row.number)))
+           || (row.format && into.format != row.format) || (row.type && into.type != row.type);
+}
+
 void overrideRow(StoredRow &into, StoredRow &row)
 {
-    bool reshown = false;
+    const bool reshown = showsOtherwise(into, row);
     if (row.value) {
-        reshown = into.value != row.value || into.unit != row.unit || !sameNumber(into.number, row.number);
         into.value = std::move(row.value);
         into.unit = std::move(row.unit);  // a value comes with its own unit
         into.number = row.number;
     }
-    if (row.format) {
-        reshown = reshown || into.format != row.format;
+    if (row.format)
         into.format = std::move(row.format);
-    }
-    if (row.type) {
-        reshown = reshown || into.type != row.type;
+    if (row.type)
         into.type = row.type;
-    }
     for (const auto field : {&StoredRow::label, &StoredRow::description, &StoredRow::address, &StoredRow::subAddress}) {
         if (row.*field)
             into.*field = std::move(row.*field);
@@ -401,6 +446,8 @@ constexpr std::uint32_t kAdded = std::uint32_t(-1);
 // own cells over them, then its own new rows. Where each own row goes is
 // worked out by name; where that is not plain (a deleted row, a name twice,
 // rows in another order than the master's), the rows are merged in full.
+// Each row is shown as a row and the own row whose cells go over it (none
+// when it is shown as it is).
 class ShownRows {
 public:
     ShownRows(std::vector<StoredRow> &own, const ShapeExtras *master, const std::vector<StoredRow> *inherited,
@@ -420,7 +467,7 @@ public:
     {
         if (rows_) {
             for (const StoredRow &row : *rows_)
-                show(row);
+                show(row, nullptr);
             return;
         }
         std::size_t next = 0;  // the next own row that goes into a master's row
@@ -431,18 +478,16 @@ public:
         skipAdded();
         for (std::uint32_t j = 0; j < inherited_->size(); ++j) {
             if (next < into_.size() && into_[next] == j) {
-                StoredRow merged = (*inherited_)[j];
-                overrideRow(merged, own_[next]);
-                show(merged);
+                show((*inherited_)[j], &own_[next]);
                 ++next;
                 skipAdded();
             } else {
-                show((*inherited_)[j]);
+                show((*inherited_)[j], nullptr);
             }
         }
         for (std::size_t i = 0; i < into_.size(); ++i) {
             if (into_[i] == kAdded)
-                show(own_[i]);
+                show(own_[i], nullptr);
         }
     }
 
@@ -605,6 +650,32 @@ QString displayValue(const StoredRow &row, bool dataRow)
     return *row.shown;
 }
 
+namespace {
+
+// What `row` shows with the cells of `over` (if any) over its own.
+QString shownValue(const StoredRow &row, const StoredRow *over, bool dataRow)
+{
+    if (!over || !showsOtherwise(row, *over))
+        return displayValue(row, dataRow);
+    StoredRow merged;  // only the cells a value is shown from
+    const StoredRow &value = over->value ? *over : row;
+    merged.value = value.value;
+    merged.unit = value.unit;
+    merged.number = value.number;
+    merged.format = over->format ? over->format : row.format;
+    merged.type = over->type ? over->type : row.type;
+    return computeDisplayValue(merged, dataRow);
+}
+
+// A cell of `row`, or of `over` where that holds it.
+template <typename T>
+const std::optional<T> &cellOf(const StoredRow &row, const StoredRow *over, std::optional<T> StoredRow::*cell)
+{
+    return over && over->*cell ? over->*cell : row.*cell;
+}
+
+}  // namespace
+
 void applyExtras(ShapeExtras own, const ShapeExtras *inherited, Shape &shape, RowBudget &budget)
 {
     // Worked out once on the master's rows, then copied along with them.
@@ -623,21 +694,24 @@ void applyExtras(ShapeExtras own, const ShapeExtras *inherited, Shape &shape, Ro
     ShownRows data(own.data, inherited, inherited ? &inherited->data : nullptr, DataSection);
     budget.addShown(data.size());
     shape.data.reserve(data.size());
-    data.forEach([&](const StoredRow &row) {
-        const QString label = row.label.value_or(QString());
-        shape.data.push_back({row.name, label.isEmpty() ? row.name : label, displayValue(row, true),
-                              row.invisible.value_or(false)});
+    data.forEach([&](const StoredRow &row, const StoredRow *over) {
+        const std::optional<QString> &label = cellOf(row, over, &StoredRow::label);
+        shape.data.push_back({row.name, label && !label->isEmpty() ? *label : row.name, shownValue(row, over, true),
+                              cellOf(row, over, &StoredRow::invisible).value_or(false)});
     });
     ShownRows user(own.user, inherited, inherited ? &inherited->user : nullptr, UserSection);
     budget.addShown(user.size());
     shape.user.reserve(user.size());
-    user.forEach([&](const StoredRow &row) { shape.user.push_back({row.name, displayValue(row, false)}); });
+    user.forEach([&](const StoredRow &row, const StoredRow *over) {
+        shape.user.push_back({row.name, shownValue(row, over, false)});
+    });
     ShownRows links(own.links, inherited, inherited ? &inherited->links : nullptr, LinkSection);
     budget.addShown(links.size());
     shape.links.reserve(links.size());
-    links.forEach([&](const StoredRow &row) {
-        shape.links.push_back({row.description.value_or(QString()), row.address.value_or(QString()),
-                               row.subAddress.value_or(QString())});
+    links.forEach([&](const StoredRow &row, const StoredRow *over) {
+        shape.links.push_back({cellOf(row, over, &StoredRow::description).value_or(QString()),
+                               cellOf(row, over, &StoredRow::address).value_or(QString()),
+                               cellOf(row, over, &StoredRow::subAddress).value_or(QString())});
     });
 }
 

@@ -107,7 +107,9 @@ private:
 
 // The string literals the row's formula blocks start with, by the index of
 // the cell they belong to.
-FormulaTexts formulaTexts(QByteArrayView body, const RowLayout &rows, Layout layout, std::bitset<256> &hasFormula)
+template <typename Decode>
+FormulaTexts formulaTexts(QByteArrayView body, const RowLayout &rows, Layout layout, std::bitset<256> &hasFormula,
+                          Decode decode)
 {
     FormulaTexts texts;
     std::size_t at = rows.fixedSize;
@@ -126,7 +128,7 @@ FormulaTexts formulaTexts(QByteArrayView body, const RowLayout &rows, Layout lay
                 const std::size_t bytes = layout == Layout::V11 ? 2 * count : count;
                 if (header + 2 + bytes <= length && !texts.find(index)) {
                     const QByteArrayView chars = body.sliced(qsizetype(in.pos()), qsizetype(bytes));
-                    texts.add(index, layout == Layout::V11 ? decode16(chars) : decode8(chars, 0));
+                    texts.add(index, decode(chars));
                 }
             }
         }
@@ -142,6 +144,14 @@ QString ShapeExtrasReader::name(std::uint32_t id) const
     const std::unordered_map<std::uint32_t, QString> &names = layout_ == Layout::V5 ? records_.v5Names : records_.names;
     const auto found = names.find(id);
     return found == names.end() ? QString() : found->second;
+}
+
+QString ShapeExtrasReader::decoded(QByteArrayView bytes)
+{
+    const auto [at, added] = decoded_.try_emplace(bytes);
+    if (added)
+        at->second = layout_ == Layout::V11 ? decode16(bytes) : decode8(bytes, 0);
+    return at->second;
 }
 
 StoredRow ShapeExtrasReader::row(const ShapeRec &shape, const RowRec &rec, const RowNames &names, Section section)
@@ -167,7 +177,8 @@ StoredRow ShapeExtrasReader::row(const ShapeRec &shape, const RowRec &rec, const
     if (std::size_t(rec.body.size()) < rows.fixedSize)
         return row;  // a row too short to hold its cells: only its name
     std::bitset<256> hasFormula;
-    const FormulaTexts literals = formulaTexts(rec.body, rows, layout_, hasFormula);
+    const FormulaTexts literals =
+        formulaTexts(rec.body, rows, layout_, hasFormula, [this](QByteArrayView chars) { return decoded(chars); });
     // A text cell refers to one of the shape's names, to the literal of its
     // formula, or (-2 and others) to nothing of its own: then it inherits.
     auto text = [&](std::int32_t ref, unsigned index) -> std::optional<QString> {
@@ -180,7 +191,7 @@ StoredRow ShapeExtrasReader::row(const ShapeRec &shape, const RowRec &rec, const
         const QByteArrayView *found = shape.names.find(std::uint32_t(ref));
         if (!found)
             return std::nullopt;
-        return layout_ == Layout::V11 ? decode16(*found) : decode8(*found, 0);
+        return decoded(*found);
     };
 
     Cursor in(rec.body);
@@ -251,11 +262,13 @@ ShapeExtras ShapeExtrasReader::own(const ShapeRec &shape, const ShapeRec *parent
     const ShapeRec *master = masterShapeOf(records_, shape);
     const ExtraRecs *inherited = master && master != &shape ? master->extras.get() : nullptr;
     if (options_.data) {
+        extras.data.reserve(recs.data.size());
         const RowNames names{recs.dataNames, inherited ? &inherited->dataNames : nullptr};
         for (const RowRec &rec : recs.data)
             extras.data.push_back(row(shape, rec, names, Section::Data));
     }
     if (options_.user) {
+        extras.user.reserve(recs.user.size());
         const RowNames names{recs.userNames, inherited ? &inherited->userNames : nullptr};
         for (const RowRec &rec : recs.user)
             extras.user.push_back(row(shape, rec, names, Section::User));

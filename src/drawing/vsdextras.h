@@ -10,7 +10,11 @@
 #include "drawing/shapedata.h"
 #include "drawing/vsdrecords.h"
 
+#include <QHashFunctions>
+
+#include <algorithm>
 #include <map>
+#include <unordered_map>
 
 namespace velmora::drawing::vsd {
 
@@ -43,12 +47,26 @@ private:
 
     StoredRow row(const ShapeRec &shape, const RowRec &rec, const RowNames &names, Section section);
     QString name(std::uint32_t id) const;
+    // A text of a shape's names or of a formula, decoded once: the instances
+    // of a master keep the same labels, pictures and values over and over.
+    QString decoded(QByteArrayView bytes);
+
+    struct BytesHash {
+        std::size_t operator()(QByteArrayView bytes) const { return qHash(bytes); }
+    };
+    struct SameBytes {
+        bool operator()(QByteArrayView a, QByteArrayView b) const
+        {
+            return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin());
+        }
+    };
 
     const Records &records_;
     Layout layout_;
     const ReadOptions &options_;
     RowBudget budget_;
     std::map<const ShapeRec *, ShapeExtras> masters_;
+    std::unordered_map<QByteArrayView, QString, BytesHash, SameBytes> decoded_;
 };
 
 }  // namespace velmora::drawing::vsd
