@@ -7,7 +7,10 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <numbers>
+#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -228,20 +231,6 @@ double powerOfTen(int exponent)
     return std::pow(10.0, exponent);
 }
 
-// The decimal digits of a non-negative integer, at least `width` of them.
-QString digitsOf(std::int64_t value, int width = 0)
-{
-    char buffer[24];
-    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
-    const qsizetype count = end - buffer;
-    QString digits;
-    digits.reserve(std::max<qsizetype>(count, width));
-    if (count < width)
-        digits.fill(QLatin1Char('0'), width - count);
-    digits.append(QLatin1String(buffer, count));
-    return digits;
-}
-
 // Rounds half away from zero, nudged so that 1.005 at two decimals is 1.01
 // as written rather than the 1.00499... the binary value holds.
 double roundScaled(double value)
@@ -256,21 +245,33 @@ QString withGrouping(QString digits)
     return digits;
 }
 
-// Lays out integer and fraction digits as the group asks.
-QString assemble(QString intDigits, QString fracDigits, const NumberGroup &group)
+// Lays out integer and fraction digits (ASCII) as the group asks, in one
+// piece: most values are shown through here.
+QString assemble(std::string_view intDigits, std::string_view fracDigits, const NumberGroup &group)
 {
-    if (intDigits == QLatin1String("0"))
-        intDigits.clear();
-    if (intDigits.size() < group.intMinimum)
-        intDigits.prepend(QString(group.intMinimum - intDigits.size(), QLatin1Char('0')));
-    if (group.grouping)
-        intDigits = withGrouping(intDigits);
-    while (fracDigits.size() > group.fracMinimum && fracDigits.endsWith(QLatin1Char('0')))
-        fracDigits.chop(1);
-    QString shown = intDigits;
-    if (!fracDigits.isEmpty())
-        shown += QLatin1Char('.') + fracDigits;
-    return shown.isEmpty() ? QStringLiteral("0") : shown;
+    if (intDigits == "0")
+        intDigits = {};
+    while (fracDigits.size() > std::size_t(std::max(group.fracMinimum, 0)) && fracDigits.back() == '0')
+        fracDigits.remove_suffix(1);
+    const std::size_t zeros = std::size_t(std::max<qsizetype>(group.intMinimum - qsizetype(intDigits.size()), 0));
+    const std::size_t intSize = zeros + intDigits.size();
+    const std::size_t commas = group.grouping && intSize > 0 ? (intSize - 1) / 3 : 0;
+    if (intSize == 0 && fracDigits.empty())
+        return QStringLiteral("0");
+    QString shown(qsizetype(intSize + commas + (fracDigits.empty() ? 0 : 1 + fracDigits.size())), Qt::Uninitialized);
+    char16_t *out = reinterpret_cast<char16_t *>(shown.data());
+    for (std::size_t i = 0; i < intSize; ++i) {
+        // a comma before each group of three counted from the right
+        if (commas && i > 0 && (intSize - i) % 3 == 0)
+            *out++ = u',';
+        *out++ = i < zeros ? u'0' : char16_t(intDigits[i - zeros]);
+    }
+    if (!fracDigits.empty()) {
+        *out++ = u'.';
+        for (const char c : fracDigits)
+            *out++ = char16_t(c);
+    }
+    return shown;
 }
 
 // A non-negative value scaled by 10^decimals and rounded; within 2^53 the
@@ -282,15 +283,31 @@ QString decimalText(double magnitude, const NumberGroup &group)
     const double scaled = roundScaled(magnitude * powerOfTen(group.fracPlaces));
     // Past 15 places, or 2^53, no exact integer holds the digits.
     if (scaled >= exactLimit || group.fracPlaces > 15) {
-        const QString text = QString::number(magnitude, 'f', group.fracPlaces);
-        const qsizetype point = text.indexOf(QLatin1Char('.'));
-        return assemble(text.left(point < 0 ? text.size() : point),
-                        point < 0 ? QString() : text.mid(point + 1), group);
+        const std::string text = QString::number(magnitude, 'f', group.fracPlaces).toStdString();
+        const std::size_t point = text.find('.');
+        const std::string_view digits(text);
+        return assemble(digits.substr(0, point),
+                        point == std::string::npos ? std::string_view() : digits.substr(point + 1), group);
     }
     const auto whole = static_cast<std::int64_t>(scaled);
     const auto unit = static_cast<std::int64_t>(powerOfTen(group.fracPlaces));
-    return assemble(digitsOf(whole / unit), group.fracPlaces ? digitsOf(whole % unit, group.fracPlaces) : QString(),
-                    group);
+    char intBuffer[24];
+    char fracBuffer[24];
+    const std::string_view intDigits(intBuffer, std::size_t(std::to_chars(intBuffer, intBuffer + sizeof intBuffer,
+                                                                          whole / unit).ptr - intBuffer));
+    std::string_view fracDigits;
+    if (group.fracPlaces) {
+        // the fraction's digits, leading zeros up to its places
+        const std::size_t count = std::size_t(std::to_chars(fracBuffer, fracBuffer + sizeof fracBuffer,
+                                                            whole % unit).ptr - fracBuffer);
+        const std::size_t width = std::size_t(group.fracPlaces);
+        if (count < width) {
+            std::memmove(fracBuffer + (width - count), fracBuffer, count);
+            std::memset(fracBuffer, '0', width - count);
+        }
+        fracDigits = std::string_view(fracBuffer, std::max(count, width));
+    }
+    return assemble(intDigits, fracDigits, group);
 }
 
 QString fractionText(double magnitude, const NumberGroup &group)

@@ -87,11 +87,12 @@ std::int32_t readRef(Cursor &in, const RowLayout &rows)
     return rows.refSize == 2 ? std::int32_t(std::int16_t(in.u16())) : std::int32_t(in.u32());
 }
 
-// The string literals of a row's formula blocks by the index of their cell:
-// a handful at most, so kept in a small list rather than a tree.
+// The string literals of a row's formula blocks by the index of their cell,
+// as stored: only a cell that refers to its literal has it decoded. A
+// handful at most, so kept in a small list rather than a tree.
 class FormulaTexts {
 public:
-    const QString *find(unsigned index) const
+    const QByteArrayView *find(unsigned index) const
     {
         for (const auto &[at, text] : texts_) {
             if (at == index)
@@ -99,17 +100,15 @@ public:
         }
         return nullptr;
     }
-    void add(unsigned index, QString text) { texts_.emplace_back(index, std::move(text)); }
+    void add(unsigned index, QByteArrayView text) { texts_.emplace_back(index, text); }
 
 private:
-    std::vector<std::pair<unsigned, QString>> texts_;
+    std::vector<std::pair<unsigned, QByteArrayView>> texts_;
 };
 
 // The string literals the row's formula blocks start with, by the index of
 // the cell they belong to.
-template <typename Decode>
-FormulaTexts formulaTexts(QByteArrayView body, const RowLayout &rows, Layout layout, std::bitset<256> &hasFormula,
-                          Decode decode)
+FormulaTexts formulaTexts(QByteArrayView body, const RowLayout &rows, Layout layout, std::bitset<256> &hasFormula)
 {
     FormulaTexts texts;
     std::size_t at = rows.fixedSize;
@@ -127,8 +126,7 @@ FormulaTexts formulaTexts(QByteArrayView body, const RowLayout &rows, Layout lay
                 const std::size_t count = in.u8();
                 const std::size_t bytes = layout == Layout::V11 ? 2 * count : count;
                 if (header + 2 + bytes <= length && !texts.find(index)) {
-                    const QByteArrayView chars = body.sliced(qsizetype(in.pos()), qsizetype(bytes));
-                    texts.add(index, decode(chars));
+                    texts.add(index, body.sliced(qsizetype(in.pos()), qsizetype(bytes)));
                 }
             }
         }
@@ -177,14 +175,13 @@ StoredRow ShapeExtrasReader::row(const ShapeRec &shape, const RowRec &rec, const
     if (std::size_t(rec.body.size()) < rows.fixedSize)
         return row;  // a row too short to hold its cells: only its name
     std::bitset<256> hasFormula;
-    const FormulaTexts literals =
-        formulaTexts(rec.body, rows, layout_, hasFormula, [this](QByteArrayView chars) { return decoded(chars); });
+    const FormulaTexts literals = formulaTexts(rec.body, rows, layout_, hasFormula);
     // A text cell refers to one of the shape's names, to the literal of its
     // formula, or (-2 and others) to nothing of its own: then it inherits.
     auto text = [&](std::int32_t ref, unsigned index) -> std::optional<QString> {
         if (ref == kInFormula) {
-            const QString *literal = literals.find(index);
-            return literal ? *literal : QString();
+            const QByteArrayView *literal = literals.find(index);
+            return literal ? decoded(*literal) : QString();
         }
         if (ref < 0)
             return std::nullopt;

@@ -112,8 +112,17 @@ void RecordReader::openShape(const Chunk &c, std::uint32_t idx, Container &conta
 // Records that belong to the shape (or sheet) open around them.
 void RecordReader::readShapeRecord(const Chunk &c, ShapeRec &owner)
 {
-    if (extras_ && readExtraRecord(c, owner))
-        return;
+    if (extras_) {
+        if (c.type == kPropRow || c.type == kUserRow || c.type == kLinkRow || c.type == kNameIdx) {
+            readExtraRecord(c, owner);
+            return;
+        }
+        // Any list ends the one before it at its level.
+        if (c.type >= 0x64 && c.type <= 0x76) {
+            owner.listType = c.type;
+            owner.listLevel = c.level;
+        }
+    }
     switch (c.type) {
     case kText:
         owner.hasText = true;
@@ -298,7 +307,7 @@ void RecordReader::readFieldFormat(QByteArrayView all, FieldRec &field) const
 // Shape data and user-defined rows sit in their lists, each list followed
 // one level down by a name index (row record -> row name) and the rows; a
 // name index beside the lists names the shapes the shape list holds.
-bool RecordReader::readExtraRecord(const Chunk &c, ShapeRec &owner) const
+void RecordReader::readExtraRecord(const Chunk &c, ShapeRec &owner) const
 {
     // Made for the first list or row a shape has; most shapes have none.
     auto extrasOf = [&owner]() -> ExtraRecs & {
@@ -312,18 +321,17 @@ bool RecordReader::readExtraRecord(const Chunk &c, ShapeRec &owner) const
     case kLinkRow: {
         // Rows of a section the read does not ask for are passed over.
         if (!(c.type == kPropRow ? options_.data : c.type == kUserRow ? options_.user : options_.links))
-            return true;
+            return;
         ExtraRecs &extras = extrasOf();
         std::vector<RowRec> &rows = c.type == kPropRow ? extras.data : c.type == kUserRow ? extras.user : extras.links;
         if (rows.size() >= limits::maxEntries)
             tooLarge(QStringLiteral("a shape has too many rows"));
         rows.push_back({c.id, c.data});
-        return true;
+        return;
     }
     case kNameIdx: {
-        const ExtraRecs *open = owner.extras.get();
-        const bool inList = open && open->listType != 0 && c.level == open->listLevel + 1;
-        const std::uint32_t list = inList ? open->listType : 0;
+        const bool inList = owner.listType != 0 && c.level == owner.listLevel + 1;
+        const std::uint32_t list = inList ? owner.listType : 0;
         if (!inList && options_.names)
             readRowNames(c, extrasOf().memberNames);
         else if (list == kPropList && options_.data)
@@ -332,16 +340,10 @@ bool RecordReader::readExtraRecord(const Chunk &c, ShapeRec &owner) const
             readRowNames(c, extrasOf().userNames);
         else if (list == kLinkList && options_.links)
             readRowNames(c, extrasOf().linkNames);
-        return true;
+        return;
     }
     default:
-        // Any list ends the one before it at its level.
-        if (c.type >= 0x64 && c.type <= 0x76) {
-            ExtraRecs &extras = extrasOf();
-            extras.listType = c.type;
-            extras.listLevel = c.level;
-        }
-        return false;
+        return;
     }
 }
 
@@ -359,6 +361,7 @@ void RecordReader::readRowNames(const Chunk &c, IdMap<NameRef> &names) const
     }
     // The shown name, the universal name, the element and a flag byte.
     const std::size_t count = std::min<std::size_t>(in.u32(), in.remaining() / 13);
+    names.makeRoom(count);
     for (std::size_t i = 0; i < count; ++i) {
         NameRef ref;
         ref.local = in.u32();

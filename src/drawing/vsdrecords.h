@@ -50,6 +50,12 @@ public:
 
     // The values set, an id set twice counted twice.
     std::size_t size() const { return entries_.size(); }
+    // Room for `more` values, growing as push_back would.
+    void makeRoom(std::size_t more)
+    {
+        if (entries_.capacity() - entries_.size() < more)
+            entries_.reserve(std::max(entries_.size() + more, 2 * entries_.capacity()));
+    }
 
 private:
     void sort() const
@@ -112,9 +118,6 @@ struct ExtraRecs {
     IdMap<NameRef> userNames;    // by row record id
     IdMap<NameRef> linkNames;    // by row record id
     IdMap<NameRef> memberNames;  // of the shapes it lists, by shape id
-    // The list record the records that follow belong to, and its level.
-    std::uint32_t listType = 0;
-    unsigned listLevel = 0;
 };
 
 // A shape, or the sheet of a page or master (which holds the order of the
@@ -140,8 +143,12 @@ struct ShapeRec {
     std::vector<std::uint32_t> listOrder;
     // For a page's sheet: the unit that fields in drawing units show.
     std::uint8_t drawingUnit = 0;
-    // Names and rows, when the read asks for them.
+    // Names and rows, when the read asks for them; and while its records
+    // are read, the list record the records that follow belong to, and its
+    // level.
     std::unique_ptr<ExtraRecs> extras;
+    std::uint32_t listType = 0;
+    unsigned listLevel = 0;
 };
 
 // A page or a master: its sheet and its shapes in the order of the records.
@@ -212,7 +219,7 @@ private:
     void readCharRun(const Chunk &c, ShapeRec &owner) const;
     void readV5Lists(const Chunk &c, ShapeRec &owner) const;
     void readFont(const Chunk &c);
-    bool readExtraRecord(const Chunk &c, ShapeRec &owner) const;
+    void readExtraRecord(const Chunk &c, ShapeRec &owner) const;
     void readRowNames(const Chunk &c, IdMap<NameRef> &names) const;
 
     const DocumentStream &doc_;

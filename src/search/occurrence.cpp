@@ -1,5 +1,7 @@
 #include "search/occurrence.h"
 
+#include <algorithm>
+
 namespace velmora::search {
 namespace {
 
@@ -51,6 +53,10 @@ QString foldCase(QStringView text)
     const qsizetype length = text.size();
     for (qsizetype i = 0; i < length; ++i) {
         const QChar c = text[i];
+        if (c.unicode() < 0x80) {
+            out[i] = c.unicode() >= u'A' && c.unicode() <= u'Z' ? QChar(char16_t(c.unicode() + 0x20)) : c;
+            continue;
+        }
         if (c.isHighSurrogate() && i + 1 < length && text[i + 1].isLowSurrogate()) {
             const char32_t code = QChar::surrogateToUcs4(c, text[i + 1]);
             char32_t fold = QChar::toCaseFolded(code);
@@ -81,8 +87,14 @@ const QString &SearchedText::in(CaseMode mode)
 {
     if (mode == CaseMode::Exact)
         return text_;
-    if (!folded_)
-        folded_ = foldCase(text_);
+    if (!folded_) {
+        // Text without capitals or characters beyond ASCII folds to itself:
+        // it is shared rather than copied.
+        const bool unchanged = std::none_of(text_.cbegin(), text_.cend(), [](QChar c) {
+            return c.unicode() >= 0x80 || (c.unicode() >= u'A' && c.unicode() <= u'Z');
+        });
+        folded_ = unchanged ? text_ : foldCase(text_);
+    }
     return *folded_;
 }
 
