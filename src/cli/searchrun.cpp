@@ -42,9 +42,18 @@ struct RowPlace {
 template <typename Where>
 bool searchValue(const QString &value, const Where &where, const RowPlace &place, std::size_t &count)
 {
-    return place.matcher.forEach(value, [&](qsizetype, int, const QString &excerpt) {
-        ++count;
-        return place.onRow(FoundRow(place.path, place.pageName, excerpt, where()));
+    if (value.isEmpty())
+        return true;
+    // What the callback needs, behind one reference: it then fits in the
+    // callback itself, and the many values searched cost no allocation.
+    struct Found {
+        const Where &where;
+        const RowPlace &place;
+        std::size_t &count;
+    } found{where, place, count};
+    return place.matcher.forEach(value, [&found](qsizetype, int, const QString &excerpt) {
+        ++found.count;
+        return found.place.onRow(FoundRow(found.place.path, found.place.pageName, excerpt, found.where()));
     });
 }
 

@@ -256,8 +256,8 @@ QString assemble(std::string_view intDigits, std::string_view fracDigits, const 
     const std::size_t zeros = std::size_t(std::max<qsizetype>(group.intMinimum - qsizetype(intDigits.size()), 0));
     const std::size_t intSize = zeros + intDigits.size();
     const std::size_t commas = group.grouping && intSize > 0 ? (intSize - 1) / 3 : 0;
-    if (intSize == 0 && fracDigits.empty())
-        return QStringLiteral("0");
+    if (fracDigits.empty() && (intSize == 0 || (intSize == 1 && zeros == 1)))
+        return QStringLiteral("0");  // the commonest value, without a copy of its own
     QString shown(qsizetype(intSize + commas + (fracDigits.empty() ? 0 : 1 + fracDigits.size())), Qt::Uninitialized);
     char16_t *out = reinterpret_cast<char16_t *>(shown.data());
     for (std::size_t i = 0; i < intSize; ++i) {

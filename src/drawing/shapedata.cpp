@@ -414,8 +414,21 @@ const std::vector<StoredRow> *mergedRows(std::vector<StoredRow> &own, const std:
 // A master's rows of one section by name: where the row of each name is,
 // when no name comes twice.
 struct SectionIndex {
-    std::unordered_map<QString, std::uint32_t> at;
+    // (hash of the name, row) sorted: one block for a whole section
+    std::vector<std::pair<std::size_t, std::uint32_t>> byHash;
     bool distinct = true;
+
+    // The row named `name` among `rows`, or none.
+    std::optional<std::uint32_t> find(const std::vector<StoredRow> &rows, const QString &name) const
+    {
+        const std::size_t hash = qHash(name, QHashSeed::globalSeed());
+        auto at = std::lower_bound(byHash.begin(), byHash.end(), std::pair(hash, std::uint32_t(0)));
+        for (; at != byHash.end() && at->first == hash; ++at) {
+            if (rows[at->second].name == name)
+                return at->second;
+        }
+        return std::nullopt;
+    }
 };
 
 struct RowIndexes {
@@ -433,9 +446,19 @@ const SectionIndex &sectionIndex(const ShapeExtras &master, const std::vector<St
     std::optional<SectionIndex> &index = master.index->sections[section];
     if (!index) {
         index.emplace();
-        index->at.reserve(rows.size());
-        for (std::size_t i = 0; i < rows.size() && index->distinct; ++i)
-            index->distinct = index->at.try_emplace(rows[i].name, std::uint32_t(i)).second;
+        index->byHash.reserve(rows.size());
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            index->byHash.emplace_back(qHash(rows[i].name, QHashSeed::globalSeed()), std::uint32_t(i));
+        std::sort(index->byHash.begin(), index->byHash.end());
+        for (std::size_t i = 1; i < index->byHash.size() && index->distinct; ++i) {
+            const auto &[hash, row] = index->byHash[i];
+            for (std::size_t j = i; j-- > 0 && index->byHash[j].first == hash;) {
+                if (rows[index->byHash[j].second].name == rows[row].name) {
+                    index->distinct = false;
+                    break;
+                }
+            }
+        }
     }
     return *index;
 }
@@ -507,14 +530,18 @@ private:
             const StoredRow &row = own_[i];
             if (row.deleted)
                 return false;
+            // Mostly one of the next few rows of the master's, else found
+            // by the name's hash.
             std::uint32_t at = kAdded;
-            if (after < inherited.size() && inherited[after].name == row.name) {
-                at = after;  // mostly the next row of the master's
-            } else {
-                const auto found = index.at.find(row.name);
-                if (found != index.at.end())
-                    at = found->second;
+            constexpr std::uint32_t looked = 4;
+            for (std::uint32_t ahead = after; ahead < inherited.size() && ahead < after + looked; ++ahead) {
+                if (inherited[ahead].name == row.name) {
+                    at = ahead;
+                    break;
+                }
             }
+            if (at == kAdded)
+                at = index.find(inherited, row.name).value_or(kAdded);
             if (at == kAdded) {
                 // A new row named like another new one is merged into it.
                 constexpr std::size_t compared = 32;

@@ -88,22 +88,25 @@ std::int32_t readRef(Cursor &in, const RowLayout &rows)
 }
 
 // The string literals of a row's formula blocks by the index of their cell,
-// as stored: only a cell that refers to its literal has it decoded. A
-// handful at most, so kept in a small list rather than a tree.
+// as stored: only a cell that refers to its literal has it decoded. Texts
+// are read from the first few cells of a row only, so those are kept, in
+// place.
 class FormulaTexts {
 public:
+    static constexpr unsigned kept = 8;
+
     const QByteArrayView *find(unsigned index) const
     {
-        for (const auto &[at, text] : texts_) {
-            if (at == index)
-                return &text;
-        }
-        return nullptr;
+        return index < kept && texts_[index] ? &*texts_[index] : nullptr;
     }
-    void add(unsigned index, QByteArrayView text) { texts_.emplace_back(index, text); }
+    void add(unsigned index, QByteArrayView text)
+    {
+        if (index < kept)
+            texts_[index] = text;
+    }
 
 private:
-    std::vector<std::pair<unsigned, QByteArrayView>> texts_;
+    std::array<std::optional<QByteArrayView>, kept> texts_;
 };
 
 // The string literals the row's formula blocks start with, by the index of
@@ -125,7 +128,7 @@ FormulaTexts formulaTexts(QByteArrayView body, const RowLayout &rows, Layout lay
             if (length >= header + 2 && in.u8() == kStringToken) {
                 const std::size_t count = in.u8();
                 const std::size_t bytes = layout == Layout::V11 ? 2 * count : count;
-                if (header + 2 + bytes <= length && !texts.find(index)) {
+                if (header + 2 + bytes <= length && index < FormulaTexts::kept && !texts.find(index)) {
                     texts.add(index, body.sliced(qsizetype(in.pos()), qsizetype(bytes)));
                 }
             }
