@@ -465,109 +465,94 @@ const SectionIndex &sectionIndex(const ShapeExtras &master, const std::vector<St
 
 constexpr std::uint32_t kAdded = std::uint32_t(-1);
 
-// The rows a shape shows in one section, in order: its master's with its
-// own cells over them, then its own new rows. Where each own row goes is
-// worked out by name; where that is not plain (a deleted row, a name twice,
-// rows in another order than the master's), the rows are merged in full.
-// Each row is shown as a row and the own row whose cells go over it (none
-// when it is shown as it is).
-class ShownRows {
-public:
-    ShownRows(std::vector<StoredRow> &own, const ShapeExtras *master, const std::vector<StoredRow> *inherited,
-              Section section)
-        : own_(own), inherited_(inherited)
-    {
-        if (own.empty() || !inherited || inherited->empty() || !place(*master, section)) {
-            rows_ = mergedRows(own, inherited);
-            count_ = rows_->size();
-        }
+// Shows the rows a shape shows in one section, in order, into `out`
+// through `show(row, over)`: its master's rows with its own cells over them
+// (`over`, the own row whose cells go over `row`; none when it shows as it
+// is), then its own new rows. Where each own row goes is found by name as
+// the rows come; where that is not plain (a deleted row, a name twice, rows
+// in another order than the master's), what was shown goes and the rows
+// are merged in full.
+template <typename Out, typename Show>
+void showRows(RowSource &own, const ShapeExtras *master, const std::vector<StoredRow> *inherited, Section section,
+              Out &out, RowBudget &budget, Show show)
+{
+    const auto showAll = [&](const std::vector<StoredRow> &rows) {
+        budget.addShown(rows.size());
+        out.reserve(rows.size());
+        for (const StoredRow &row : rows)
+            show(row, nullptr);
+    };
+    if (own.size() == 0) {
+        if (inherited)
+            showAll(*inherited);
+        return;
     }
-
-    std::size_t size() const { return count_; }
-
-    template <typename Show>
-    void forEach(Show show)
-    {
-        if (rows_) {
-            for (const StoredRow &row : *rows_)
-                show(row, nullptr);
-            return;
-        }
-        std::size_t next = 0;  // the next own row that goes into a master's row
-        auto skipAdded = [&] {
-            while (next < into_.size() && into_[next] == kAdded)
-                ++next;
-        };
-        skipAdded();
-        for (std::uint32_t j = 0; j < inherited_->size(); ++j) {
-            if (next < into_.size() && into_[next] == j) {
-                show((*inherited_)[j], &own_[next]);
-                ++next;
-                skipAdded();
-            } else {
-                show((*inherited_)[j], nullptr);
+    if (!inherited || inherited->empty() || !sectionIndex(*master, *inherited, section).distinct) {
+        showAll(*mergedRows(own.all(), inherited));
+        return;
+    }
+    const SectionIndex &index = sectionIndex(*master, *inherited, section);
+    const auto mergeInFull = [&] {
+        out.clear();
+        budget.takeBackShown(inherited->size());
+        showAll(*mergedRows(own.all(), inherited));
+    };
+    budget.addShown(inherited->size());
+    out.reserve(inherited->size() + own.size());
+    std::vector<StoredRow> added;  // own rows of names the master has not
+    std::uint32_t after = 0;       // the master's row after the one last gone into
+    for (std::size_t i = 0; i < own.size(); ++i) {
+        const StoredRow &row = own.at(i);
+        if (row.deleted)
+            return mergeInFull();
+        // Mostly one of the next few rows of the master's, else found by
+        // the name's hash.
+        std::uint32_t at = kAdded;
+        constexpr std::uint32_t looked = 4;
+        for (std::uint32_t ahead = after; ahead < inherited->size() && ahead < after + looked; ++ahead) {
+            if ((*inherited)[ahead].name == row.name) {
+                at = ahead;
+                break;
             }
         }
-        for (std::size_t i = 0; i < into_.size(); ++i) {
-            if (into_[i] == kAdded)
-                show(own_[i], nullptr);
+        if (at == kAdded)
+            at = index.find(*inherited, row.name).value_or(kAdded);
+        if (at == kAdded) {
+            // A new row named like another new one is merged into it.
+            constexpr std::size_t compared = 32;
+            if (added.size() >= compared)
+                return mergeInFull();
+            for (const StoredRow &other : added) {
+                if (other.name == row.name)
+                    return mergeInFull();
+            }
+            added.push_back(row);
+            continue;
         }
+        if (at < after)
+            return mergeInFull();  // before a row gone into already, or into the same row twice
+        for (; after < at; ++after)
+            show((*inherited)[after], nullptr);
+        show((*inherited)[at], &row);
+        after = at + 1;
     }
+    for (; after < inherited->size(); ++after)
+        show((*inherited)[after], nullptr);
+    budget.addShown(added.size());
+    for (const StoredRow &row : added)
+        show(row, nullptr);
+}
+
+// Rows kept in a vector, as a source.
+class StoredRows final : public RowSource {
+public:
+    explicit StoredRows(std::vector<StoredRow> &rows) : rows_(rows) {}
+    std::size_t size() const override { return rows_.size(); }
+    const StoredRow &at(std::size_t i) override { return rows_[i]; }
+    std::vector<StoredRow> &all() override { return rows_; }
 
 private:
-    // Finds the master's row each own row goes into; false when the rows
-    // are to be merged in full.
-    bool place(const ShapeExtras &master, Section section)
-    {
-        const std::vector<StoredRow> &inherited = *inherited_;
-        const SectionIndex &index = sectionIndex(master, inherited, section);
-        if (!index.distinct)
-            return false;
-        into_.resize(own_.size());
-        std::uint32_t after = 0;  // the master's row after the one last gone into
-        std::vector<std::size_t> added;
-        for (std::size_t i = 0; i < own_.size(); ++i) {
-            const StoredRow &row = own_[i];
-            if (row.deleted)
-                return false;
-            // Mostly one of the next few rows of the master's, else found
-            // by the name's hash.
-            std::uint32_t at = kAdded;
-            constexpr std::uint32_t looked = 4;
-            for (std::uint32_t ahead = after; ahead < inherited.size() && ahead < after + looked; ++ahead) {
-                if (inherited[ahead].name == row.name) {
-                    at = ahead;
-                    break;
-                }
-            }
-            if (at == kAdded)
-                at = index.find(inherited, row.name).value_or(kAdded);
-            if (at == kAdded) {
-                // A new row named like another new one is merged into it.
-                constexpr std::size_t compared = 32;
-                if (added.size() >= compared)
-                    return false;
-                for (const std::size_t other : added) {
-                    if (own_[other].name == row.name)
-                        return false;
-                }
-                added.push_back(i);
-            } else if (at < after) {
-                return false;  // before a row gone into already, or into the same row twice
-            } else {
-                after = at + 1;
-            }
-            into_[i] = at;
-        }
-        count_ = inherited.size() + added.size();
-        return true;
-    }
-
-    std::vector<StoredRow> &own_;
-    const std::vector<StoredRow> *inherited_;
-    const std::vector<StoredRow> *rows_ = nullptr;
-    std::vector<std::uint32_t> into_;
-    std::size_t count_ = 0;
+    std::vector<StoredRow> &rows_;
 };
 
 }  // namespace
@@ -584,6 +569,11 @@ void RowBudget::addText(const QString &text)
     if (units_ > limits::maxTextTotal)
         tooLarge(QStringLiteral("the drawing holds more than %1 million characters of shape names and data")
                      .arg(limits::maxTextTotal >> 20));
+}
+
+void RowBudget::takeBackShown(std::size_t rows)
+{
+    shown_ -= std::min(rows, shown_);
 }
 
 void RowBudget::addShown(std::size_t rows)
@@ -705,6 +695,15 @@ const std::optional<T> &cellOf(const StoredRow &row, const StoredRow *over, std:
 
 void applyExtras(ShapeExtras own, const ShapeExtras *inherited, Shape &shape, RowBudget &budget)
 {
+    StoredRows data(own.data);
+    StoredRows user(own.user);
+    StoredRows links(own.links);
+    applyExtras(own.name, data, user, links, inherited, shape, budget);
+}
+
+void applyExtras(const std::optional<QString> &name, RowSource &data, RowSource &user, RowSource &links,
+                 const ShapeExtras *inherited, Shape &shape, RowBudget &budget)
+{
     // Worked out once on the master's rows, then copied along with them.
     if (inherited) {
         for (const StoredRow &row : inherited->data)
@@ -713,33 +712,28 @@ void applyExtras(ShapeExtras own, const ShapeExtras *inherited, Shape &shape, Ro
             displayValue(row, false);
     }
 
-    if (own.name)
-        shape.name = *own.name;
+    if (name)
+        shape.name = *name;
     else if (inherited && inherited->name)
         shape.name = *inherited->name;
 
-    ShownRows data(own.data, inherited, inherited ? &inherited->data : nullptr, DataSection);
-    budget.addShown(data.size());
-    shape.data.reserve(data.size());
-    data.forEach([&](const StoredRow &row, const StoredRow *over) {
-        const std::optional<QString> &label = cellOf(row, over, &StoredRow::label);
-        shape.data.push_back({row.name, label && !label->isEmpty() ? *label : row.name, shownValue(row, over, true),
-                              cellOf(row, over, &StoredRow::invisible).value_or(false)});
-    });
-    ShownRows user(own.user, inherited, inherited ? &inherited->user : nullptr, UserSection);
-    budget.addShown(user.size());
-    shape.user.reserve(user.size());
-    user.forEach([&](const StoredRow &row, const StoredRow *over) {
-        shape.user.push_back({row.name, shownValue(row, over, false)});
-    });
-    ShownRows links(own.links, inherited, inherited ? &inherited->links : nullptr, LinkSection);
-    budget.addShown(links.size());
-    shape.links.reserve(links.size());
-    links.forEach([&](const StoredRow &row, const StoredRow *over) {
-        shape.links.push_back({cellOf(row, over, &StoredRow::description).value_or(QString()),
-                               cellOf(row, over, &StoredRow::address).value_or(QString()),
-                               cellOf(row, over, &StoredRow::subAddress).value_or(QString())});
-    });
+    showRows(data, inherited, inherited ? &inherited->data : nullptr, DataSection, shape.data, budget,
+             [&](const StoredRow &row, const StoredRow *over) {
+                 const std::optional<QString> &label = cellOf(row, over, &StoredRow::label);
+                 shape.data.push_back({row.name, label && !label->isEmpty() ? *label : row.name,
+                                       shownValue(row, over, true),
+                                       cellOf(row, over, &StoredRow::invisible).value_or(false)});
+             });
+    showRows(user, inherited, inherited ? &inherited->user : nullptr, UserSection, shape.user, budget,
+             [&](const StoredRow &row, const StoredRow *over) {
+                 shape.user.push_back({row.name, shownValue(row, over, false)});
+             });
+    showRows(links, inherited, inherited ? &inherited->links : nullptr, LinkSection, shape.links, budget,
+             [&](const StoredRow &row, const StoredRow *over) {
+                 shape.links.push_back({cellOf(row, over, &StoredRow::description).value_or(QString()),
+                                        cellOf(row, over, &StoredRow::address).value_or(QString()),
+                                        cellOf(row, over, &StoredRow::subAddress).value_or(QString())});
+             });
 }
 
 }  // namespace velmora::drawing

@@ -54,8 +54,10 @@ class RowBudget {
 public:
     void addRow();
     void addText(const QString &text);
-    // Rows shown in a shape, its master's included.
+    // Rows shown in a shape, its master's included; and rows counted so
+    // that end up not shown.
     void addShown(std::size_t rows);
+    void takeBackShown(std::size_t rows);
 
 private:
     std::size_t rows_ = 0;
@@ -78,6 +80,24 @@ bool readShapeSection(XmlScanner &xml, const XmlElement &child, const ReadOption
 // over inherited ones, deleted rows dropped, new rows after the inherited
 // ones; then the rows shown into `shape`, counted against `budget`.
 void applyExtras(ShapeExtras own, const ShapeExtras *inherited, Shape &shape, RowBudget &budget);
+
+// One section's own rows of a shape, handed over one at a time: a binary
+// drawing's rows are decoded as they are shown rather than all kept first.
+class RowSource {
+public:
+    virtual std::size_t size() const = 0;
+    // Row `i`, good until the next call.
+    virtual const StoredRow &at(std::size_t i) = 0;
+    // All the rows, when they are to be merged in full.
+    virtual std::vector<StoredRow> &all() = 0;
+
+protected:
+    ~RowSource() = default;
+};
+
+// The shape's own name and rows (from sources) over its master's, as above.
+void applyExtras(const std::optional<QString> &name, RowSource &data, RowSource &user, RowSource &links,
+                 const ShapeExtras *inherited, Shape &shape, RowBudget &budget);
 
 // A value as Visio displays it: strings and list entries as stored, booleans
 // as TRUE or FALSE, an empty cell (no value, or "No Formula") as nothing, numbers, dates, durations and currency through the row's

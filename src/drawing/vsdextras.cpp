@@ -155,7 +155,8 @@ QString ShapeExtrasReader::decoded(QByteArrayView bytes)
     return at->second;
 }
 
-StoredRow ShapeExtrasReader::row(const ShapeRec &shape, const RowRec &rec, const RowNames &names, Section section)
+StoredRow ShapeExtrasReader::row(const ShapeRec &shape, const RowRec &rec, const RowNames &names, Section section,
+                                 bool count)
 {
     const bool dataRow = section == Section::Data;
     StoredRow row;
@@ -171,8 +172,10 @@ StoredRow ShapeExtrasReader::row(const ShapeRec &shape, const RowRec &rec, const
     }
     if (row.name.isEmpty())
         row.name = QStringLiteral("Row_%1").arg(rec.record);
-    budget_.addRow();
-    budget_.addText(row.name);
+    if (count) {
+        budget_.addRow();
+        budget_.addText(row.name);
+    }
 
     const RowLayout rows = rowLayout(layout_, section);
     if (std::size_t(rec.body.size()) < rows.fixedSize)
@@ -198,7 +201,7 @@ StoredRow ShapeExtrasReader::row(const ShapeRec &shape, const RowRec &rec, const
     if (section == Section::Links) {
         for (std::optional<QString> *cell : {&row.description, &row.address, &row.subAddress}) {
             *cell = text(readRef(in, rows), unsigned(cell - &row.description));
-            if (*cell)
+            if (*cell && count)
                 budget_.addText(**cell);
         }
         return row;
@@ -238,24 +241,97 @@ StoredRow ShapeExtrasReader::row(const ShapeRec &shape, const RowRec &rec, const
             row.invisible = invisible;
     }
     for (const std::optional<QString> *cell : {&row.value, &row.label, &row.format}) {
-        if (*cell)
+        if (*cell && count)
             budget_.addText(**cell);
     }
     return row;
 }
 
-ShapeExtras ShapeExtrasReader::own(const ShapeRec &shape, const ShapeRec *parent)
+std::optional<QString> ShapeExtrasReader::shapeName(const ShapeRec &shape, const ShapeRec *parent) const
 {
-    ShapeExtras extras;
     if (options_.names && parent && parent->extras) {
         if (const NameRef *named = parent->extras->memberNames.find(shape.id)) {
             QString shown = name(named->local);
             if (shown.isEmpty())
                 shown = name(named->universal);
             if (!shown.isEmpty())
-                extras.name = shown;
+                return shown;
         }
     }
+    return std::nullopt;
+}
+
+// A shape's own rows of one section, each decoded when it is asked for.
+class ShapeExtrasReader::OwnRows final : public RowSource {
+public:
+    OwnRows(ShapeExtrasReader &reader, const ShapeRec &shape, const std::vector<RowRec> *recs, RowNames names,
+            Section section)
+        : reader_(reader), shape_(shape), recs_(recs), names_(names), section_(section)
+    {
+    }
+
+    std::size_t size() const override { return recs_ ? recs_->size() : 0; }
+
+    const StoredRow &at(std::size_t i) override
+    {
+        row_ = read(i);
+        return row_;
+    }
+
+    std::vector<StoredRow> &all() override
+    {
+        if (!all_) {
+            all_.emplace();
+            all_->reserve(size());
+            for (std::size_t i = 0; i < size(); ++i)
+                all_->push_back(read(i));
+        }
+        return *all_;
+    }
+
+private:
+    StoredRow read(std::size_t i)
+    {
+        // Each row counts against the budget once, however often it is read.
+        const bool count = i >= counted_;
+        counted_ = std::max(counted_, i + 1);
+        return reader_.row(shape_, (*recs_)[i], names_, section_, count);
+    }
+
+    ShapeExtrasReader &reader_;
+    const ShapeRec &shape_;
+    const std::vector<RowRec> *recs_;
+    RowNames names_;
+    Section section_;
+    StoredRow row_;
+    std::optional<std::vector<StoredRow>> all_;
+    std::size_t counted_ = 0;
+};
+
+void ShapeExtrasReader::apply(const ShapeRec &shape, const ShapeRec *parent, Shape &out)
+{
+    const ExtraRecs *recs = shape.extras.get();
+    const ShapeRec *master = recs ? masterShapeOf(records_, shape) : nullptr;
+    const ExtraRecs *inherited = master && master != &shape ? master->extras.get() : nullptr;
+    auto source = [&](bool wanted, const std::vector<RowRec> ExtraRecs::*rows, const IdMap<NameRef> ExtraRecs::*names,
+                      Section section) {
+        const bool read = wanted && recs;
+        static const IdMap<NameRef> none;
+        return OwnRows(*this, shape, read ? &(recs->*rows) : nullptr,
+                       RowNames{read ? recs->*names : none, inherited ? &(inherited->*names) : nullptr}, section);
+    };
+    OwnRows data = source(options_.data, &ExtraRecs::data, &ExtraRecs::dataNames, Section::Data);
+    OwnRows user = source(options_.user, &ExtraRecs::user, &ExtraRecs::userNames, Section::User);
+    // Where Visio 5 keeps a hyperlink's cells is not known: none read there.
+    OwnRows links = source(options_.links && layout_ != Layout::V5, &ExtraRecs::links, &ExtraRecs::linkNames,
+                           Section::Links);
+    applyExtras(shapeName(shape, parent), data, user, links, this->inherited(shape), out, budget_);
+}
+
+ShapeExtras ShapeExtrasReader::own(const ShapeRec &shape, const ShapeRec *parent)
+{
+    ShapeExtras extras;
+    extras.name = shapeName(shape, parent);
     if (!shape.extras)
         return extras;
     const ExtraRecs &recs = *shape.extras;

@@ -32,6 +32,10 @@ public:
     // list holds the shape (its name index names the shape).
     ShapeExtras own(const ShapeRec &shape, const ShapeRec *parent);
 
+    // The shape's name and rows over its master's, shown into `out`; its
+    // own rows are decoded as they are shown.
+    void apply(const ShapeRec &shape, const ShapeRec *parent, Shape &out);
+
     // The name and rows of the master shape `shape` is an instance of, or
     // null when it is none; read once per master shape.
     const ShapeExtras *inherited(const ShapeRec &shape);
@@ -45,7 +49,12 @@ private:
         const IdMap<NameRef> *master;
     };
 
-    StoredRow row(const ShapeRec &shape, const RowRec &rec, const RowNames &names, Section section);
+    class OwnRows;
+
+    // A row as stored; `count` counts it against the budget (a row read
+    // again is not counted again).
+    StoredRow row(const ShapeRec &shape, const RowRec &rec, const RowNames &names, Section section, bool count = true);
+    std::optional<QString> shapeName(const ShapeRec &shape, const ShapeRec *parent) const;
     QString name(std::uint32_t id) const;
     // A text of a shape's names or of a formula, decoded once: the instances
     // of a master keep the same labels, pictures and values over and over.

@@ -85,7 +85,7 @@ void DrawingBuilder::buildShapes(const ShapeRec &owner, Container &container, st
         Shape shape;
         shape.text = texts_.text(rec);
         if (options_.beyondText())
-            applyExtras(extras_.own(rec, &owner), extras_.inherited(rec), shape, extras_.budget());
+            extras_.apply(rec, &owner, shape);
         buildShapes(rec, container, rec.id, shape.members, used, depth + 1);
         out.push_back(std::move(shape));
     }
