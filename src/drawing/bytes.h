@@ -13,6 +13,28 @@
 
 namespace velmora::drawing::bytes {
 
+// A quick hash of a few bytes, for the tables one read keeps of names and
+// texts; `seed` should differ between runs. It is no defence against
+// chosen collisions: a table keyed by it keeps its chains short itself.
+inline std::size_t quickHash(const void *data, std::size_t size, std::size_t seed)
+{
+    const char *p = static_cast<const char *>(data);
+    std::uint64_t hash = (std::uint64_t(seed) ^ 0x9e3779b97f4a7c15ull) + size;
+    for (; size >= 8; p += 8, size -= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p, 8);
+        hash = (hash ^ word) * 0xff51afd7ed558ccdull;
+        hash ^= hash >> 32;
+    }
+    if (size) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, p, size);
+        hash = (hash ^ word) * 0xc4ceb9fe1a85ec53ull;
+        hash ^= hash >> 29;
+    }
+    return std::size_t(hash);
+}
+
 // Little-endian numbers at `p`, which must hold enough bytes.
 inline std::uint16_t le16(const char *p) { return qFromLittleEndian<std::uint16_t>(p); }
 inline std::uint32_t le32(const char *p) { return qFromLittleEndian<std::uint32_t>(p); }

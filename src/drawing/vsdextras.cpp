@@ -149,10 +149,16 @@ QString ShapeExtrasReader::name(std::uint32_t id) const
 
 QString ShapeExtrasReader::decoded(QByteArrayView bytes)
 {
-    const auto [at, added] = decoded_.try_emplace(bytes);
-    if (added)
-        at->second = layout_ == Layout::V11 ? decode16(bytes) : decode8(bytes, 0);
-    return at->second;
+    const auto decode = [&] { return layout_ == Layout::V11 ? decode16(bytes) : decode8(bytes, 0); };
+    const auto found = decoded_.find(bytes);
+    if (found != decoded_.end())
+        return found->second;
+    // Texts that share a chain beyond a few are decoded each time: the
+    // hash is quick, not proof against texts made to collide.
+    constexpr std::size_t chained = 8;
+    if (decoded_.bucket_count() > 0 && decoded_.bucket_size(decoded_.bucket(bytes)) >= chained)
+        return decode();
+    return decoded_.emplace(bytes, decode()).first->second;
 }
 
 StoredRow ShapeExtrasReader::row(const ShapeRec &shape, const RowRec &rec, const RowNames &names, Section section,

@@ -7,6 +7,7 @@
 // the same rules.
 #pragma once
 
+#include "drawing/bytes.h"
 #include "drawing/shapedata.h"
 #include "drawing/vsdrecords.h"
 
@@ -61,7 +62,11 @@ private:
     QString decoded(QByteArrayView bytes);
 
     struct BytesHash {
-        std::size_t operator()(QByteArrayView bytes) const { return qHash(bytes); }
+        std::size_t operator()(QByteArrayView bytes) const
+        {
+            static const std::size_t seed = QHashSeed::globalSeed();
+            return bytes::quickHash(bytes.data(), std::size_t(bytes.size()), seed);
+        }
     };
     struct SameBytes {
         bool operator()(QByteArrayView a, QByteArrayView b) const

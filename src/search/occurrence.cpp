@@ -16,6 +16,25 @@ int findIn(QStringView haystack, QStringView needle, int start)
     return at < 0 ? 0 : int(at) + 1;
 }
 
+char16_t foldAscii(char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 0x20) : c; }
+
+// findIn for a haystack of ASCII characters, folded as it is compared with
+// a folded needle.
+int findInAscii(QStringView haystack, QStringView needle, int start)
+{
+    if (needle.isEmpty() || start < 1 || start > haystack.size())
+        return 0;
+    const qsizetype length = needle.size();
+    for (qsizetype at = start - 1; at + length <= haystack.size(); ++at) {
+        qsizetype matched = 0;
+        while (matched < length && foldAscii(haystack[at + matched].unicode()) == needle[matched].unicode())
+            ++matched;
+        if (matched == length)
+            return int(at) + 1;
+    }
+    return 0;
+}
+
 // Letters, digits and the underscore make words.
 bool isWordCode(char32_t code)
 {
@@ -83,6 +102,13 @@ QString makeExcerpt(const QString &text, int position, int termLength)
     return textGoesOn ? ellipsis + text.mid(from, termLength + 2 * contextUnits) + ellipsis : ellipsis + text.mid(from);
 }
 
+bool SearchedText::isAscii()
+{
+    if (!ascii_)
+        ascii_ = std::all_of(text_.cbegin(), text_.cend(), [](QChar c) { return c.unicode() < 0x80; });
+    return *ascii_;
+}
+
 const QString &SearchedText::in(CaseMode mode)
 {
     if (mode == CaseMode::Exact)
@@ -115,13 +141,22 @@ int Matcher::find(SearchedText &text, qsizetype index, int start) const
     const QString &term = searched_.at(index);
     if (term.isEmpty() || start < 1 || start > text.text().size())
         return 0;
-    const QString &searched = text.in(mode_);
+    // Folding keeps lengths: a term longer than what is left cannot be
+    // found, and the text need not be folded to know it.
+    if (term.size() > text.text().size() - (start - 1))
+        return 0;
+    // Text of ASCII characters only folds letter by letter: it is searched
+    // as it is, without a folded copy.
+    const bool inPlace = mode_ != CaseMode::Exact && text.isAscii();
+    const QString &searched = inPlace ? text.text() : text.in(mode_);
+    const auto search = [&](int from) {
+        return inPlace ? findInAscii(searched, term, from) : findIn(searched, term, from);
+    };
     if (words_ == WordMode::Anywhere)
-        return findIn(searched, term, start);
+        return search(start);
     // Folding keeps lengths and never turns a word character into another
     // kind, so the boundaries are judged on the original text.
-    for (int position = findIn(searched, term, start); position > 0;
-         position = findIn(searched, term, position + 1)) {
+    for (int position = search(start); position > 0; position = search(position + 1)) {
         if (standsAlone(text.text(), position - 1, term.size()))
             return position;
     }

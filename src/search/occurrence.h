@@ -41,10 +41,13 @@ public:
     const QString &text() const { return text_; }
     // The text as compared under `mode`.
     const QString &in(CaseMode mode);
+    // Whether the text holds only ASCII characters.
+    bool isAscii();
 
 private:
     QString text_;
     std::optional<QString> folded_;
+    std::optional<bool> ascii_;
 };
 
 // The terms of a search run and its case mode, made once per run: ignoring

@@ -76,6 +76,8 @@ TEST(FindOccurrence, StartPositionsAndEmptyTerms)
     EXPECT_EQ(findOccurrence(text, QString(), 1, CaseMode::IgnoreCase), 0);
     EXPECT_EQ(findOccurrence(QString(), QStringLiteral("a"), 1, CaseMode::IgnoreCase), 0);
     EXPECT_EQ(findOccurrence(text, QStringLiteral("abcabcabc"), 1, CaseMode::Exact), 0);
+    EXPECT_EQ(findOccurrence(text, QStringLiteral("ABC"), 4, CaseMode::IgnoreCase), 4) << "the term just fits";
+    EXPECT_EQ(findOccurrence(text, QStringLiteral("ABC"), 5, CaseMode::IgnoreCase), 0) << "no room left for it";
 }
 
 struct CaseFoldCase {
@@ -98,6 +100,11 @@ TEST(FindOccurrence, IgnoresCaseBySimpleFoldingOfEachCodePoint)
         {QStringLiteral("İstanbul"), QStringLiteral("i̇stanbul"), 0, 0},  // İ has no simple folding to i
         {QStringLiteral("K for Kelvin"), QStringLiteral("k"), 1, 0},     // KELVIN SIGN folds to k
         {QStringLiteral("exact"), QStringLiteral("exact"), 1, 1},
+        // text of ASCII characters only, searched without a folded copy
+        {QStringLiteral("aAB-ab"), QStringLiteral("Ab"), 2, 0},
+        {QStringLiteral("[Z]@`{"), QStringLiteral("[z]@`{"), 1, 0},  // only letters fold
+        {QStringLiteral("CAFE"), QStringLiteral("café"), 0, 0},
+        {QStringLiteral("AB"), QStringLiteral("abc"), 0, 0},           // a term longer than the text
     };
     for (const CaseFoldCase &c : cases) {
         EXPECT_EQ(findOccurrence(c.text, c.term, 1, CaseMode::IgnoreCase), c.ignoringCase) << c.text.toStdString();
