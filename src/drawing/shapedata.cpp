@@ -704,12 +704,18 @@ void applyExtras(ShapeExtras own, const ShapeExtras *inherited, Shape &shape, Ro
 void applyExtras(const std::optional<QString> &name, RowSource &data, RowSource &user, RowSource &links,
                  const ShapeExtras *inherited, Shape &shape, RowBudget &budget)
 {
-    // Worked out once on the master's rows, then copied along with them.
-    if (inherited) {
-        for (const StoredRow &row : inherited->data)
-            displayValue(row, true);
-        for (const StoredRow &row : inherited->user)
-            displayValue(row, false);
+    // Worked out once on the master's rows, then shared by every instance
+    // (a full merge copies the rows).
+    if (inherited && !inherited->valuesShown) {
+        for (const StoredRow &row : inherited->data) {
+            if (!row.shown)
+                row.shown = computeDisplayValue(row, true);
+        }
+        for (const StoredRow &row : inherited->user) {
+            if (!row.shown)
+                row.shown = computeDisplayValue(row, false);
+        }
+        inherited->valuesShown = true;
     }
 
     if (name)

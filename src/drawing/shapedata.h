@@ -45,6 +45,9 @@ struct ShapeExtras {
     // A master shape's rows by name, made for the first instance that shows
     // them (applyExtras).
     mutable std::shared_ptr<RowIndexes> index;
+    // Whether a master shape's rows have had their values worked out, once
+    // for all its instances.
+    mutable bool valuesShown = false;
 
     bool empty() const { return !name && data.empty() && user.empty() && links.empty(); }
 };
