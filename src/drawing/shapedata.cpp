@@ -584,17 +584,6 @@ void RowBudget::addShown(std::size_t rows)
                      .arg(limits::maxShownRows));
 }
 
-std::optional<QString> shapeName(const XmlScanner &xml, const XmlElement &shape)
-{
-    bool found = false;
-    std::string_view raw = shape.attribute("Name", &found);
-    if (!found)
-        raw = shape.attribute("NameU", &found);
-    if (!found)
-        return std::nullopt;
-    return xml.decode(raw);
-}
-
 bool readShapeSection(XmlScanner &xml, const XmlElement &child, const ReadOptions &options, ShapeExtras &extras,
                       RowBudget &budget)
 {

@@ -71,9 +71,6 @@ private:
 // Whether `options` asks for anything a shape's sections hold.
 inline bool wantsSections(const ReadOptions &options) { return options.data || options.user || options.links; }
 
-// The shape's displayed name from its start tag (Name, else NameU), if any.
-std::optional<QString> shapeName(const XmlScanner &xml, const XmlElement &shape);
-
 // Reads `child` of a <Shape> into `extras` when it is a section `options`
 // asks for; false (and nothing read) otherwise.
 bool readShapeSection(XmlScanner &xml, const XmlElement &child, const ReadOptions &options, ShapeExtras &extras,

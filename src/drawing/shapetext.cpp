@@ -32,13 +32,14 @@ StoredShape shapeHeader(const XmlScanner &xml, const XmlElement &element, bool w
                         RowBudget &budget)
 {
     StoredShape shape;
-    if (options.names) {
-        shape.extras.name = shapeName(xml, element);
-        if (shape.extras.name)
-            budget.addText(*shape.extras.name);
-    }
+    // The shape's displayed name: Name, else NameU (the first of each).
+    std::optional<std::string_view> shown, universal;
     element.forEachAttribute([&](std::string_view name, std::string_view raw) {
-        if (name == "ID" && wantId) {
+        if (name == "Name" && !shown) {
+            shown = raw;
+        } else if (name == "NameU" && !universal) {
+            universal = raw;
+        } else if (name == "ID" && wantId) {
             shape.id = xml.decode(raw);
         } else if (name == "Master") {
             shape.master = xml.decode(raw);
@@ -50,6 +51,10 @@ StoredShape shapeHeader(const XmlScanner &xml, const XmlElement &element, bool w
         }
         return false;
     });
+    if (options.names && (shown || universal)) {
+        shape.extras.name = xml.decode(shown ? *shown : *universal);
+        budget.addText(*shape.extras.name);
+    }
     return shape;
 }
 
