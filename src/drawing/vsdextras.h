@@ -14,7 +14,6 @@
 #include <QHashFunctions>
 
 #include <algorithm>
-#include <map>
 #include <unordered_map>
 
 namespace velmora::drawing::vsd {
@@ -79,7 +78,7 @@ private:
     Layout layout_;
     const ReadOptions &options_;
     RowBudget budget_;
-    std::map<const ShapeRec *, ShapeExtras> masters_;
+    std::unordered_map<const ShapeRec *, ShapeExtras> masters_;
     std::unordered_map<QByteArrayView, QString, BytesHash, SameBytes> decoded_;
 };
 
