@@ -68,7 +68,9 @@ private:
         for (auto in = entries_.begin(); in != entries_.end(); ++in) {
             if (std::next(in) != entries_.end() && std::next(in)->first == in->first)
                 continue;
-            *out++ = std::move(*in);
+            if (out != in)
+                *out = std::move(*in);
+            ++out;
         }
         entries_.erase(out, entries_.end());
         sorted_ = true;

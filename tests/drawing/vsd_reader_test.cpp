@@ -6,6 +6,7 @@
 #include "drawing/drawing.h"
 #include "drawing/reader.h"
 #include "drawing/vsdreader.h"
+#include "drawing/vsdrecords.h"
 #include "drawing/vsdstream.h"
 #include "mutation.h"
 #include "vsd_writer.h"
@@ -252,6 +253,8 @@ TEST(VsdText, EightBitTextUsesTheCodePageOfItsFont)
         QString shown;
     } cases[] = {
         {0, QByteArray("caf\xe9 \x80"), QStringLiteral("caf\u00e9 \u20ac")},
+        // codes the code page leaves undefined stand for themselves
+        {0, QByteArray("\x81\x8d\x9f\xff"), QStringLiteral("\u0081\u008d\u0178\u00ff")},
         {204, QByteArray("\xcf\xf0\xe8\xe2\xe5\xf2"), QStringLiteral("\u041f\u0440\u0438\u0432\u0435\u0442")},
         {161, QByteArray("\xe1\xe2\xe3"), QStringLiteral("\u03b1\u03b2\u03b3")},
         {238, QByteArray("\xb3\xf3" "d\x9f"), QStringLiteral("\u0142\u00f3d\u017a")},
@@ -272,6 +275,36 @@ TEST(VsdText, EightBitTextUsesTheCodePageOfItsFont)
         ASSERT_EQ(d.pages[0].shapes.size(), 1u);
         EXPECT_EQ(d.pages[0].shapes[0].text, c.shown);
     }
+}
+
+// Index records come in any order and may name an element twice: the last
+// value set counts, whether looked up before or after more are set, and a
+// big table of ids from 0 up is as good as a small one.
+TEST(VsdIdMap, TheLastValueOfAnIdCountsInAnyOrder)
+{
+    vsd::IdMap<int> map;
+    for (const auto &[id, value] : std::vector<std::pair<std::uint32_t, int>>{{3, 30}, {1, 10}, {3, 31}, {2, 20}})
+        map.set(id, value);
+    const auto valueOf = [&](std::uint32_t id) { return map.find(id) ? *map.find(id) : -1; };
+    EXPECT_EQ(valueOf(3), 31);
+    EXPECT_EQ(valueOf(1), 10);
+    EXPECT_EQ(valueOf(2), 20);
+    EXPECT_EQ(valueOf(0), -1);
+    EXPECT_EQ(valueOf(4), -1);
+    map.set(0, 0);  // after a look-up, and before the ids already there
+    map.set(2, 21);
+    EXPECT_EQ(valueOf(0), 0);
+    EXPECT_EQ(valueOf(2), 21);
+    EXPECT_EQ(valueOf(3), 31);
+
+    vsd::IdMap<std::uint32_t> big;
+    for (std::uint32_t id = 5000; id-- > 0;)
+        big.set(id, id * 2);
+    big.set(70000, 1);
+    EXPECT_EQ(*big.find(4999), 9998u);
+    EXPECT_EQ(*big.find(0), 0u);
+    EXPECT_EQ(*big.find(70000), 1u);
+    EXPECT_EQ(big.find(5000), nullptr);
 }
 
 TEST(VsdFormat, RecognisesBinaryDrawingsByContent)
