@@ -326,6 +326,10 @@ void RecordReader::readExtraRecord(const Chunk &c, ShapeRec &owner) const
         std::vector<RowRec> &rows = c.type == kPropRow ? extras.data : c.type == kUserRow ? extras.user : extras.links;
         if (rows.size() >= limits::maxEntries)
             tooLarge(QStringLiteral("a shape has too many rows"));
+        // A shape with rows of a section mostly has a few dozen of them.
+        constexpr std::size_t firstRoom = 16;
+        if (rows.empty())
+            rows.reserve(firstRoom);
         rows.push_back({c.id, c.data});
         return;
     }
