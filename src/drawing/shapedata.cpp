@@ -492,12 +492,19 @@ void showRows(RowSource &own, const ShapeExtras *master, const std::vector<Store
         return;
     }
     const SectionIndex &index = sectionIndex(*master, *inherited, section);
+    // Each row counts as it is shown: a full merge (which may drop rows)
+    // takes back what was shown before it.
+    std::size_t shown = 0;
+    const auto showOne = [&](const StoredRow &row, const StoredRow *over) {
+        budget.addShown(1);
+        ++shown;
+        show(row, over);
+    };
     const auto mergeInFull = [&] {
         out.clear();
-        budget.takeBackShown(inherited->size());
+        budget.takeBackShown(shown);
         showAll(*mergedRows(own.all(), inherited));
     };
-    budget.addShown(inherited->size());
     out.reserve(inherited->size() + own.size());
     std::vector<StoredRow> added;  // own rows of names the master has not
     std::uint32_t after = 0;       // the master's row after the one last gone into
@@ -532,15 +539,14 @@ void showRows(RowSource &own, const ShapeExtras *master, const std::vector<Store
         if (at < after)
             return mergeInFull();  // before a row gone into already, or into the same row twice
         for (; after < at; ++after)
-            show((*inherited)[after], nullptr);
-        show((*inherited)[at], &row);
+            showOne((*inherited)[after], nullptr);
+        showOne((*inherited)[at], &row);
         after = at + 1;
     }
     for (; after < inherited->size(); ++after)
-        show((*inherited)[after], nullptr);
-    budget.addShown(added.size());
+        showOne((*inherited)[after], nullptr);
     for (const StoredRow &row : added)
-        show(row, nullptr);
+        showOne(row, nullptr);
 }
 
 // Rows kept in a vector, as a source.

@@ -406,7 +406,7 @@ TEST(ShapeData, EachOptionFillsOnlyItsOwnPartAndTheDefaultNone)
 
 // A page with one shape holding `ownRows` shape data rows and `instances`
 // instances of a master whose shape holds `masterRows`.
-DrawingSpec floodOfRows(std::size_t ownRows, std::size_t masterRows, std::size_t instances)
+DrawingSpec floodOfRows(std::size_t ownRows, std::size_t masterRows, std::size_t instances, bool lastDeletesOne = false)
 {
     auto rows = [](std::size_t count, const QString &prefix) {
         std::vector<RowSpec> out;
@@ -426,6 +426,12 @@ DrawingSpec floodOfRows(std::size_t ownRows, std::size_t masterRows, std::size_t
         master.data = rows(masterRows, QStringLiteral("M"));
         spec.masters = {MasterSpec{QStringLiteral("1"), QStringLiteral("Tag"), {master}}};
         page.shapes.insert(page.shapes.end(), instances, ShapeSpec::instanceOf(QStringLiteral("1")));
+        if (lastDeletesOne) {
+            RowSpec gone;
+            gone.name = QStringLiteral("M0");
+            gone.deleted = true;
+            page.shapes.back().data = {gone};
+        }
     }
     spec.pages = {page};
     return spec;
@@ -444,6 +450,7 @@ TEST(ShapeData, RowsUpToTheCapsAreReadAndPastThemRefused)
         const char *what;
         std::size_t ownRows, masterRows, instances;
         const char *refusal;  // a pattern of the message; null: read, every row shown
+        bool lastDeletesOne = false;  // (not in a binary drawing, which has no mark for it)
     } cases[] = {
         // (a binary drawing keeps each row in a stream of its own, and its
         // streams are capped as well)
@@ -451,12 +458,18 @@ TEST(ShapeData, RowsUpToTheCapsAreReadAndPastThemRefused)
         {"one row more than it may", stored + 1, 0, 0, "more than 1000000 shape data rows|too many streams"},
         {"a master's rows shown in every instance up to the cap", 0, perMaster, instances, nullptr},
         {"one instance more", 0, perMaster, instances + 1, "show more than 4000000 shape data rows"},
+        // the last instance shows one row fewer, so one row of a shape of
+        // its own still fits: only rows shown count
+        {"up to the cap with a row deleted", 1, perMaster, instances, nullptr, true},
     };
     for (const Format &format : {formats[0], formats[1], formats[2]}) {
         for (const auto &c : cases) {
+            if (c.lastDeletesOne && format.keepsDeletedRows)
+                continue;
             SCOPED_TRACE(std::string(format.name) + ": " + c.what);
-            const ReadResult result =
-                readDrawingData(format.write(floodOfRows(c.ownRows, c.masterRows, c.instances)), ReadOptions{false, true, false, false});
+            const ReadResult result = readDrawingData(
+                format.write(floodOfRows(c.ownRows, c.masterRows, c.instances, c.lastDeletesOne)),
+                ReadOptions{false, true, false, false});
             if (c.refusal) {
                 EXPECT_EQ(result.status, ReadStatus::TooLarge);
                 EXPECT_TRUE(result.message.contains(QRegularExpression(QLatin1String(c.refusal))))
@@ -467,7 +480,7 @@ TEST(ShapeData, RowsUpToTheCapsAreReadAndPastThemRefused)
             std::size_t shown = 0;
             for (const Shape &shape : result.drawing.pages.at(0).shapes)
                 shown += shape.data.size();
-            EXPECT_EQ(shown, c.ownRows + c.masterRows * c.instances);
+            EXPECT_EQ(shown, c.ownRows + c.masterRows * c.instances - (c.lastDeletesOne ? 1 : 0));
         }
     }
 }
