@@ -1,6 +1,7 @@
 #include "search/occurrence.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace velmora::search {
 namespace {
@@ -129,11 +130,16 @@ Matcher::Matcher(QStringList terms, CaseMode mode, WordMode words)
 {
     if (mode_ == CaseMode::Exact) {
         searched_ = terms_;
-        return;
+    } else {
+        searched_.reserve(terms_.size());
+        for (const QString &term : std::as_const(terms_))
+            searched_ << foldCase(term);
     }
-    searched_.reserve(terms_.size());
-    for (const QString &term : std::as_const(terms_))
-        searched_ << foldCase(term);
+    shortest_ = std::numeric_limits<qsizetype>::max();
+    for (const QString &term : std::as_const(searched_)) {
+        if (!term.isEmpty())
+            shortest_ = std::min(shortest_, term.size());
+    }
 }
 
 int Matcher::find(SearchedText &text, qsizetype index, int start) const
@@ -166,7 +172,7 @@ int Matcher::find(SearchedText &text, qsizetype index, int start) const
 bool Matcher::forEach(const QString &text,
                       const std::function<bool(qsizetype index, int position, const QString &excerpt)> &onOccurrence) const
 {
-    if (text.isEmpty())
+    if (text.size() < shortest_)
         return true;
     SearchedText searched(text);
     for (qsizetype index = 0; index < terms_.size(); ++index) {

@@ -76,6 +76,9 @@ private:
     QStringList searched_;  // the terms as compared: folded when ignoring case
     CaseMode mode_;
     WordMode words_;
+    // The length of the shortest term that can be found: a text shorter than
+    // it holds none (folding keeps lengths).
+    qsizetype shortest_ = 0;
 };
 
 }  // namespace velmora::search
