@@ -42,8 +42,6 @@ struct RowPlace {
 template <typename Where>
 bool searchValue(const QString &value, const Where &where, const RowPlace &place, std::size_t &count)
 {
-    if (value.isEmpty())
-        return true;
     // What the callback needs, behind one reference: it then fits in the
     // callback itself, and the many values searched cost no allocation.
     struct Found {

@@ -308,18 +308,24 @@ bool showsOtherwise(const StoredRow &into, const StoredRow &row)
            || (row.format && into.format != row.format) || (row.type && into.type != row.type);
 }
 
-void overrideRow(StoredRow &into, StoredRow &row)
+// The cells a value is shown from, those `row` holds over those of `into`.
+void takeShownCells(StoredRow &into, const StoredRow &row)
 {
-    const bool reshown = showsOtherwise(into, row);
     if (row.value) {
-        into.value = std::move(row.value);
-        into.unit = std::move(row.unit);  // a value comes with its own unit
+        into.value = row.value;
+        into.unit = row.unit;  // a value comes with its own unit
         into.number = row.number;
     }
     if (row.format)
-        into.format = std::move(row.format);
+        into.format = row.format;
     if (row.type)
         into.type = row.type;
+}
+
+void overrideRow(StoredRow &into, StoredRow &row)
+{
+    const bool reshown = showsOtherwise(into, row);
+    takeShownCells(into, row);
     for (const auto field : {&StoredRow::label, &StoredRow::description, &StoredRow::address, &StoredRow::subAddress}) {
         if (row.*field)
             into.*field = std::move(row.*field);
@@ -487,11 +493,13 @@ void showRows(RowSource &own, const ShapeExtras *master, const std::vector<Store
             showAll(*inherited);
         return;
     }
-    if (!inherited || inherited->empty() || !sectionIndex(*master, *inherited, section).distinct) {
+    const SectionIndex *found =
+        inherited && !inherited->empty() ? &sectionIndex(*master, *inherited, section) : nullptr;
+    if (!found || !found->distinct) {
         showAll(*mergedRows(own.all(), inherited));
         return;
     }
-    const SectionIndex &index = sectionIndex(*master, *inherited, section);
+    const SectionIndex &index = *found;
     // Each row counts as it is shown: a full merge (which may drop rows)
     // takes back what was shown before it.
     std::size_t shown = 0;
@@ -670,12 +678,8 @@ QString shownValue(const StoredRow &row, const StoredRow *over, bool dataRow)
     if (!over || !showsOtherwise(row, *over))
         return displayValue(row, dataRow);
     StoredRow merged;  // only the cells a value is shown from
-    const StoredRow &value = over->value ? *over : row;
-    merged.value = value.value;
-    merged.unit = value.unit;
-    merged.number = value.number;
-    merged.format = over->format ? over->format : row.format;
-    merged.type = over->type ? over->type : row.type;
+    takeShownCells(merged, row);
+    takeShownCells(merged, *over);
     return computeDisplayValue(merged, dataRow);
 }
 

@@ -314,7 +314,12 @@ private:
     std::size_t counted_ = 0;
 };
 
-void ShapeExtrasReader::apply(const ShapeRec &shape, const ShapeRec *parent, Shape &out)
+// A shape's own rows of each section the read asks for.
+struct ShapeExtrasReader::OwnSections {
+    OwnRows data, user, links;
+};
+
+ShapeExtrasReader::OwnSections ShapeExtrasReader::ownRows(const ShapeRec &shape)
 {
     const ExtraRecs *recs = shape.extras.get();
     const ShapeRec *master = recs ? masterShapeOf(records_, shape) : nullptr;
@@ -326,41 +331,28 @@ void ShapeExtrasReader::apply(const ShapeRec &shape, const ShapeRec *parent, Sha
         return OwnRows(*this, shape, read ? &(recs->*rows) : nullptr,
                        RowNames{read ? recs->*names : none, inherited ? &(inherited->*names) : nullptr}, section);
     };
-    OwnRows data = source(options_.data, &ExtraRecs::data, &ExtraRecs::dataNames, Section::Data);
-    OwnRows user = source(options_.user, &ExtraRecs::user, &ExtraRecs::userNames, Section::User);
-    // Where Visio 5 keeps a hyperlink's cells is not known: none read there.
-    OwnRows links = source(options_.links && layout_ != Layout::V5, &ExtraRecs::links, &ExtraRecs::linkNames,
-                           Section::Links);
-    applyExtras(shapeName(shape, parent), data, user, links, this->inherited(shape), out, budget_);
+    return OwnSections{
+        source(options_.data, &ExtraRecs::data, &ExtraRecs::dataNames, Section::Data),
+        source(options_.user, &ExtraRecs::user, &ExtraRecs::userNames, Section::User),
+        // Where Visio 5 keeps a hyperlink's cells is not known: none read there.
+        source(options_.links && layout_ != Layout::V5, &ExtraRecs::links, &ExtraRecs::linkNames, Section::Links),
+    };
+}
+
+void ShapeExtrasReader::apply(const ShapeRec &shape, const ShapeRec *parent, Shape &out)
+{
+    OwnSections own = ownRows(shape);
+    applyExtras(shapeName(shape, parent), own.data, own.user, own.links, inherited(shape), out, budget_);
 }
 
 ShapeExtras ShapeExtrasReader::own(const ShapeRec &shape, const ShapeRec *parent)
 {
     ShapeExtras extras;
     extras.name = shapeName(shape, parent);
-    if (!shape.extras)
-        return extras;
-    const ExtraRecs &recs = *shape.extras;
-    const ShapeRec *master = masterShapeOf(records_, shape);
-    const ExtraRecs *inherited = master && master != &shape ? master->extras.get() : nullptr;
-    if (options_.data) {
-        extras.data.reserve(recs.data.size());
-        const RowNames names{recs.dataNames, inherited ? &inherited->dataNames : nullptr};
-        for (const RowRec &rec : recs.data)
-            extras.data.push_back(row(shape, rec, names, Section::Data));
-    }
-    if (options_.user) {
-        extras.user.reserve(recs.user.size());
-        const RowNames names{recs.userNames, inherited ? &inherited->userNames : nullptr};
-        for (const RowRec &rec : recs.user)
-            extras.user.push_back(row(shape, rec, names, Section::User));
-    }
-    // Where Visio 5 keeps a hyperlink's cells is not known: none read there.
-    if (options_.links && layout_ != Layout::V5) {
-        const RowNames names{recs.linkNames, inherited ? &inherited->linkNames : nullptr};
-        for (const RowRec &rec : recs.links)
-            extras.links.push_back(row(shape, rec, names, Section::Links));
-    }
+    OwnSections rows = ownRows(shape);
+    extras.data = std::move(rows.data.all());
+    extras.user = std::move(rows.user.all());
+    extras.links = std::move(rows.links.all());
     return extras;
 }
 

@@ -50,6 +50,8 @@ private:
     };
 
     class OwnRows;
+    struct OwnSections;
+    OwnSections ownRows(const ShapeRec &shape);
 
     // A row as stored; `count` counts it against the budget (a row read
     // again is not counted again).

@@ -114,14 +114,8 @@ const QString &SearchedText::in(CaseMode mode)
 {
     if (mode == CaseMode::Exact)
         return text_;
-    if (!folded_) {
-        // Text without capitals or characters beyond ASCII folds to itself:
-        // it is shared rather than copied.
-        const bool unchanged = std::none_of(text_.cbegin(), text_.cend(), [](QChar c) {
-            return c.unicode() >= 0x80 || (c.unicode() >= u'A' && c.unicode() <= u'Z');
-        });
-        folded_ = unchanged ? text_ : foldCase(text_);
-    }
+    if (!folded_)
+        folded_ = foldCase(text_);
     return *folded_;
 }
 
