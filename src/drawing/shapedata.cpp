@@ -258,12 +258,28 @@ std::optional<double> storedDate(const QString &value)
 
 enum class Kind { Text, Boolean, Number };
 
+// The cells a value is shown from: a row's own, or an instance's over its
+// master's (as takeShownCells puts them), without copying either row.
+struct ValueCells {
+    const QString *value = nullptr;  // null where the cell is not held
+    const QString *unit = nullptr;
+    std::optional<double> number;
+    const QString *format = nullptr;
+    std::optional<int> type;  // a data row's Type cell; none for a user-defined cell
+};
+
+ValueCells cellsOf(const StoredRow &row, bool dataRow)
+{
+    return {row.value ? &*row.value : nullptr, row.unit ? &*row.unit : nullptr, row.number,
+            row.format ? &*row.format : nullptr, dataRow ? row.type : std::nullopt};
+}
+
 // A data row's Type cell decides how its value shows; a row without one,
 // and a user-defined cell, go by the unit stored with the value.
-Kind kindOf(const StoredRow &row, bool dataRow, const QString &unit)
+Kind kindOf(const std::optional<int> &type, const QString &unit)
 {
-    if (dataRow && row.type) {
-        switch (*row.type) {
+    if (type) {
+        switch (*type) {
         case 3:
             return Kind::Boolean;
         case 2: case 5: case 6: case 7:
@@ -279,9 +295,9 @@ Kind kindOf(const StoredRow &row, bool dataRow, const QString &unit)
     return Kind::Number;
 }
 
-DisplayUnit displayUnitOf(const StoredRow &row, bool dataRow, const QString &unit)
+DisplayUnit displayUnitOf(const std::optional<int> &typeCell, const QString &unit)
 {
-    const int type = dataRow && row.type ? *row.type : -1;
+    const int type = typeCell.value_or(-1);
     if (type == 5)
         return DisplayUnit::Date;
     if (type == 7)
@@ -297,15 +313,22 @@ bool sameNumber(const std::optional<double> &a, const std::optional<double> &b)
     return a.has_value() == b.has_value() && (!a || std::memcmp(&*a, &*b, sizeof(double)) == 0);
 }
 
+// Whether a cell of a row and one of a view hold the same (or both none).
+bool sameCell(const std::optional<QString> &cell, const QString *viewed)
+{
+    return cell.has_value() == (viewed != nullptr) && (!viewed || *cell == *viewed);
+}
+
 // Whether `row`'s cells over those of `into` change what it shows.
 // `overrideRow` puts `row`'s cells over those of `into`, a row of the same
 // name; `row` is left spent. What `into` shows is worked out again only when
 // a cell it is shown from changes: an instance in a binary drawing stores
 // every value it shows, mostly the master's own.
-bool showsOtherwise(const StoredRow &into, const StoredRow &row)
+bool showsOtherwise(const StoredRow &into, const RowView &row)
 {
-    return (row.value && (into.value != row.value || into.unit != row.unit || !sameNumber(into.number, row.number)))
-           || (row.format && into.format != row.format) || (row.type && into.type != row.type);
+    return (row.value && (!sameCell(into.value, row.value) || !sameCell(into.unit, row.unit)
+                          || !sameNumber(into.number, row.number)))
+           || (row.format && !sameCell(into.format, row.format)) || (row.type && into.type != row.type);
 }
 
 // The cells a value is shown from, those `row` holds over those of `into`.
@@ -322,9 +345,25 @@ void takeShownCells(StoredRow &into, const StoredRow &row)
         into.type = row.type;
 }
 
+// The cells `over` holds over those of `row`, as takeShownCells puts them.
+ValueCells cellsOf(const StoredRow &row, const RowView &over, bool dataRow)
+{
+    ValueCells cells = cellsOf(row, dataRow);
+    if (over.value) {
+        cells.value = over.value;
+        cells.unit = over.unit;
+        cells.number = over.number;
+    }
+    if (over.format)
+        cells.format = over.format;
+    if (dataRow && over.type)
+        cells.type = over.type;
+    return cells;
+}
+
 void overrideRow(StoredRow &into, StoredRow &row)
 {
-    const bool reshown = showsOtherwise(into, row);
+    const bool reshown = showsOtherwise(into, viewOf(row));
     takeShownCells(into, row);
     for (const auto field : {&StoredRow::label, &StoredRow::description, &StoredRow::address, &StoredRow::subAddress}) {
         if (row.*field)
@@ -437,19 +476,27 @@ struct SectionIndex {
     }
 };
 
-struct RowIndexes {
+// What is worked out once on a master shape's rows for all its instances.
+struct MasterRows {
     std::optional<SectionIndex> sections[3];  // data, user, links
+    // Whether the rows' own values are shown (StoredRow::shown).
+    bool valuesShown = false;
 };
 
 namespace {
 
 enum Section { DataSection, UserSection, LinkSection };
 
+MasterRows &masterRows(const ShapeExtras &master)
+{
+    if (!master.shown)
+        master.shown = std::make_shared<MasterRows>();
+    return *master.shown;
+}
+
 const SectionIndex &sectionIndex(const ShapeExtras &master, const std::vector<StoredRow> &rows, Section section)
 {
-    if (!master.index)
-        master.index = std::make_shared<RowIndexes>();
-    std::optional<SectionIndex> &index = master.index->sections[section];
+    std::optional<SectionIndex> &index = masterRows(master).sections[section];
     if (!index) {
         index.emplace();
         index->byHash.reserve(rows.size());
@@ -503,7 +550,7 @@ void showRows(RowSource &own, const ShapeExtras *master, const std::vector<Store
     // Each row counts as it is shown: a full merge (which may drop rows)
     // takes back what was shown before it.
     std::size_t shown = 0;
-    const auto showOne = [&](const StoredRow &row, const StoredRow *over) {
+    const auto showOne = [&](const StoredRow &row, const RowView *over) {
         budget.addShown(1);
         ++shown;
         show(row, over);
@@ -517,7 +564,7 @@ void showRows(RowSource &own, const ShapeExtras *master, const std::vector<Store
     std::vector<StoredRow> added;  // own rows of names the master has not
     std::uint32_t after = 0;       // the master's row after the one last gone into
     for (std::size_t i = 0; i < own.size(); ++i) {
-        const StoredRow &row = own.at(i);
+        const RowView row = own.at(i);
         if (row.deleted)
             return mergeInFull();
         // Mostly one of the next few rows of the master's, else found by
@@ -525,23 +572,23 @@ void showRows(RowSource &own, const ShapeExtras *master, const std::vector<Store
         std::uint32_t at = kAdded;
         constexpr std::uint32_t looked = 4;
         for (std::uint32_t ahead = after; ahead < inherited->size() && ahead < after + looked; ++ahead) {
-            if ((*inherited)[ahead].name == row.name) {
+            if ((*inherited)[ahead].name == *row.name) {
                 at = ahead;
                 break;
             }
         }
         if (at == kAdded)
-            at = index.find(*inherited, row.name).value_or(kAdded);
+            at = index.find(*inherited, *row.name).value_or(kAdded);
         if (at == kAdded) {
             // A new row named like another new one is merged into it.
             constexpr std::size_t compared = 32;
             if (added.size() >= compared)
                 return mergeInFull();
             for (const StoredRow &other : added) {
-                if (other.name == row.name)
+                if (other.name == *row.name)
                     return mergeInFull();
             }
-            added.push_back(row);
+            added.push_back(row.stored());
             continue;
         }
         if (at < after)
@@ -562,7 +609,7 @@ class StoredRows final : public RowSource {
 public:
     explicit StoredRows(std::vector<StoredRow> &rows) : rows_(rows) {}
     std::size_t size() const override { return rows_.size(); }
-    const StoredRow &at(std::size_t i) override { return rows_[i]; }
+    RowView at(std::size_t i) override { return viewOf(rows_[i]); }
     std::vector<StoredRow> &all() override { return rows_; }
 
 private:
@@ -570,6 +617,33 @@ private:
 };
 
 }  // namespace
+
+RowView viewOf(const StoredRow &row)
+{
+    const auto text = [](const std::optional<QString> &cell) { return cell ? &*cell : nullptr; };
+    return {&row.name,         row.deleted,       text(row.value),      text(row.unit),
+            text(row.label),   text(row.format),  row.type,             row.invisible,
+            text(row.description), text(row.address), text(row.subAddress), row.number};
+}
+
+StoredRow RowView::stored() const
+{
+    const auto copy = [](const QString *cell) { return cell ? std::optional<QString>(*cell) : std::nullopt; };
+    StoredRow row;
+    row.name = *name;
+    row.deleted = deleted;
+    row.value = copy(value);
+    row.unit = copy(unit);
+    row.label = copy(label);
+    row.format = copy(format);
+    row.type = type;
+    row.invisible = invisible;
+    row.description = copy(description);
+    row.address = copy(address);
+    row.subAddress = copy(subAddress);
+    row.number = number;
+    return row;
+}
 
 void RowBudget::addRow()
 {
@@ -633,26 +707,27 @@ bool readShapeSection(XmlScanner &xml, const XmlElement &child, const ReadOption
     return true;
 }
 
-static QString computeDisplayValue(const StoredRow &row, bool dataRow)
+// The value the cells show.
+static QString showCells(const ValueCells &cells)
 {
     static const QString none;
-    const QString &value = row.value ? *row.value : none;
-    const QString &unit = row.unit ? *row.unit : none;
-    if (value.isEmpty() && !row.number)
+    const QString &value = cells.value ? *cells.value : none;
+    const QString &unit = cells.unit ? *cells.unit : none;
+    if (value.isEmpty() && !cells.number)
         return value;  // an empty cell shows nothing, whatever its type
-    switch (kindOf(row, dataRow, unit)) {
+    switch (kindOf(cells.type, unit)) {
     case Kind::Text:
-        return row.number ? QString::number(*row.number, 'g', QLocale::FloatingPointShortest) : value;
+        return cells.number ? QString::number(*cells.number, 'g', QLocale::FloatingPointShortest) : value;
     case Kind::Boolean:
-        if (row.number)
-            return *row.number != 0 ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+        if (cells.number)
+            return *cells.number != 0 ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
         return isTrueText(value) ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
     case Kind::Number:
         break;
     }
-    const DisplayUnit display = displayUnitOf(row, dataRow, unit);
-    bool ok = row.number.has_value();
-    double number = ok ? *row.number : numberOf(value, &ok);
+    const DisplayUnit display = displayUnitOf(cells.type, unit);
+    bool ok = cells.number.has_value();
+    double number = ok ? *cells.number : numberOf(value, &ok);
     if (!ok && display == DisplayUnit::Date) {
         const std::optional<double> date = storedDate(value);
         ok = date.has_value();
@@ -660,35 +735,36 @@ static QString computeDisplayValue(const StoredRow &row, bool dataRow)
     }
     if (!ok)
         return value;  // a number that is not one (an error, a formula's text): as stored
-    return formatPictureValue(row.format ? QStringView(*row.format) : QStringView(), number, display);
+    return formatPictureValue(cells.format ? QStringView(*cells.format) : QStringView(), number, display);
 }
 
 QString displayValue(const StoredRow &row, bool dataRow)
 {
     if (!row.shown)
-        row.shown = computeDisplayValue(row, dataRow);
+        row.shown = showCells(cellsOf(row, dataRow));
     return *row.shown;
 }
 
 namespace {
 
 // What `row` shows with the cells of `over` (if any) over its own.
-QString shownValue(const StoredRow &row, const StoredRow *over, bool dataRow)
+QString shownValue(const StoredRow &row, const RowView *over, bool dataRow)
 {
     if (!over || !showsOtherwise(row, *over))
         return displayValue(row, dataRow);
-    StoredRow merged;  // only the cells a value is shown from
-    takeShownCells(merged, row);
-    takeShownCells(merged, *over);
-    return computeDisplayValue(merged, dataRow);
+    return showCells(cellsOf(row, *over, dataRow));
 }
 
-// A cell of `row`, or of `over` where that holds it.
-template <typename T>
-const std::optional<T> &cellOf(const StoredRow &row, const StoredRow *over, std::optional<T> StoredRow::*cell)
+// A text cell of `row`, or of `over` where that holds it; null for none.
+const QString *cellOf(const StoredRow &row, const RowView *over, std::optional<QString> StoredRow::*cell,
+                      const QString *RowView::*overCell)
 {
-    return over && over->*cell ? over->*cell : row.*cell;
+    if (over && over->*overCell)
+        return over->*overCell;
+    return row.*cell ? &*(row.*cell) : nullptr;
 }
+
+QString textOf(const QString *cell) { return cell ? *cell : QString(); }
 
 }  // namespace
 
@@ -705,16 +781,19 @@ void applyExtras(const std::optional<QString> &name, RowSource &data, RowSource 
 {
     // Worked out once on the master's rows, then shared by every instance
     // (a full merge copies the rows).
-    if (inherited && !inherited->valuesShown) {
-        for (const StoredRow &row : inherited->data) {
-            if (!row.shown)
-                row.shown = computeDisplayValue(row, true);
+    if (inherited) {
+        MasterRows &master = masterRows(*inherited);
+        if (!master.valuesShown) {
+            for (const StoredRow &row : inherited->data) {
+                if (!row.shown)
+                    row.shown = showCells(cellsOf(row, true));
+            }
+            for (const StoredRow &row : inherited->user) {
+                if (!row.shown)
+                    row.shown = showCells(cellsOf(row, false));
+            }
+            master.valuesShown = true;
         }
-        for (const StoredRow &row : inherited->user) {
-            if (!row.shown)
-                row.shown = computeDisplayValue(row, false);
-        }
-        inherited->valuesShown = true;
     }
 
     if (name)
@@ -723,21 +802,21 @@ void applyExtras(const std::optional<QString> &name, RowSource &data, RowSource 
         shape.name = *inherited->name;
 
     showRows(data, inherited, inherited ? &inherited->data : nullptr, DataSection, shape.data, budget,
-             [&](const StoredRow &row, const StoredRow *over) {
-                 const std::optional<QString> &label = cellOf(row, over, &StoredRow::label);
+             [&](const StoredRow &row, const RowView *over) {
+                 const QString *label = cellOf(row, over, &StoredRow::label, &RowView::label);
+                 const std::optional<bool> &invisible = over && over->invisible ? over->invisible : row.invisible;
                  shape.data.push_back({row.name, label && !label->isEmpty() ? *label : row.name,
-                                       shownValue(row, over, true),
-                                       cellOf(row, over, &StoredRow::invisible).value_or(false)});
+                                       shownValue(row, over, true), invisible.value_or(false)});
              });
     showRows(user, inherited, inherited ? &inherited->user : nullptr, UserSection, shape.user, budget,
-             [&](const StoredRow &row, const StoredRow *over) {
+             [&](const StoredRow &row, const RowView *over) {
                  shape.user.push_back({row.name, shownValue(row, over, false)});
              });
     showRows(links, inherited, inherited ? &inherited->links : nullptr, LinkSection, shape.links, budget,
-             [&](const StoredRow &row, const StoredRow *over) {
-                 shape.links.push_back({cellOf(row, over, &StoredRow::description).value_or(QString()),
-                                        cellOf(row, over, &StoredRow::address).value_or(QString()),
-                                        cellOf(row, over, &StoredRow::subAddress).value_or(QString())});
+             [&](const StoredRow &row, const RowView *over) {
+                 shape.links.push_back({textOf(cellOf(row, over, &StoredRow::description, &RowView::description)),
+                                        textOf(cellOf(row, over, &StoredRow::address, &RowView::address)),
+                                        textOf(cellOf(row, over, &StoredRow::subAddress, &RowView::subAddress))});
              });
 }
 

@@ -19,22 +19,46 @@
 namespace velmora::drawing {
 
 // One row as stored; a cell the row does not hold is inherited.
+// The cells an instance's row is compared on come first: a master's rows
+// are looked at again for each instance.
 struct StoredRow {
     QString name;
-    bool deleted = false;  // Del: removes the master's row of this name
-    std::optional<QString> value, unit, label, format;
-    std::optional<int> type;         // a data row's Type cell, as the number it holds
-    std::optional<bool> invisible;   // a data row's Invisible cell
-    std::optional<QString> description, address, subAddress;  // of a hyperlink
+    std::optional<QString> value, unit;
     // The value as the number it is, where a binary drawing stores one;
     // `value` is then present but empty, and the number is shown.
     std::optional<double> number;
+    std::optional<int> type;         // a data row's Type cell, as the number it holds
+    std::optional<bool> invisible;   // a data row's Invisible cell
+    bool deleted = false;  // Del: removes the master's row of this name
+    std::optional<QString> format;
     // The value as displayed, once worked out: a master's row is shown the
     // same in each instance that leaves its value, unit, format and type be.
     mutable std::optional<QString> shown;
+    std::optional<QString> label;
+    std::optional<QString> description, address, subAddress;  // of a hyperlink
 };
 
-struct RowIndexes;
+// A row as stored, its texts held elsewhere (by a StoredRow, or by a reader
+// for the whole read): what a source hands over one row at a time without
+// copying a text. A null text is a cell the row does not hold; the name is
+// never null.
+struct RowView {
+    const QString *name = nullptr;
+    bool deleted = false;
+    const QString *value = nullptr, *unit = nullptr, *label = nullptr, *format = nullptr;
+    std::optional<int> type;
+    std::optional<bool> invisible;
+    const QString *description = nullptr, *address = nullptr, *subAddress = nullptr;
+    std::optional<double> number;
+
+    // The row with copies of its texts.
+    StoredRow stored() const;
+};
+
+// A view of `row`, good while it lives unchanged.
+RowView viewOf(const StoredRow &row);
+
+struct MasterRows;
 
 // What a shape holds beyond its text, as stored.
 struct ShapeExtras {
@@ -42,12 +66,9 @@ struct ShapeExtras {
     std::vector<StoredRow> data;
     std::vector<StoredRow> user;
     std::vector<StoredRow> links;
-    // A master shape's rows by name, made for the first instance that shows
-    // them (applyExtras).
-    mutable std::shared_ptr<RowIndexes> index;
-    // Whether a master shape's rows have had their values worked out, once
-    // for all its instances.
-    mutable bool valuesShown = false;
+    // What is worked out once on a master shape's rows for all its
+    // instances, made for the first instance that shows them (applyExtras).
+    mutable std::shared_ptr<MasterRows> shown;
 
     bool empty() const { return !name && data.empty() && user.empty() && links.empty(); }
 };
@@ -87,7 +108,7 @@ class RowSource {
 public:
     virtual std::size_t size() const = 0;
     // Row `i`, good until the next call.
-    virtual const StoredRow &at(std::size_t i) = 0;
+    virtual RowView at(std::size_t i) = 0;
     // All the rows, when they are to be merged in full.
     virtual std::vector<StoredRow> &all() = 0;
 

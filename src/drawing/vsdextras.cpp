@@ -42,16 +42,31 @@ constexpr UnitCode unitCodes[] = {
     {kBooleanCell, u"BOOL"},
 };
 
-std::optional<QString> unitOf(std::uint8_t cellType)
+// The unit name stored with a value of a cell type; null for none.
+const QString *unitOf(std::uint8_t cellType)
 {
-    // Made once, so that a row's unit shares its text rather than copying it.
+    // Made once, so that rows point to it rather than copying it.
     static const std::array<std::optional<QString>, 256> byCellType = [] {
         std::array<std::optional<QString>, 256> table;
         for (const UnitCode &code : unitCodes)
             table[code.cellType] = QString::fromUtf16(code.name);
         return table;
     }();
-    return byCellType[cellType];
+    const std::optional<QString> &unit = byCellType[cellType];
+    return unit ? &*unit : nullptr;
+}
+
+// A cell that holds an empty text, and the unit of a text value.
+const QString &emptyText()
+{
+    static const QString empty;
+    return empty;
+}
+
+const QString &textUnit()
+{
+    static const QString unit = QStringLiteral("STR");
+    return unit;
 }
 
 // The sizes of a row record's parts in each layout.
@@ -140,14 +155,14 @@ FormulaTexts formulaTexts(QByteArrayView body, const RowLayout &rows, Layout lay
 
 }  // namespace
 
-QString ShapeExtrasReader::name(std::uint32_t id) const
+const QString *ShapeExtrasReader::name(std::uint32_t id) const
 {
     const std::unordered_map<std::uint32_t, QString> &names = layout_ == Layout::V5 ? records_.v5Names : records_.names;
     const auto found = names.find(id);
-    return found == names.end() ? QString() : found->second;
+    return found == names.end() ? nullptr : &found->second;
 }
 
-QString ShapeExtrasReader::decoded(QByteArrayView bytes)
+const QString &ShapeExtrasReader::decoded(QByteArrayView bytes, QString &spare)
 {
     const auto decode = [&] { return layout_ == Layout::V11 ? decode16(bytes) : decode8(bytes, 0); };
     const auto found = decoded_.find(bytes);
@@ -156,16 +171,18 @@ QString ShapeExtrasReader::decoded(QByteArrayView bytes)
     // Texts that share a chain beyond a few are decoded each time: the
     // hash is quick, not proof against texts made to collide.
     constexpr std::size_t chained = 8;
-    if (decoded_.bucket_count() > 0 && decoded_.bucket_size(decoded_.bucket(bytes)) >= chained)
-        return decode();
+    if (decoded_.bucket_count() > 0 && decoded_.bucket_size(decoded_.bucket(bytes)) >= chained) {
+        spare = decode();
+        return spare;
+    }
     return decoded_.emplace(bytes, decode()).first->second;
 }
 
-StoredRow ShapeExtrasReader::row(const ShapeRec &shape, const RowRec &rec, const RowNames &names, Section section,
-                                 bool count)
+RowView ShapeExtrasReader::row(const ShapeRec &shape, const RowRec &rec, const RowNames &names, Section section,
+                               Spare &spare, bool count)
 {
     const bool dataRow = section == Section::Data;
-    StoredRow row;
+    RowView row;
     // An instance's row without a name of its own is its master's row of
     // the same record.
     const NameRef *named = names.own.find(rec.record);
@@ -173,14 +190,16 @@ StoredRow ShapeExtrasReader::row(const ShapeRec &shape, const RowRec &rec, const
         named = names.master->find(rec.record);
     if (named) {
         row.name = name(named->universal);
-        if (row.name.isEmpty())
+        if (!row.name || row.name->isEmpty())
             row.name = name(named->local);
     }
-    if (row.name.isEmpty())
-        row.name = QStringLiteral("Row_%1").arg(rec.record);
+    if (!row.name || row.name->isEmpty()) {
+        spare.name = QStringLiteral("Row_%1").arg(rec.record);
+        row.name = &spare.name;
+    }
     if (count) {
         budget_.addRow();
-        budget_.addText(row.name);
+        budget_.addText(*row.name);
     }
 
     const RowLayout rows = rowLayout(layout_, section);
@@ -190,51 +209,49 @@ StoredRow ShapeExtrasReader::row(const ShapeRec &shape, const RowRec &rec, const
     const FormulaTexts literals = formulaTexts(rec.body, rows, layout_, hasFormula);
     // A text cell refers to one of the shape's names, to the literal of its
     // formula, or (-2 and others) to nothing of its own: then it inherits.
-    auto text = [&](std::int32_t ref, unsigned index) -> std::optional<QString> {
+    auto text = [&](std::int32_t ref, unsigned index) -> const QString * {
         if (ref == kInFormula) {
             const QByteArrayView *literal = literals.find(index);
-            return literal ? decoded(*literal) : QString();
+            return literal ? &decoded(*literal, spare.cells[index]) : &emptyText();
         }
         if (ref < 0)
-            return std::nullopt;
+            return nullptr;
         const QByteArrayView *found = shape.names.find(std::uint32_t(ref));
         if (!found)
-            return std::nullopt;
-        return decoded(*found);
+            return nullptr;
+        return &decoded(*found, spare.cells[index]);
     };
 
     Cursor in(rec.body);
     if (section == Section::Links) {
-        for (std::optional<QString> *cell : {&row.description, &row.address, &row.subAddress}) {
-            *cell = text(readRef(in, rows), unsigned(cell - &row.description));
-            if (*cell && count)
-                budget_.addText(**cell);
+        for (const QString *RowView::*cell : {&RowView::description, &RowView::address, &RowView::subAddress}) {
+            const unsigned index = cell == &RowView::description ? 0 : cell == &RowView::address ? 1 : 2;
+            row.*cell = text(readRef(in, rows), index);
+            if (row.*cell && count)
+                budget_.addText(*(row.*cell));
         }
         return row;
     }
     const std::uint8_t cellType = in.u8();
     if (cellType == kStringCell || cellType == kStringCellWithUnit) {
         row.value = text(readRef(in, rows), 0);
-        row.unit = QStringLiteral("STR");
+        row.unit = &textUnit();
         in.seek(9);
     } else {
         const double number = in.f64();
         row.unit = unitOf(cellType);
         // A shape data value without a formula stores 0 for none; Visio
         // shows it empty.
-        if (dataRow && number == 0 && !hasFormula.test(0))
-            row.value = QString();
-        else {
-            row.value = QString();  // present: the number below is the value
+        row.value = &emptyText();  // present: the number below is the value, if any
+        if (!dataRow || number != 0 || hasFormula.test(0))
             row.number = number;
-        }
     }
     if (dataRow) {
-        std::optional<QString> *cells[] = {nullptr, &row.label, &row.format, nullptr};  // prompt, sort key unused
+        const QString *RowView::*cells[] = {nullptr, &RowView::label, &RowView::format, nullptr};  // prompt, sort key unused
         for (unsigned i = 0; i < 4; ++i) {
             const std::int32_t ref = readRef(in, rows);
             if (cells[i])
-                *cells[i] = text(ref, i + 1);
+                row.*cells[i] = text(ref, i + 1);
         }
         // An instance's row stores the type and visibility it shows; they
         // are its own only where it has a formula for them.
@@ -246,9 +263,9 @@ StoredRow ShapeExtrasReader::row(const ShapeRec &shape, const RowRec &rec, const
         if (!instance || hasFormula.test(kInvisibleCell))
             row.invisible = invisible;
     }
-    for (const std::optional<QString> *cell : {&row.value, &row.label, &row.format}) {
-        if (*cell && count)
-            budget_.addText(**cell);
+    for (const QString *cell : {row.value, row.label, row.format}) {
+        if (cell && count)
+            budget_.addText(*cell);
     }
     return row;
 }
@@ -257,11 +274,11 @@ std::optional<QString> ShapeExtrasReader::shapeName(const ShapeRec &shape, const
 {
     if (options_.names && parent && parent->extras) {
         if (const NameRef *named = parent->extras->memberNames.find(shape.id)) {
-            QString shown = name(named->local);
-            if (shown.isEmpty())
+            const QString *shown = name(named->local);
+            if (!shown || shown->isEmpty())
                 shown = name(named->universal);
-            if (!shown.isEmpty())
-                return shown;
+            if (shown && !shown->isEmpty())
+                return *shown;
         }
     }
     return std::nullopt;
@@ -278,11 +295,7 @@ public:
 
     std::size_t size() const override { return recs_ ? recs_->size() : 0; }
 
-    const StoredRow &at(std::size_t i) override
-    {
-        row_ = read(i);
-        return row_;
-    }
+    RowView at(std::size_t i) override { return read(i); }
 
     std::vector<StoredRow> &all() override
     {
@@ -290,18 +303,18 @@ public:
             all_.emplace();
             all_->reserve(size());
             for (std::size_t i = 0; i < size(); ++i)
-                all_->push_back(read(i));
+                all_->push_back(read(i).stored());
         }
         return *all_;
     }
 
 private:
-    StoredRow read(std::size_t i)
+    RowView read(std::size_t i)
     {
         // Each row counts against the budget once, however often it is read.
         const bool count = i >= counted_;
         counted_ = std::max(counted_, i + 1);
-        return reader_.row(shape_, (*recs_)[i], names_, section_, count);
+        return reader_.row(shape_, (*recs_)[i], names_, section_, spare_, count);
     }
 
     ShapeExtrasReader &reader_;
@@ -309,7 +322,7 @@ private:
     const std::vector<RowRec> *recs_;
     RowNames names_;
     Section section_;
-    StoredRow row_;
+    Spare spare_;
     std::optional<std::vector<StoredRow>> all_;
     std::size_t counted_ = 0;
 };
@@ -319,11 +332,10 @@ struct ShapeExtrasReader::OwnSections {
     OwnRows data, user, links;
 };
 
-ShapeExtrasReader::OwnSections ShapeExtrasReader::ownRows(const ShapeRec &shape)
+ShapeExtrasReader::OwnSections ShapeExtrasReader::ownRows(const ShapeRec &shape, const ShapeRec *master)
 {
     const ExtraRecs *recs = shape.extras.get();
-    const ShapeRec *master = recs ? masterShapeOf(records_, shape) : nullptr;
-    const ExtraRecs *inherited = master && master != &shape ? master->extras.get() : nullptr;
+    const ExtraRecs *inherited = recs && master ? master->extras.get() : nullptr;
     auto source = [&](bool wanted, const std::vector<RowRec> ExtraRecs::*rows, const IdMap<NameRef> ExtraRecs::*names,
                       Section section) {
         const bool read = wanted && recs;
@@ -341,37 +353,41 @@ ShapeExtrasReader::OwnSections ShapeExtrasReader::ownRows(const ShapeRec &shape)
 
 void ShapeExtrasReader::apply(const ShapeRec &shape, const ShapeRec *parent, Shape &out)
 {
-    OwnSections own = ownRows(shape);
-    applyExtras(shapeName(shape, parent), own.data, own.user, own.links, inherited(shape), out, budget_);
+    const Container *container = nullptr;
+    const ShapeRec *master = masterShapeOf(records_, shape, &container);
+    if (master == &shape)
+        master = nullptr;
+    OwnSections own = ownRows(shape, master);
+    applyExtras(shapeName(shape, parent), own.data, own.user, own.links, inherited(master, container), out,
+                budget_);
 }
 
 ShapeExtras ShapeExtrasReader::own(const ShapeRec &shape, const ShapeRec *parent)
 {
     ShapeExtras extras;
     extras.name = shapeName(shape, parent);
-    OwnSections rows = ownRows(shape);
+    const ShapeRec *master = masterShapeOf(records_, shape);
+    OwnSections rows = ownRows(shape, master == &shape ? nullptr : master);
     extras.data = std::move(rows.data.all());
     extras.user = std::move(rows.user.all());
     extras.links = std::move(rows.links.all());
     return extras;
 }
 
-const ShapeExtras *ShapeExtrasReader::inherited(const ShapeRec &shape)
+const ShapeExtras *ShapeExtrasReader::inherited(const ShapeRec *source, const Container *master)
 {
-    const Container *master = nullptr;
-    const ShapeRec *source = masterShapeOf(records_, shape, &master);
-    if (!source || source == &shape)
+    if (!source)
         return nullptr;
-    const auto cached = masters_.find(source);
-    if (cached != masters_.end())
-        return &cached->second;
+    if (source->extrasRead)
+        return source->extrasRead;
     const ShapeRec *parent = &master->sheet;
     if (source->parent != 0) {
         const auto group = master->byId.find(source->parent);
         if (group != master->byId.end())
             parent = &master->shapes[group->second];
     }
-    return &masters_.emplace(source, own(*source, parent)).first->second;
+    source->extrasRead = &masters_.emplace_back(own(*source, parent));
+    return source->extrasRead;
 }
 
 }  // namespace velmora::drawing::vsd

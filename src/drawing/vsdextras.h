@@ -14,6 +14,8 @@
 #include <QHashFunctions>
 
 #include <algorithm>
+#include <array>
+#include <deque>
 #include <unordered_map>
 
 namespace velmora::drawing::vsd {
@@ -36,9 +38,9 @@ public:
     // own rows are decoded as they are shown.
     void apply(const ShapeRec &shape, const ShapeRec *parent, Shape &out);
 
-    // The name and rows of the master shape `shape` is an instance of, or
-    // null when it is none; read once per master shape.
-    const ShapeExtras *inherited(const ShapeRec &shape);
+    // The name and rows of the master shape `source` (in `master`), or null
+    // when there is none; read once per master shape.
+    const ShapeExtras *inherited(const ShapeRec *source, const Container *master);
 
     RowBudget &budget() { return budget_; }
 
@@ -51,16 +53,29 @@ private:
 
     class OwnRows;
     struct OwnSections;
-    OwnSections ownRows(const ShapeRec &shape);
+    // The shape's own rows; `master`, the master shape it is an instance
+    // of (null for none), names the rows it does not name itself.
+    OwnSections ownRows(const ShapeRec &shape, const ShapeRec *master);
 
-    // A row as stored; `count` counts it against the budget (a row read
-    // again is not counted again).
-    StoredRow row(const ShapeRec &shape, const RowRec &rec, const RowNames &names, Section section, bool count = true);
+    // Where a row's texts go that the reader keeps nowhere else: its name
+    // when it has none, and a text decoded anew, by the index of its cell.
+    struct Spare {
+        QString name;
+        std::array<QString, 4> cells;
+    };
+
+    // A row as stored, its texts kept by the reader or in `spare` (good
+    // until `spare` is used again); `count` counts it against the budget (a
+    // row read again is not counted again).
+    RowView row(const ShapeRec &shape, const RowRec &rec, const RowNames &names, Section section, Spare &spare,
+                bool count = true);
     std::optional<QString> shapeName(const ShapeRec &shape, const ShapeRec *parent) const;
-    QString name(std::uint32_t id) const;
+    // A name of the drawing's, null when it has none of that id.
+    const QString *name(std::uint32_t id) const;
     // A text of a shape's names or of a formula, decoded once: the instances
     // of a master keep the same labels, pictures and values over and over.
-    QString decoded(QByteArrayView bytes);
+    // Texts that cannot be kept are decoded into `spare`.
+    const QString &decoded(QByteArrayView bytes, QString &spare);
 
     struct BytesHash {
         std::size_t operator()(QByteArrayView bytes) const
@@ -80,7 +95,7 @@ private:
     Layout layout_;
     const ReadOptions &options_;
     RowBudget budget_;
-    std::unordered_map<const ShapeRec *, ShapeExtras> masters_;
+    std::deque<ShapeExtras> masters_;  // what ShapeRec::extrasRead points to
     std::unordered_map<QByteArrayView, QString, BytesHash, SameBytes> decoded_;
 };
 

@@ -20,6 +20,10 @@
 #include <utility>
 #include <vector>
 
+namespace velmora::drawing {
+struct ShapeExtras;
+}
+
 namespace velmora::drawing::vsd {
 
 constexpr std::uint32_t kNone = 0xFFFFFFFFu;
@@ -149,6 +153,8 @@ struct ShapeRec {
     // are read, the list record the records that follow belong to, and its
     // level.
     std::unique_ptr<ExtraRecs> extras;
+    // As a master shape: its name and rows once read (ShapeExtrasReader).
+    mutable const ShapeExtras *extrasRead = nullptr;
     std::uint32_t listType = 0;
     unsigned listLevel = 0;
 };
