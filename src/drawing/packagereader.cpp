@@ -11,6 +11,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <memory>
 
 namespace velmora::drawing {
 namespace {
@@ -111,19 +112,20 @@ void readContentPart(Package &package, const QString &part, const QString &what,
                      OnShapes onShapes)
 {
     const QString label = partLabel(what, part);
-    XmlDocument content(package.read(part, what), label);
-    requireRoot(content, rootName, label);
-    XmlScanner &xml = content.scanner();
+    // Shared with what reads from the part's text later (a master's sections).
+    const auto content = std::make_shared<XmlDocument>(package.read(part, what), label);
+    requireRoot(*content, rootName, label);
+    XmlScanner &xml = content->scanner();
     bool seen = false;
-    forEachChild(xml, content.root(), [&](const XmlElement &element) {
+    forEachChild(xml, content->root(), [&](const XmlElement &element) {
         if (element.localName() == "Shapes" && !seen) {
             seen = true;
-            onShapes(xml, element);
+            onShapes(xml, element, std::shared_ptr<const void>(content));
         } else {
             xml.skip(element);
         }
     });
-    content.finish();
+    content->finish();
 }
 
 MasterIndex readMasters(Package &package, const QString &mastersPart, ShapeBudget &budget,
@@ -137,9 +139,9 @@ MasterIndex readMasters(Package &package, const QString &mastersPart, ShapeBudge
                          return;
                      masters.insert(id, MasterShapes());  // a master without shapes still counts
                      readContentPart(package, part, QStringLiteral("the master part"), "MasterContents",
-                                     [&](XmlScanner &xml, const XmlElement &shapes) {
+                                     [&](XmlScanner &xml, const XmlElement &shapes, std::shared_ptr<const void> keep) {
                                          masters.remove(id);
-                                         readMaster(xml, shapes, id, masters, budget, options);
+                                         readMaster(xml, shapes, id, masters, budget, options, std::move(keep));
                                      });
                  });
     return masters;
@@ -155,7 +157,7 @@ std::vector<Page> readPages(Package &package, const QString &pagesPart, const Ma
                          tooLarge(QStringLiteral("the drawing has more than %1 pages").arg(limits::maxEntries));
                      Page page = pageHeader(list, element);
                      readContentPart(package, part, QStringLiteral("the page part"), "PageContents",
-                                     [&](XmlScanner &xml, const XmlElement &shapes) {
+                                     [&](XmlScanner &xml, const XmlElement &shapes, const std::shared_ptr<const void> &) {
                                          page.shapes = readShapes(xml, shapes, masters, budget, options);
                                      });
                      pages.push_back(std::move(page));

@@ -40,6 +40,17 @@ std::optional<QString> *cellSlot(StoredRow &row, std::string_view cell, std::opt
     return nullptr;
 }
 
+// Whether a cell of that name is read into a row (cellSlot).
+bool isReadCell(std::string_view cell)
+{
+    for (const std::string_view name : {"Value", "Label", "Format", "Type", "Invisible", "Description", "Address",
+                                        "SubAddress"}) {
+        if (cell == name)
+            return true;
+    }
+    return false;
+}
+
 // No row: the end of a list of rows of one name.
 constexpr std::size_t kNoRow = std::size_t(-1);
 
@@ -89,97 +100,48 @@ void keepHeld(StoredRow &row, std::string_view cell, const QString &held)
         row.invisible = isTrueText(held);
 }
 
+// The same for a text of a few digits, read as it is; false (and nothing
+// kept) for any other, which keepHeld reads.
+bool keepDigits(StoredRow &row, std::string_view cell, std::string_view held)
+{
+    constexpr std::size_t digits = 6;
+    if (held.empty() || held.size() > digits)
+        return false;
+    int number = 0;
+    for (const char c : held) {
+        if (c < '0' || c > '9')
+            return false;
+        number = number * 10 + (c - '0');
+    }
+    if (cell == "Type")
+        row.type = number;
+    else
+        row.invisible = number != 0;
+    return true;
+}
+
 // The attributes of a package's <Row> and <Cell> by their one-letter or
 // short names, read in one walk over the start tag; the first of a name
 // counts, as for XmlElement::attribute.
+// With `wanted`, the walk stops at an N that `wanted` refuses.
 struct RowAttributes {
     enum { N, V, U, F, Del, Count };
     std::string_view values[Count];
     bool found[Count] = {};
 
-    explicit RowAttributes(const XmlElement &element)
+    explicit RowAttributes(const XmlElement &element, bool (*wanted)(std::string_view) = nullptr)
     {
         element.forEachAttribute([&](std::string_view name, std::string_view raw) {
             const int which = name == "N" ? N : name == "V" ? V : name == "U" ? U : name == "F" ? F : name == "Del" ? Del : Count;
             if (which != Count && !found[which]) {
                 values[which] = raw;
                 found[which] = true;
+                return which == N && wanted && !wanted(raw);
             }
             return false;
         });
     }
 };
-
-// A package's <Row N=".." Del=".."><Cell N="Value" V=".." U=".."/>...</Row>.
-StoredRow readPackageRow(XmlScanner &xml, const XmlElement &element, RowBudget &budget)
-{
-    StoredRow row;
-    const RowAttributes attributes(element);
-    row.name = xml.decode(attributes.values[RowAttributes::N]);
-    row.deleted = isTrue(attributes.values[RowAttributes::Del]);
-    std::optional<QString> held;
-    forEachChild(xml, element, [&](const XmlElement &cell) {
-        if (cell.localName() == "Cell") {
-            const RowAttributes cellAttributes(cell);
-            const std::string_view name = cellAttributes.values[RowAttributes::N];
-            if (std::optional<QString> *slot = cellSlot(row, name, held)) {
-                *slot = xml.decode(cellAttributes.values[RowAttributes::V]);
-                budget.addText(**slot);
-                if (slot == &held)
-                    keepHeld(row, name, *held);
-                if (slot == &row.value) {
-                    if (cellAttributes.found[RowAttributes::U])
-                        row.unit = xml.decode(cellAttributes.values[RowAttributes::U]);
-                    // a value cell Visio shows empty: the value it stores (0) stands for none
-                    if (cellAttributes.values[RowAttributes::F] == "No Formula")
-                        row.value = QString();
-                }
-            }
-        }
-        xml.skip(cell);
-    });
-    return row;
-}
-
-// An XML drawing's <Prop NameU=".." Del=".."><Value Unit="..">..</Value>...</Prop>.
-StoredRow readDocumentRow(XmlScanner &xml, const XmlElement &element, RowBudget &budget)
-{
-    StoredRow row;
-    bool hasNameU = false;
-    row.name = xml.decode(element.attribute("NameU", &hasNameU));
-    if (!hasNameU)
-        row.name = xml.decode(element.attribute("Name"));
-    row.deleted = isTrue(element.attribute("Del"));
-    std::optional<QString> held;
-    forEachChild(xml, element, [&](const XmlElement &cell) {
-        std::optional<QString> *slot = cellSlot(row, cell.localName(), held);
-        if (!slot) {
-            xml.skip(cell);
-            return;
-        }
-        const bool unset = slot == &row.value && isUnset(cell);
-        if (slot == &row.value) {
-            bool hasUnit = false;
-            const std::string_view unit = cell.attribute("Unit", &hasUnit);
-            if (hasUnit)
-                row.unit = xml.decode(unit);
-        }
-        *slot = QString::fromStdString(xml.text(cell, limits::maxTextTotal));
-        budget.addText(**slot);
-        if (slot == &held)
-            keepHeld(row, cell.localName(), *held);
-        if (unset)
-            row.value = QString();
-    });
-    return row;
-}
-
-void addRow(std::vector<StoredRow> &rows, StoredRow row, RowBudget &budget)
-{
-    budget.addRow();
-    budget.addText(row.name);
-    rows.push_back(std::move(row));
-}
 
 struct UnitName {
     const char16_t *name;
@@ -212,34 +174,145 @@ constexpr UnitName unitNames[] = {
 
 // A unit name of up to four ASCII letters, digits or underscores as one
 // number, so that finding it costs a few comparisons; 0 for any other.
-constexpr std::uint64_t unitKey(std::u16string_view name)
+template <typename Char>
+constexpr std::uint64_t unitKey(std::basic_string_view<Char> name)
 {
     if (name.empty() || name.size() > 4)
         return 0;
     std::uint64_t key = 0;
-    for (const char16_t c : name) {
-        if (c > 0x7f)
+    for (const Char c : name) {
+        if (std::uint32_t(c) > 0x7f)
             return 0;
-        key = key << 16 | c;
+        key = key << 16 | std::uint64_t(c);
     }
     return key;
 }
+
+// The units by their keys.
+constexpr auto unitKeys = [] {
+    std::array<std::uint64_t, std::size(unitNames)> made{};
+    for (std::size_t i = 0; i < made.size(); ++i)
+        made[i] = unitKey(std::u16string_view(unitNames[i].name));
+    return made;
+}();
+static_assert(std::find(unitKeys.begin(), unitKeys.end(), 0) == unitKeys.end(), "a unit name longer than a key holds");
+
+// A unit as the files store it: the known ones (and those of text and
+// booleans) share one copy.
+QString unitText(const XmlScanner &xml, std::string_view raw)
+{
+    static const auto texts = [] {
+        std::array<QString, std::size(unitNames) + 2> made;
+        for (std::size_t i = 0; i < std::size(unitNames); ++i)
+            made[i] = QString::fromUtf16(unitNames[i].name);
+        made[std::size(unitNames)] = QStringLiteral("STR");
+        made[std::size(unitNames) + 1] = QStringLiteral("BOOL");
+        return made;
+    }();
+    const std::uint64_t key = unitKey(raw);
+    if (key != 0) {
+        for (std::size_t i = 0; i < unitKeys.size(); ++i) {
+            if (unitKeys[i] == key)
+                return texts[i];
+        }
+        if (key == unitKey(std::string_view("STR")))
+            return texts[std::size(unitNames)];
+        if (key == unitKey(std::string_view("BOOL")))
+            return texts[std::size(unitNames) + 1];
+    }
+    return xml.decode(raw);
+}
+
+// A package's <Row N=".." Del=".."><Cell N="Value" V=".." U=".."/>...</Row>.
+StoredRow readPackageRow(XmlScanner &xml, const XmlElement &element, RowBudget &budget)
+{
+    StoredRow row;
+    const RowAttributes attributes(element);
+    row.name = xml.decode(attributes.values[RowAttributes::N]);
+    row.deleted = isTrue(attributes.values[RowAttributes::Del]);
+    std::optional<QString> held;
+    forEachChild(xml, element, [&](const XmlElement &cell) {
+        // Most of a row's cells are none of those read: only their name is.
+        const RowAttributes cellAttributes(cell, isReadCell);
+        const std::string_view name = cellAttributes.values[RowAttributes::N];
+        std::optional<QString> *slot = cell.localName() == "Cell" ? cellSlot(row, name, held) : nullptr;
+        if (slot) {
+            const std::string_view raw = cellAttributes.values[RowAttributes::V];
+            if (slot == &held && keepDigits(row, name, raw)) {
+                budget.addUnits(raw.size());
+            } else {
+                *slot = xml.decode(raw);
+                budget.addText(**slot);
+                if (slot == &held)
+                    keepHeld(row, name, *held);
+                if (slot == &row.value) {
+                    if (cellAttributes.found[RowAttributes::U])
+                        row.unit = unitText(xml, cellAttributes.values[RowAttributes::U]);
+                    // a value cell Visio shows empty: the value it stores (0) stands for none
+                    if (cellAttributes.values[RowAttributes::F] == "No Formula")
+                        row.value = QString();
+                }
+            }
+        }
+        xml.skip(cell);
+    });
+    return row;
+}
+
+// An XML drawing's <Prop NameU=".." Del=".."><Value Unit="..">..</Value>...</Prop>.
+StoredRow readDocumentRow(XmlScanner &xml, const XmlElement &element, RowBudget &budget)
+{
+    StoredRow row;
+    bool hasNameU = false;
+    row.name = xml.decode(element.attribute("NameU", &hasNameU));
+    if (!hasNameU)
+        row.name = xml.decode(element.attribute("Name"));
+    row.deleted = isTrue(element.attribute("Del"));
+    std::optional<QString> held;
+    forEachChild(xml, element, [&](const XmlElement &cell) {
+        std::optional<QString> *slot = cellSlot(row, cell.localName(), held);
+        if (!slot) {
+            xml.skip(cell);
+            return;
+        }
+        const bool unset = slot == &row.value && isUnset(cell);
+        if (slot == &row.value) {
+            bool hasUnit = false;
+            const std::string_view unit = cell.attribute("Unit", &hasUnit);
+            if (hasUnit)
+                row.unit = unitText(xml, unit);
+        }
+        const std::string text = xml.text(cell, limits::maxTextTotal);
+        if (slot == &held && keepDigits(row, cell.localName(), text)) {
+            budget.addUnits(text.size());
+            return;
+        }
+        *slot = QString::fromStdString(text);
+        budget.addText(**slot);
+        if (slot == &held)
+            keepHeld(row, cell.localName(), *held);
+        if (unset)
+            row.value = QString();
+    });
+    return row;
+}
+
+void addRow(std::vector<StoredRow> &rows, StoredRow row, RowBudget &budget)
+{
+    budget.addRow();
+    budget.addText(row.name);
+    rows.push_back(std::move(row));
+}
+
 
 std::optional<DisplayUnit> unitByName(const QString &name)
 {
     const std::uint64_t key = unitKey(std::u16string_view(reinterpret_cast<const char16_t *>(name.utf16()),
                                                           std::size_t(name.size())));
-    static constexpr auto keys = [] {
-        std::array<std::uint64_t, std::size(unitNames)> made{};
-        for (std::size_t i = 0; i < made.size(); ++i)
-            made[i] = unitKey(unitNames[i].name);
-        return made;
-    }();
-    static_assert(std::find(keys.begin(), keys.end(), 0) == keys.end(), "a unit name longer than a key holds");
     if (key == 0)
         return std::nullopt;
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-        if (keys[i] == key)
+    for (std::size_t i = 0; i < unitKeys.size(); ++i) {
+        if (unitKeys[i] == key)
             return unitNames[i].unit;
     }
     return std::nullopt;
@@ -653,7 +726,12 @@ void RowBudget::addRow()
 
 void RowBudget::addText(const QString &text)
 {
-    units_ += std::uint64_t(text.size());
+    addUnits(std::size_t(text.size()));
+}
+
+void RowBudget::addUnits(std::size_t units)
+{
+    units_ += std::uint64_t(units);
     if (units_ > limits::maxTextTotal)
         tooLarge(QStringLiteral("the drawing holds more than %1 million characters of shape names and data")
                      .arg(limits::maxTextTotal >> 20));
@@ -672,38 +750,37 @@ void RowBudget::addShown(std::size_t rows)
                      .arg(limits::maxShownRows));
 }
 
+std::vector<StoredRow> ShapeExtras::*sectionOf(const XmlElement &child, const ReadOptions &options)
+{
+    const std::string_view name = child.localName();
+    const bool package = name == "Section";
+    const std::string_view section = package ? child.attribute("N") : name;
+    if (section == (package ? "Property" : "Prop"))
+        return options.data ? &ShapeExtras::data : nullptr;
+    if (section == "User")
+        return options.user ? &ShapeExtras::user : nullptr;
+    if (section == "Hyperlink")
+        return options.links ? &ShapeExtras::links : nullptr;
+    return nullptr;
+}
+
 bool readShapeSection(XmlScanner &xml, const XmlElement &child, const ReadOptions &options, ShapeExtras &extras,
                       RowBudget &budget)
 {
-    const std::string_view name = child.localName();
-    std::vector<StoredRow> *rows = nullptr;
-    if (name == "Section") {
-        const std::string_view section = child.attribute("N");
-        if (section == "Property" && options.data)
-            rows = &extras.data;
-        else if (section == "User" && options.user)
-            rows = &extras.user;
-        else if (section == "Hyperlink" && options.links)
-            rows = &extras.links;
-        if (!rows)
-            return false;
+    const auto section = sectionOf(child, options);
+    if (!section)
+        return false;
+    std::vector<StoredRow> &rows = extras.*section;
+    if (child.localName() == "Section") {
         forEachChild(xml, child, [&](const XmlElement &row) {
             if (row.localName() == "Row")
-                addRow(*rows, readPackageRow(xml, row, budget), budget);
+                addRow(rows, readPackageRow(xml, row, budget), budget);
             else
                 xml.skip(row);
         });
-        return true;
+    } else {
+        addRow(rows, readDocumentRow(xml, child, budget), budget);
     }
-    if (name == "Prop" && options.data)
-        rows = &extras.data;
-    else if (name == "User" && options.user)
-        rows = &extras.user;
-    else if (name == "Hyperlink" && options.links)
-        rows = &extras.links;
-    if (!rows)
-        return false;
-    addRow(*rows, readDocumentRow(xml, child, budget), budget);
     return true;
 }
 

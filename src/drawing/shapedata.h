@@ -78,6 +78,7 @@ class RowBudget {
 public:
     void addRow();
     void addText(const QString &text);
+    void addUnits(std::size_t units);  // UTF-16 units of a text
     // Rows shown in a shape, its master's included; and rows counted so
     // that end up not shown.
     void addShown(std::size_t rows);
@@ -91,6 +92,11 @@ private:
 
 // Whether `options` asks for anything a shape's sections hold.
 inline bool wantsSections(const ReadOptions &options) { return options.data || options.user || options.links; }
+
+// Which rows of a shape `child` of its <Shape> holds (a package's <Section
+// N="Property">, an XML drawing's <Prop>, ...), when `options` asks for
+// them; null otherwise.
+std::vector<StoredRow> ShapeExtras::*sectionOf(const XmlElement &child, const ReadOptions &options);
 
 // Reads `child` of a <Shape> into `extras` when it is a section `options`
 // asks for; false (and nothing read) otherwise.

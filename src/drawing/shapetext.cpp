@@ -18,6 +18,7 @@ struct StoredShape {
     bool deleted = false;         // Del: removed from its master's group
     std::optional<QString> text;  // own <Text>, if any
     ShapeExtras extras;           // own name and rows, when asked for
+    std::vector<std::size_t> sections;  // a master shape's sections, where they start, to read when used
 };
 
 QString attributeText(const XmlScanner &xml, const XmlElement &element, std::string_view name, bool *found = nullptr)
@@ -133,7 +134,7 @@ void applyInheritedExtras(StoredShape &stored, const QString &masterId, MasterFi
                           RowBudget &budget)
 {
     const auto [master, masterShapeId] = masterShapeOf(stored, masterId, masters);
-    applyExtras(std::move(stored.extras), master ? master->extras(masterShapeId) : nullptr, shape, budget);
+    applyExtras(std::move(stored.extras), master ? master->extras(masterShapeId, budget) : nullptr, shape, budget);
 }
 
 void checkDepth(int depth)
@@ -149,8 +150,8 @@ void checkDepth(int depth)
 //     from its start tag, or nothing to skip the shape (counted or not);
 //   list.text(state) -> std::optional<QString> &: where its <Text> goes;
 //   list.members(state, shapes, depth): reads a nested <Shapes>;
-//   list.extras(state) -> ShapeExtras &: where its sections go, when the
-//     read options ask for any;
+//   list.section(state, child) -> bool: reads (or keeps) a section the read
+//     options ask for, false for any other child;
 //   list.close(state): the shape has ended.
 template <typename List>
 void walkShapeList(XmlScanner &xml, const XmlElement &shapes, int depth, ShapeBudget &budget, List &list)
@@ -175,7 +176,7 @@ void walkShapeList(XmlScanner &xml, const XmlElement &shapes, int depth, ShapeBu
                 list.text(*state) = budget.readText(xml, child);
             else if (name == "Shapes")
                 list.members(*state, child, depth + 1);
-            else if (!sections || !readShapeSection(xml, child, options, list.extras(*state), budget.rows))
+            else if (!sections || !list.section(*state, child))
                 xml.skip(child);
         });
         list.close(std::move(*state));
@@ -200,9 +201,21 @@ struct MasterShapeList {
         return shape;
     }
     std::optional<QString> &text(StoredShape &shape) { return shape.text; }
-    ShapeExtras &extras(StoredShape &shape) { return shape.extras; }
+    // A master's sections are read when an instance first shows them:
+    // many masters' shapes have none on the pages.
+    bool section(StoredShape &shape, const XmlElement &child)
+    {
+        if (!sectionOf(child, options))
+            return false;
+        shape.sections.push_back(xml.offsetOf(child));
+        xml.skip(child);
+        return true;
+    }
     void members(StoredShape &, const XmlElement &shapes, int depth) { walkShapeList(xml, shapes, depth, budget, *this); }
-    void close(StoredShape shape) { master.add(std::move(shape.id), std::move(shape.text), std::move(shape.extras)); }
+    void close(StoredShape shape)
+    {
+        master.add(std::move(shape.id), std::move(shape.text), std::move(shape.extras), std::move(shape.sections));
+    }
 };
 
 // A page's shapes (or a group's members) in the data model, with the
@@ -230,7 +243,10 @@ struct PageShapeList {
         return Open{std::move(stored), std::move(masterId), Shape()};
     }
     std::optional<QString> &text(Open &open) { return open.stored.text; }
-    ShapeExtras &extras(Open &open) { return open.stored.extras; }
+    bool section(Open &open, const XmlElement &child)
+    {
+        return readShapeSection(xml, child, options, open.stored.extras, budget.rows);
+    }
     void members(Open &open, const XmlElement &shapes, int depth)
     {
         PageShapeList inner{xml, budget, masters, options, open.masterId, open.shape.members};
@@ -250,14 +266,22 @@ struct PageShapeList {
 
 }  // namespace
 
-void MasterShapes::add(QString id, std::optional<QString> text, ShapeExtras extras)
+void MasterShapes::add(QString id, std::optional<QString> text, ShapeExtras extras, std::vector<std::size_t> sections)
 {
     std::size_t extrasAt = noExtras;
-    if (!extras.empty()) {
+    if (!extras.empty() || !sections.empty()) {
         extrasAt = extras_.size();
-        extras_.push_back(std::move(extras));
+        extras_.push_back({std::move(extras), std::move(sections)});
     }
     shapes_.push_back({std::move(id), std::move(text), extrasAt});
+}
+
+void MasterShapes::keepText(const XmlScanner &xml, const ReadOptions &options, std::shared_ptr<const void> keep)
+{
+    text_ = xml.text();
+    what_ = xml.what();
+    options_ = options;
+    keep_ = std::move(keep);
 }
 
 void MasterShapes::index()
@@ -282,10 +306,18 @@ const std::optional<QString> *MasterShapes::text(const QString &id) const
     return shape ? &shape->text : nullptr;
 }
 
-const ShapeExtras *MasterShapes::extras(const QString &id) const
+const ShapeExtras *MasterShapes::extras(const QString &id, RowBudget &budget) const
 {
     const Stored *shape = find(id);
-    return shape && shape->extras != noExtras ? &extras_[shape->extras] : nullptr;
+    if (!shape || shape->extras == noExtras)
+        return nullptr;
+    Extras &found = extras_[shape->extras];
+    for (const std::size_t at : found.sections) {
+        XmlScanner xml(text_, what_, at);
+        readShapeSection(xml, xml.root(), options_, found.extras, budget);
+    }
+    found.sections.clear();
+    return &found.extras;
 }
 
 void ShapeBudget::addShape()
@@ -317,11 +349,13 @@ QString ShapeBudget::readText(XmlScanner &xml, const XmlElement &text)
 }
 
 void readMaster(XmlScanner &xml, const XmlElement &shapes, const QString &id, MasterIndex &masters,
-                ShapeBudget &budget, const ReadOptions &options)
+                ShapeBudget &budget, const ReadOptions &options, std::shared_ptr<const void> keep)
 {
     if (std::size_t(masters.size()) >= limits::maxEntries)
         tooLarge(QStringLiteral("the drawing has more than %1 masters").arg(limits::maxEntries));
     MasterShapes master;
+    if (wantsSections(options))
+        master.keepText(xml, options, std::move(keep));
     MasterShapeList list{xml, budget, master, options};
     walkShapeList(xml, shapes, 0, budget, list);
     if (!masters.contains(id)) {

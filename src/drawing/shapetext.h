@@ -12,7 +12,9 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace velmora::drawing {
@@ -23,16 +25,21 @@ namespace velmora::drawing {
 class MasterShapes {
 public:
     // Adds a shape as it ends; of the shapes of one ID, the first added
-    // counts.
-    void add(QString id, std::optional<QString> text, ShapeExtras extras);
+    // counts. `sections`: where in the master's text the shape's sections
+    // start, read when the shape's rows are first asked for.
+    void add(QString id, std::optional<QString> text, ShapeExtras extras, std::vector<std::size_t> sections = {});
+    // The text the sections are in (the scanner's), read as `options` asks;
+    // `keep` keeps it while the master needs it.
+    void keepText(const XmlScanner &xml, const ReadOptions &options, std::shared_ptr<const void> keep);
     // Makes the shapes added so far ready to be looked up.
     void index();
 
     // The stored text of the shape with that ID; null when there is no
     // such shape.
     const std::optional<QString> *text(const QString &id) const;
-    // The shape's name and rows; null when it holds none.
-    const ShapeExtras *extras(const QString &id) const;
+    // The shape's name and rows, its sections read (and counted against
+    // `budget`) the first time; null when it holds none.
+    const ShapeExtras *extras(const QString &id, RowBudget &budget) const;
 
     QString firstTopLevelId;  // the shape an instance without MasterShape refers to
 
@@ -44,10 +51,19 @@ private:
     };
     static constexpr std::size_t noExtras = ~std::size_t(0);
 
+    struct Extras {
+        ShapeExtras extras;
+        std::vector<std::size_t> sections;  // not read yet
+    };
+
     const Stored *find(const QString &id) const;
 
     std::vector<Stored> shapes_;  // once indexed, sorted by ID, one for each
-    std::vector<ShapeExtras> extras_;
+    mutable std::vector<Extras> extras_;
+    std::string_view text_;
+    QString what_;
+    ReadOptions options_;
+    std::shared_ptr<const void> keep_;
 };
 
 // Masters by their ID.
@@ -69,7 +85,7 @@ struct ShapeBudget {
 // Reads one master's <Shapes> element (just opened) and adds its shapes
 // under the master's ID; the first master of an ID wins.
 void readMaster(XmlScanner &xml, const XmlElement &shapes, const QString &id, MasterIndex &masters,
-                ShapeBudget &budget, const ReadOptions &options);
+                ShapeBudget &budget, const ReadOptions &options, std::shared_ptr<const void> keep = nullptr);
 
 // A page's name (Name, the one Visio shows, else NameU) and kind from its
 // <Page> start tag; no shapes yet.

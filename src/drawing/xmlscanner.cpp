@@ -4,6 +4,7 @@
 #include "drawing/reader.h"
 #include "drawing/xmlencoding.h"
 
+#include <algorithm>
 #include <array>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -269,6 +270,11 @@ std::string_view XmlElement::attributeByLocalName(std::string_view local) const
 XmlScanner::XmlScanner(std::string_view xml, QString what)
     : begin_(xml.data()), p_(xml.data()), end_(xml.data() + xml.size()), what_(std::move(what))
 {
+}
+
+XmlScanner::XmlScanner(std::string_view xml, QString what, std::size_t from) : XmlScanner(xml, std::move(what))
+{
+    p_ = begin_ + std::min(from, xml.size());
 }
 
 void XmlScanner::fail(const char *problem) const
@@ -574,6 +580,16 @@ void XmlScanner::readCharacterData(const char *from, const char *to, std::string
 
 QString XmlScanner::decode(std::string_view raw) const
 {
+    // Most values are short and ASCII (numbers, names, units): widened as
+    // they are, without the UTF-8 decoder.
+    constexpr std::size_t shortText = 64;
+    if (raw.size() <= shortText) {
+        bool plain = true;
+        for (const char c : raw)
+            plain &= static_cast<unsigned char>(c) < 0x80 && c != '&';
+        if (plain)
+            return QString::fromLatin1(raw.data(), qsizetype(raw.size()));
+    }
     if (raw.find('&') == std::string_view::npos)
         return QString::fromUtf8(raw.data(), qsizetype(raw.size()));
     std::string out;

@@ -83,6 +83,14 @@ public:
     // `xml` must stay valid while the scanner and its elements are used.
     // `what` names the part in messages ("the page part (visio/pages/page1.xml)").
     XmlScanner(std::string_view xml, QString what);
+    // A scanner over the same text whose next element is the one that
+    // starts `from` bytes in (an element read again later).
+    XmlScanner(std::string_view xml, QString what, std::size_t from);
+
+    // The whole text, what it is, and where in it an element starts.
+    std::string_view text() const { return {begin_, std::size_t(end_ - begin_)}; }
+    const QString &what() const { return what_; }
+    std::size_t offsetOf(const XmlElement &element) const { return std::size_t(element.name.data() - 1 - begin_); }
 
     // Reads up to the root element and returns its start tag.
     XmlElement root();

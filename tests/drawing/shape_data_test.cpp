@@ -370,6 +370,44 @@ TEST(ShapeData, OfMasterShapesSharingAnIdTheFirstToEndCounts)
     }
 }
 
+// A master's sections are read when an instance first shows them, once
+// however many instances do: a master shape no instance shows costs no more
+// than with shape text alone, so a fault in its rows goes unseen; in a shape
+// that is shown, it is the drawing's fault, as it always was.
+TEST(ShapeData, AMastersRowsAreReadWhenAnInstanceShowsThem)
+{
+    const auto drawing = [](const QString &shown) {
+        ShapeSpec used = ShapeSpec::withText(QStringLiteral("used"));
+        used.id = QStringLiteral("3");
+        used.data = {row(QStringLiteral("Asset"), QStringLiteral("A-17"), QStringLiteral("STR"), "0")};
+        used.user = {row(QStringLiteral("Kind"), QStringLiteral("pump"), QStringLiteral("STR"), nullptr)};
+        ShapeSpec unused = ShapeSpec::withText(QStringLiteral("unused"));
+        unused.id = QStringLiteral("4");
+        unused.data = {row(QStringLiteral("Broken"), QStringLiteral("BROKEN"), QStringLiteral("STR"), "0")};
+        DrawingSpec spec;
+        spec.masters = {MasterSpec{QStringLiteral("1"), QStringLiteral("Pump"), {used, unused}}};
+        PageSpec page;
+        ShapeSpec second = ShapeSpec::instanceOf(QStringLiteral("1"), shown);
+        second.data = {row(QStringLiteral("Asset"), QStringLiteral("A-18"), QStringLiteral("STR"), nullptr)};
+        page.shapes = {ShapeSpec::instanceOf(QStringLiteral("1"), shown), second};
+        spec.pages = {page};
+        // An entity the reader does not know, where the value BROKEN stands.
+        return testing::writeVdx(spec).replace("BROKEN", "&bogus;");
+    };
+    const ReadOptions everything{true, true, true, true};
+
+    EXPECT_EQ(describe(readDrawingData(drawing(QStringLiteral("3")), everything)),
+              (QStringList{QStringLiteral("shape '' text 'used'"), QStringLiteral("  data Asset 'Asset' = 'A-17'"),
+                           QStringLiteral("  user Kind = 'pump'"), QStringLiteral("shape '' text 'used'"),
+                           QStringLiteral("  data Asset 'Asset' = 'A-18'"), QStringLiteral("  user Kind = 'pump'")}));
+
+    const ReadResult broken = readDrawingData(drawing(QStringLiteral("4")), everything);
+    EXPECT_EQ(broken.status, ReadStatus::Damaged);
+    EXPECT_TRUE(broken.message.startsWith(QStringLiteral("the XML drawing has malformed XML (an unknown entity at byte "))) << qPrintable(broken.message);
+    // Shape text alone never reads the rows.
+    EXPECT_TRUE(readDrawingData(drawing(QStringLiteral("4"))).ok());
+}
+
 TEST(ShapeData, EachOptionFillsOnlyItsOwnPartAndTheDefaultNone)
 {
     const struct {
