@@ -287,7 +287,7 @@ std::optional<QString> ShapeExtrasReader::shapeName(const ShapeRec &shape, const
 // A shape's own rows of one section, each decoded when it is asked for.
 class ShapeExtrasReader::OwnRows final : public RowSource {
 public:
-    OwnRows(ShapeExtrasReader &reader, const ShapeRec &shape, const std::vector<RowRec> *recs, RowNames names,
+    OwnRows(ShapeExtrasReader &reader, const ShapeRec &shape, const std::pmr::vector<RowRec> *recs, RowNames names,
             Section section)
         : reader_(reader), shape_(shape), recs_(recs), names_(names), section_(section)
     {
@@ -319,7 +319,7 @@ private:
 
     ShapeExtrasReader &reader_;
     const ShapeRec &shape_;
-    const std::vector<RowRec> *recs_;
+    const std::pmr::vector<RowRec> *recs_;
     RowNames names_;
     Section section_;
     Spare spare_;
@@ -334,9 +334,9 @@ struct ShapeExtrasReader::OwnSections {
 
 ShapeExtrasReader::OwnSections ShapeExtrasReader::ownRows(const ShapeRec &shape, const ShapeRec *master)
 {
-    const ExtraRecs *recs = shape.extras.get();
-    const ExtraRecs *inherited = recs && master ? master->extras.get() : nullptr;
-    auto source = [&](bool wanted, const std::vector<RowRec> ExtraRecs::*rows, const IdMap<NameRef> ExtraRecs::*names,
+    const ExtraRecs *recs = shape.extras;
+    const ExtraRecs *inherited = recs && master ? master->extras : nullptr;
+    auto source = [&](bool wanted, const std::pmr::vector<RowRec> ExtraRecs::*rows, const IdMap<NameRef> ExtraRecs::*names,
                       Section section) {
         const bool read = wanted && recs;
         static const IdMap<NameRef> none;

@@ -310,9 +310,9 @@ void RecordReader::readFieldFormat(QByteArrayView all, FieldRec &field) const
 void RecordReader::readExtraRecord(const Chunk &c, ShapeRec &owner) const
 {
     // Made for the first list or row a shape has; most shapes have none.
-    auto extrasOf = [&owner]() -> ExtraRecs & {
+    auto extrasOf = [&]() -> ExtraRecs & {
         if (!owner.extras)
-            owner.extras = std::make_unique<ExtraRecs>();
+            owner.extras = &records_.extras.emplace_back(&records_.memory);
         return *owner.extras;
     };
     switch (c.type) {
@@ -323,7 +323,7 @@ void RecordReader::readExtraRecord(const Chunk &c, ShapeRec &owner) const
         if (!(c.type == kPropRow ? options_.data : c.type == kUserRow ? options_.user : options_.links))
             return;
         ExtraRecs &extras = extrasOf();
-        std::vector<RowRec> &rows = c.type == kPropRow ? extras.data : c.type == kUserRow ? extras.user : extras.links;
+        std::pmr::vector<RowRec> &rows = c.type == kPropRow ? extras.data : c.type == kUserRow ? extras.user : extras.links;
         if (rows.size() >= limits::maxEntries)
             tooLarge(QStringLiteral("a shape has too many rows"));
         // A shape with rows of a section mostly has a few dozen of them.

@@ -15,6 +15,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <memory_resource>
 #include <optional>
 #include <unordered_map>
 #include <utility>
@@ -35,6 +36,9 @@ constexpr std::uint32_t kNone = 0xFFFFFFFFu;
 template <typename T>
 class IdMap {
 public:
+    IdMap() = default;
+    explicit IdMap(std::pmr::memory_resource *memory) : entries_(memory) {}
+
     void set(std::uint32_t id, const T &value)
     {
         if (!entries_.empty() && entries_.back().first >= id)
@@ -80,7 +84,7 @@ private:
         sorted_ = true;
     }
 
-    mutable std::vector<std::pair<std::uint32_t, T>> entries_;
+    mutable std::pmr::vector<std::pair<std::uint32_t, T>> entries_;
     mutable bool sorted_ = true;
 };
 
@@ -115,11 +119,17 @@ struct RowRec {
 };
 
 // What a shape's records say beyond its text, kept only when the read asks
-// for names, shape data or user-defined cells.
+// for names, shape data or user-defined cells; its lists in `memory`.
 struct ExtraRecs {
-    std::vector<RowRec> data;
-    std::vector<RowRec> user;
-    std::vector<RowRec> links;
+    explicit ExtraRecs(std::pmr::memory_resource *memory)
+        : data(memory), user(memory), links(memory), dataNames(memory), userNames(memory), linkNames(memory),
+          memberNames(memory)
+    {
+    }
+
+    std::pmr::vector<RowRec> data;
+    std::pmr::vector<RowRec> user;
+    std::pmr::vector<RowRec> links;
     IdMap<NameRef> dataNames;    // by row record id
     IdMap<NameRef> userNames;    // by row record id
     IdMap<NameRef> linkNames;    // by row record id
@@ -152,7 +162,7 @@ struct ShapeRec {
     // Names and rows, when the read asks for them; and while its records
     // are read, the list record the records that follow belong to, and its
     // level.
-    std::unique_ptr<ExtraRecs> extras;
+    ExtraRecs *extras = nullptr;  // kept in Records::extras
     // As a master shape: its name and rows once read (ShapeExtrasReader).
     mutable const ShapeExtras *extrasRead = nullptr;
     std::uint32_t listType = 0;
@@ -175,6 +185,11 @@ struct Container {
 // Everything the records of one drawing say, gathered while its streams
 // are walked. The views in it point into streams the walker keeps alive.
 struct Records {
+    // Where the lists of names and rows live: a drawing's shapes hold
+    // thousands of small ones, all let go with the records at once.
+    std::pmr::monotonic_buffer_resource memory{std::size_t(64) << 10};
+    std::deque<ExtraRecs> extras;  // what ShapeRec::extras point to
+
     std::unordered_map<std::uint32_t, QString> names;  // of pages and masters, by name id
     std::map<std::uint32_t, unsigned> fontCharsets; // by font id
     std::deque<Container> pages;                    // in the order they are reached
