@@ -1,6 +1,7 @@
 #include "drawing/formatpicture.h"
 
 #include <QDate>
+#include <QLocale>
 
 #include <algorithm>
 #include <array>
@@ -893,6 +894,20 @@ QString formatPictureValue(QStringView picture, double value, DisplayUnit unit)
         picture = unit == DisplayUnit::Number ? QStringView(u"0.####") : QStringView(u"0.#### u");
     }
     return formatNumberPicture(numberPicture(picture), value, unit);
+}
+
+QString shortestNumberText(double value)
+{
+    // Below 10^15 the standard library writes the same digits several times
+    // faster; beyond, Qt pads them with zeros where it writes the exact
+    // integer.
+    if (std::fabs(value) < 1e15) {
+        char digits[32];
+        const auto written = std::to_chars(digits, digits + sizeof digits, value == 0 ? 0.0 : value);  // -0 shows 0
+        if (written.ec == std::errc())
+            return QString::fromLatin1(digits, qsizetype(written.ptr - digits));
+    }
+    return QString::number(value, 'g', QLocale::FloatingPointShortest);
 }
 
 QString formatPictureText(QStringView picture, QStringView text)

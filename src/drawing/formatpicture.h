@@ -66,6 +66,11 @@ enum class DisplayUnit {
 // `value` shown through `picture` in `unit`.
 QString formatPictureValue(QStringView picture, double value, DisplayUnit unit = DisplayUnit::Number);
 
+// A number in the fewest digits that read back as it, fixed or with an
+// exponent (whichever is shorter), as QString::number(value, 'g',
+// QLocale::FloatingPointShortest) writes it: a number stored in a text cell.
+QString shortestNumberText(double value);
+
 // A string shown through a text picture (@, "@+", "@-", ">", "<", literals).
 QString formatPictureText(QStringView picture, QStringView text);
 

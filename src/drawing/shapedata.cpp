@@ -794,7 +794,7 @@ static QString showCells(const ValueCells &cells)
         return value;  // an empty cell shows nothing, whatever its type
     switch (kindOf(cells.type, unit)) {
     case Kind::Text:
-        return cells.number ? QString::number(*cells.number, 'g', QLocale::FloatingPointShortest) : value;
+        return cells.number ? shortestNumberText(*cells.number) : value;
     case Kind::Boolean:
         if (cells.number)
             return *cells.number != 0 ? QStringLiteral("TRUE") : QStringLiteral("FALSE");

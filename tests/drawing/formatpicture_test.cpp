@@ -2,9 +2,15 @@
 // with units (lengths, areas, angles, durations), dates and times, and text.
 #include "drawing/formatpicture.h"
 
+#include <QLocale>
+#include <QString>
+
+#include "gtest_qt.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <numbers>
 
@@ -246,5 +252,43 @@ TEST(FormatPicture, ValuesAndPicturesBeyondAnyDrawing)
         if (c.shown) {
             EXPECT_EQ(shown.toStdString(), c.shown);
         }
+    }
+}
+
+// A number stored in a text cell shows in its shortest digits exactly as
+// Qt writes them, on both sides of the bound past which they are Qt's own.
+TEST(FormatPicture, ANumberInATextCellShowsInItsShortestDigits)
+{
+    const struct {
+        double value;
+        const char *shown;
+    } cases[] = {
+        {0.0, "0"},           {-0.0, "0"},          {5.0, "5"},
+        {100000.0, "1e+05"},  {999999.0, "999999"}, {1234567.0, "1234567"},
+        {0.0001, "1e-04"},    {0.1, "0.1"},         {4.6457, "4.6457"},
+        {-2.5, "-2.5"},       {1.0 / 3.0, "0.3333333333333333"},
+        {999999999999999.0, "999999999999999"},      {1e15, "1e+15"},
+        {123456789012345678.0, "123456789012345680"}, {std::numeric_limits<double>::denorm_min(), "5e-324"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(velmora::drawing::shortestNumberText(c.value).toStdString(), c.shown) << c.value;
+
+    // Integers, cents and values of every magnitude, as Qt writes them.
+    std::uint64_t state = 88172645463325252ull;
+    const auto next = [&state] {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return state;
+    };
+    for (int i = 0; i < 30000; ++i) {
+        double value = 0;
+        switch (i % 3) {
+        case 0: value = double(std::int64_t(next() % 2000000000) - 1000000000); break;
+        case 1: value = double(std::int64_t(next() % 2000000) - 1000000) / 100.0; break;
+        default: value = std::ldexp(double(next() >> 11), int(next() % 120) - 100); break;
+        }
+        ASSERT_EQ(velmora::drawing::shortestNumberText(value), QString::number(value, 'g', QLocale::FloatingPointShortest))
+            << value;
     }
 }
