@@ -246,9 +246,17 @@ QString withGrouping(QString digits)
     return digits;
 }
 
-// Lays out integer and fraction digits (ASCII) as the group asks, in one
-// piece: most values are shown through here.
-QString assemble(std::string_view intDigits, std::string_view fracDigits, const NumberGroup &group)
+// What goes around a number's digits when it is laid out: a minus sign
+// (shown only when a digit is not 0) and ASCII text after it.
+struct Around {
+    bool negative = false;
+    std::string_view after;
+};
+
+// Lays out integer and fraction digits (ASCII) as the group asks, with what
+// goes around them, in one piece: most values are shown through here.
+QString assemble(std::string_view intDigits, std::string_view fracDigits, const NumberGroup &group,
+                 const Around &around = {})
 {
     if (intDigits == "0")
         intDigits = {};
@@ -257,10 +265,18 @@ QString assemble(std::string_view intDigits, std::string_view fracDigits, const 
     const std::size_t zeros = std::size_t(std::max<qsizetype>(group.intMinimum - qsizetype(intDigits.size()), 0));
     const std::size_t intSize = zeros + intDigits.size();
     const std::size_t commas = group.grouping && intSize > 0 ? (intSize - 1) / 3 : 0;
-    if (fracDigits.empty() && (intSize == 0 || (intSize == 1 && zeros == 1)))
+    if (fracDigits.empty() && (intSize == 0 || (intSize == 1 && zeros == 1)) && around.after.empty())
         return QStringLiteral("0");  // the commonest value, without a copy of its own
-    QString shown(qsizetype(intSize + commas + (fracDigits.empty() ? 0 : 1 + fracDigits.size())), Qt::Uninitialized);
+    const auto nonZero = [](std::string_view digits) {
+        return digits.find_first_of("123456789") != std::string_view::npos;
+    };
+    const bool minus = around.negative && (nonZero(intDigits) || nonZero(fracDigits));
+    QString shown(qsizetype((minus ? 1 : 0) + intSize + commas + (fracDigits.empty() ? 0 : 1 + fracDigits.size())
+                            + around.after.size()),
+                  Qt::Uninitialized);
     char16_t *out = reinterpret_cast<char16_t *>(shown.data());
+    if (minus)
+        *out++ = u'-';
     for (std::size_t i = 0; i < intSize; ++i) {
         // a comma before each group of three counted from the right
         if (commas && i > 0 && (intSize - i) % 3 == 0)
@@ -272,6 +288,8 @@ QString assemble(std::string_view intDigits, std::string_view fracDigits, const 
         for (const char c : fracDigits)
             *out++ = char16_t(c);
     }
+    for (const char c : around.after)
+        *out++ = char16_t(c);
     return shown;
 }
 
@@ -279,7 +297,7 @@ QString assemble(std::string_view intDigits, std::string_view fracDigits, const 
 // digits come from an exact integer.
 constexpr double exactLimit = 9007199254740992.0;
 
-QString decimalText(double magnitude, const NumberGroup &group)
+QString decimalText(double magnitude, const NumberGroup &group, const Around &around = {})
 {
     const double scaled = roundScaled(magnitude * powerOfTen(group.fracPlaces));
     // Past 15 places, or 2^53, no exact integer holds the digits.
@@ -288,7 +306,7 @@ QString decimalText(double magnitude, const NumberGroup &group)
         const std::size_t point = text.find('.');
         const std::string_view digits(text);
         return assemble(digits.substr(0, point),
-                        point == std::string::npos ? std::string_view() : digits.substr(point + 1), group);
+                        point == std::string::npos ? std::string_view() : digits.substr(point + 1), group, around);
     }
     const auto whole = static_cast<std::int64_t>(scaled);
     const auto unit = static_cast<std::int64_t>(powerOfTen(group.fracPlaces));
@@ -308,7 +326,7 @@ QString decimalText(double magnitude, const NumberGroup &group)
         }
         fracDigits = std::string_view(fracBuffer, std::max(count, width));
     }
-    return assemble(intDigits, fracDigits, group);
+    return assemble(intDigits, fracDigits, group, around);
 }
 
 QString fractionText(double magnitude, const NumberGroup &group)
@@ -586,10 +604,15 @@ QString plainNumber(double value, DisplayUnit unit)
     NumberGroup group;
     group.intPlaces = group.intMinimum = 1;
     group.fracPlaces = 4;
-    QString shown = decimalText(std::abs(value / info.internalPerUnit), group);
-    if (value < 0.0 && hasNonZeroDigit(shown))
-        shown.prepend(QLatin1Char('-'));
-    if (unit != DisplayUnit::Number) {
+    // The unit's abbreviation after a space, laid out with the digits.
+    char after[16] = " ";
+    const std::size_t length = std::strlen(info.abbreviation);
+    const bool withUnit = unit != DisplayUnit::Number && length < sizeof after - 1;
+    if (withUnit)
+        std::memcpy(after + 1, info.abbreviation, length);
+    QString shown = decimalText(std::abs(value / info.internalPerUnit), group,
+                                {value < 0.0, withUnit ? std::string_view(after, length + 1) : std::string_view()});
+    if (unit != DisplayUnit::Number && !withUnit) {
         shown += QLatin1Char(' ');
         shown += QLatin1String(info.abbreviation);
     }

@@ -552,8 +552,9 @@ struct SectionIndex {
 // What is worked out once on a master shape's rows for all its instances.
 struct MasterRows {
     std::optional<SectionIndex> sections[3];  // data, user, links
-    // Whether the rows' own values are shown (StoredRow::shown).
-    bool valuesShown = false;
+    // Whether the values of all the rows of a section (data, user) are
+    // worked out (StoredRow::shown); a row shown as it is works out its own.
+    bool valuesShown[2] = {};
 };
 
 namespace {
@@ -615,7 +616,20 @@ void showRows(RowSource &own, const ShapeExtras *master, const std::vector<Store
     }
     const SectionIndex *found =
         inherited && !inherited->empty() ? &sectionIndex(*master, *inherited, section) : nullptr;
+    // A full merge copies the master's rows: their values are worked out
+    // first, once for every instance.
+    const auto showValues = [&] {
+        if (!inherited || section == LinkSection)
+            return;
+        bool &shown = masterRows(*master).valuesShown[section];
+        if (!shown) {
+            for (const StoredRow &row : *inherited)
+                displayValue(row, section == DataSection);
+            shown = true;
+        }
+    };
     if (!found || !found->distinct) {
+        showValues();
         showAll(*mergedRows(own.all(), inherited));
         return;
     }
@@ -631,6 +645,7 @@ void showRows(RowSource &own, const ShapeExtras *master, const std::vector<Store
     const auto mergeInFull = [&] {
         out.clear();
         budget.takeBackShown(shown);
+        showValues();
         showAll(*mergedRows(own.all(), inherited));
     };
     out.reserve(inherited->size() + own.size());
@@ -856,23 +871,6 @@ void applyExtras(ShapeExtras own, const ShapeExtras *inherited, Shape &shape, Ro
 void applyExtras(const std::optional<QString> &name, RowSource &data, RowSource &user, RowSource &links,
                  const ShapeExtras *inherited, Shape &shape, RowBudget &budget)
 {
-    // Worked out once on the master's rows, then shared by every instance
-    // (a full merge copies the rows).
-    if (inherited) {
-        MasterRows &master = masterRows(*inherited);
-        if (!master.valuesShown) {
-            for (const StoredRow &row : inherited->data) {
-                if (!row.shown)
-                    row.shown = showCells(cellsOf(row, true));
-            }
-            for (const StoredRow &row : inherited->user) {
-                if (!row.shown)
-                    row.shown = showCells(cellsOf(row, false));
-            }
-            master.valuesShown = true;
-        }
-    }
-
     if (name)
         shape.name = *name;
     else if (inherited && inherited->name)
