@@ -765,9 +765,9 @@ void RowBudget::addShown(std::size_t rows)
                      .arg(limits::maxShownRows));
 }
 
-std::vector<StoredRow> ShapeExtras::*sectionOf(const XmlElement &child, const ReadOptions &options)
+std::vector<StoredRow> ShapeExtras::*sectionOf(const XmlElement &child, std::string_view name,
+                                                const ReadOptions &options)
 {
-    const std::string_view name = child.localName();
     const bool package = name == "Section";
     const std::string_view section = package ? child.attribute("N") : name;
     if (section == (package ? "Property" : "Prop"))
@@ -782,7 +782,7 @@ std::vector<StoredRow> ShapeExtras::*sectionOf(const XmlElement &child, const Re
 bool readShapeSection(XmlScanner &xml, const XmlElement &child, const ReadOptions &options, ShapeExtras &extras,
                       RowBudget &budget)
 {
-    const auto section = sectionOf(child, options);
+    const auto section = sectionOf(child, child.localName(), options);
     if (!section)
         return false;
     std::vector<StoredRow> &rows = extras.*section;

@@ -93,10 +93,11 @@ private:
 // Whether `options` asks for anything a shape's sections hold.
 inline bool wantsSections(const ReadOptions &options) { return options.data || options.user || options.links; }
 
-// Which rows of a shape `child` of its <Shape> holds (a package's <Section
-// N="Property">, an XML drawing's <Prop>, ...), when `options` asks for
-// them; null otherwise.
-std::vector<StoredRow> ShapeExtras::*sectionOf(const XmlElement &child, const ReadOptions &options);
+// Which rows of a shape `child` of its <Shape> (named `localName`) holds (a
+// package's <Section N="Property">, an XML drawing's <Prop>, ...), when
+// `options` asks for them; null otherwise.
+std::vector<StoredRow> ShapeExtras::*sectionOf(const XmlElement &child, std::string_view localName,
+                                                const ReadOptions &options);
 
 // Reads `child` of a <Shape> into `extras` when it is a section `options`
 // asks for; false (and nothing read) otherwise.

@@ -150,8 +150,8 @@ void checkDepth(int depth)
 //     from its start tag, or nothing to skip the shape (counted or not);
 //   list.text(state) -> std::optional<QString> &: where its <Text> goes;
 //   list.members(state, shapes, depth): reads a nested <Shapes>;
-//   list.section(state, child) -> bool: reads (or keeps) a section the read
-//     options ask for, false for any other child;
+//   list.section(state, child, localName) -> bool: reads (or keeps) a
+//     section the read options ask for, false for any other child;
 //   list.close(state): the shape has ended.
 template <typename List>
 void walkShapeList(XmlScanner &xml, const XmlElement &shapes, int depth, ShapeBudget &budget, List &list)
@@ -176,7 +176,7 @@ void walkShapeList(XmlScanner &xml, const XmlElement &shapes, int depth, ShapeBu
                 list.text(*state) = budget.readText(xml, child);
             else if (name == "Shapes")
                 list.members(*state, child, depth + 1);
-            else if (!sections || !list.section(*state, child))
+            else if (!sections || !list.section(*state, child, name))
                 xml.skip(child);
         });
         list.close(std::move(*state));
@@ -203,9 +203,9 @@ struct MasterShapeList {
     std::optional<QString> &text(StoredShape &shape) { return shape.text; }
     // A master's sections are read when an instance first shows them:
     // many masters' shapes have none on the pages.
-    bool section(StoredShape &shape, const XmlElement &child)
+    bool section(StoredShape &shape, const XmlElement &child, std::string_view localName)
     {
-        if (!sectionOf(child, options))
+        if (!sectionOf(child, localName, options))
             return false;
         shape.sections.push_back(xml.offsetOf(child));
         xml.skip(child);
@@ -243,9 +243,10 @@ struct PageShapeList {
         return Open{std::move(stored), std::move(masterId), Shape()};
     }
     std::optional<QString> &text(Open &open) { return open.stored.text; }
-    bool section(Open &open, const XmlElement &child)
+    bool section(Open &open, const XmlElement &child, std::string_view localName)
     {
-        return readShapeSection(xml, child, options, open.stored.extras, budget.rows);
+        return sectionOf(child, localName, options)
+               && readShapeSection(xml, child, options, open.stored.extras, budget.rows);
     }
     void members(Open &open, const XmlElement &shapes, int depth)
     {
@@ -291,13 +292,20 @@ void MasterShapes::index()
     std::stable_sort(shapes_.begin(), shapes_.end(), [](const Stored &a, const Stored &b) { return a.id < b.id; });
     shapes_.erase(std::unique(shapes_.begin(), shapes_.end(), [](const Stored &a, const Stored &b) { return a.id == b.id; }),
                   shapes_.end());
+    last_ = noExtras;
 }
 
 const MasterShapes::Stored *MasterShapes::find(const QString &id) const
 {
+    // An instance asks for its master shape's text, then for its rows.
+    if (last_ < shapes_.size() && shapes_[last_].id == id)
+        return &shapes_[last_];
     const auto at = std::lower_bound(shapes_.begin(), shapes_.end(), id,
                                      [](const Stored &shape, const QString &wanted) { return shape.id < wanted; });
-    return at == shapes_.end() || at->id != id ? nullptr : &*at;
+    if (at == shapes_.end() || at->id != id)
+        return nullptr;
+    last_ = std::size_t(at - shapes_.begin());
+    return &*at;
 }
 
 const std::optional<QString> *MasterShapes::text(const QString &id) const

@@ -59,6 +59,7 @@ private:
     const Stored *find(const QString &id) const;
 
     std::vector<Stored> shapes_;  // once indexed, sorted by ID, one for each
+    mutable std::size_t last_ = noExtras;  // where the shape found last is
     mutable std::vector<Extras> extras_;
     std::string_view text_;
     QString what_;
