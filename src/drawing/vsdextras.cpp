@@ -110,18 +110,22 @@ class FormulaTexts {
 public:
     static constexpr unsigned kept = 8;
 
-    const QByteArrayView *find(unsigned index) const
-    {
-        return index < kept && texts_[index] ? &*texts_[index] : nullptr;
-    }
+    bool has(unsigned index) const { return index < kept && (held_ >> index & 1u); }
+    QByteArrayView at(unsigned index) const { return QByteArrayView(data_[index], sizes_[index]); }
     void add(unsigned index, QByteArrayView text)
     {
-        if (index < kept)
-            texts_[index] = text;
+        if (index < kept) {
+            data_[index] = text.data();
+            sizes_[index] = text.size();
+            held_ |= 1u << index;
+        }
     }
 
 private:
-    std::array<std::optional<QByteArrayView>, kept> texts_;
+    // Only the texts held_ marks are set: most rows have none.
+    std::uint8_t held_ = 0;
+    const char *data_[kept];
+    qsizetype sizes_[kept];
 };
 
 // The string literals the row's formula blocks start with, by the index of
@@ -143,7 +147,7 @@ FormulaTexts formulaTexts(QByteArrayView body, const RowLayout &rows, Layout lay
             if (length >= header + 2 && in.u8() == kStringToken) {
                 const std::size_t count = in.u8();
                 const std::size_t bytes = layout == Layout::V11 ? 2 * count : count;
-                if (header + 2 + bytes <= length && index < FormulaTexts::kept && !texts.find(index)) {
+                if (header + 2 + bytes <= length && index < FormulaTexts::kept && !texts.has(index)) {
                     texts.add(index, body.sliced(qsizetype(in.pos()), qsizetype(bytes)));
                 }
             }
@@ -211,8 +215,7 @@ RowView ShapeExtrasReader::row(const ShapeRec &shape, const RowRec &rec, const R
     // formula, or (-2 and others) to nothing of its own: then it inherits.
     auto text = [&](std::int32_t ref, unsigned index) -> const QString * {
         if (ref == kInFormula) {
-            const QByteArrayView *literal = literals.find(index);
-            return literal ? &decoded(*literal, spare.cells[index]) : &emptyText();
+            return literals.has(index) ? &decoded(literals.at(index), spare.cells[index]) : &emptyText();
         }
         if (ref < 0)
             return nullptr;
