@@ -130,10 +130,36 @@ Matcher::Matcher(QStringList terms, CaseMode mode, WordMode words)
             searched_ << foldCase(term);
     }
     shortest_ = std::numeric_limits<qsizetype>::max();
+    screens_ = true;
     for (const QString &term : std::as_const(searched_)) {
-        if (!term.isEmpty())
-            shortest_ = std::min(shortest_, term.size());
+        if (term.isEmpty())
+            continue;
+        shortest_ = std::min(shortest_, term.size());
+        const char16_t first = term[0].unicode();
+        // A letter beyond ASCII may be the fold of another.
+        if (mode_ != CaseMode::Exact && first >= 0x80)
+            screens_ = false;
+        firsts_.push_back(first);
     }
+    screens_ = screens_ && !firsts_.empty();
+}
+
+bool Matcher::mayHold(const QString &text) const
+{
+    const bool folding = mode_ != CaseMode::Exact;
+    for (const QChar unit : text) {
+        char16_t c = unit.unicode();
+        if (folding) {
+            // Beyond ASCII a character may fold to an ASCII letter (the
+            // Kelvin sign to k): the text is searched in full.
+            if (c >= 0x80)
+                return true;
+            c = foldAscii(c);
+        }
+        if (std::find(firsts_.begin(), firsts_.end(), c) != firsts_.end())
+            return true;
+    }
+    return false;
 }
 
 int Matcher::find(SearchedText &text, qsizetype index, int start) const
@@ -166,7 +192,9 @@ int Matcher::find(SearchedText &text, qsizetype index, int start) const
 bool Matcher::forEach(const QString &text,
                       const std::function<bool(qsizetype index, int position, const QString &excerpt)> &onOccurrence) const
 {
-    if (text.size() < shortest_)
+    // Most texts hold no term, and most of those not even a term's first
+    // character: one look at each character tells.
+    if (text.size() < shortest_ || (screens_ && !mayHold(text)))
         return true;
     SearchedText searched(text);
     for (qsizetype index = 0; index < terms_.size(); ++index) {

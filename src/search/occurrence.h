@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace velmora::search {
 
@@ -79,6 +80,12 @@ private:
     // The length of the shortest term that can be found: a text shorter than
     // it holds none (folding keeps lengths).
     qsizetype shortest_ = 0;
+    // The terms' first units as compared; a text holding none of them holds
+    // no term. Ignoring case, only when each is ASCII (screens_).
+    std::vector<char16_t> firsts_;
+    bool screens_ = false;
+
+    bool mayHold(const QString &text) const;
 };
 
 }  // namespace velmora::search

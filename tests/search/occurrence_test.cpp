@@ -190,6 +190,36 @@ TEST(ForEachOccurrence, WalksTermByTermInTheirOrderAndStopsAcrossTerms)
     EXPECT_EQ(seen, (std::vector<std::pair<qsizetype, int>>{{0, 1}, {0, 12}, {1, 6}}));
 }
 
+// A text is passed over at one look when it holds no term's first
+// character; what a character folds to still counts, and several terms each
+// count.
+TEST(ForEachOccurrence, OnlyATextWithoutAnyTermsFirstCharacterIsPassedOver)
+{
+    const struct {
+        const char16_t *text;
+        QStringList terms;
+        CaseMode mode;
+        std::vector<int> positions;
+    } cases[] = {
+        {u"no such letter here", {QStringLiteral("zzqx")}, CaseMode::IgnoreCase, {}},
+        {u"ZZQX", {QStringLiteral("zzqx")}, CaseMode::IgnoreCase, {1}},
+        {u"zzqx", {QStringLiteral("ZZQX")}, CaseMode::Exact, {}},
+        {u"\u212A for it", {QStringLiteral("k for")}, CaseMode::IgnoreCase, {1}},  // KELVIN SIGN folds to k
+        {u"alpha beta", {QStringLiteral("zeta"), QStringLiteral("beta")}, CaseMode::IgnoreCase, {7}},
+        {u"Caf\u00E9 \u00C9T\u00C9", {QStringLiteral("\u00E9t\u00E9")}, CaseMode::IgnoreCase, {6}},  // a first letter beyond ASCII
+        {u"\u00E9t\u00E9", {QStringLiteral("\u00E9t\u00E9")}, CaseMode::Exact, {1}},
+    };
+    for (const auto &c : cases) {
+        const QString text = QString::fromUtf16(c.text);
+        std::vector<int> positions;
+        Matcher(c.terms, c.mode).forEach(text, [&](qsizetype, int position, const QString &) {
+            positions.push_back(position);
+            return true;
+        });
+        EXPECT_EQ(positions, c.positions) << text.toStdString();
+    }
+}
+
 struct WholeWordCase {
     const char16_t *text;
     const char16_t *term;
