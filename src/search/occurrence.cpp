@@ -130,34 +130,46 @@ Matcher::Matcher(QStringList terms, CaseMode mode, WordMode words)
             searched_ << foldCase(term);
     }
     shortest_ = std::numeric_limits<qsizetype>::max();
+    const bool folding = mode_ != CaseMode::Exact;
+    bool any = false;
     screens_ = true;
+    const auto markAscii = [this](char16_t c) { asciiFirsts_[c >> 6] |= std::uint64_t(1) << (c & 63); };
     for (const QString &term : std::as_const(searched_)) {
         if (term.isEmpty())
             continue;
         shortest_ = std::min(shortest_, term.size());
+        any = true;
         const char16_t first = term[0].unicode();
-        // A letter beyond ASCII may be the fold of another.
-        if (mode_ != CaseMode::Exact && first >= 0x80)
-            screens_ = false;
-        firsts_.push_back(first);
+        if (first >= 0x80) {
+            // Ignoring case, a letter beyond ASCII may be the fold of another.
+            screens_ = screens_ && !folding;
+            otherFirsts_.push_back(first);
+            continue;
+        }
+        markAscii(first);
+        if (folding && first >= u'a' && first <= u'z')
+            markAscii(char16_t(first - 0x20));
     }
-    screens_ = screens_ && !firsts_.empty();
+    screens_ = screens_ && any;
 }
 
 bool Matcher::mayHold(const QString &text) const
 {
+    const auto *unit = reinterpret_cast<const char16_t *>(text.constData());
+    const auto *end = unit + text.size();
     const bool folding = mode_ != CaseMode::Exact;
-    for (const QChar unit : text) {
-        char16_t c = unit.unicode();
-        if (folding) {
+    for (; unit < end; ++unit) {
+        const char16_t c = *unit;
+        if (c < 0x80) {
+            if (asciiFirsts_[c >> 6] >> (c & 63) & 1)
+                return true;
+        } else if (folding) {
             // Beyond ASCII a character may fold to an ASCII letter (the
             // Kelvin sign to k): the text is searched in full.
-            if (c >= 0x80)
-                return true;
-            c = foldAscii(c);
-        }
-        if (std::find(firsts_.begin(), firsts_.end(), c) != firsts_.end())
             return true;
+        } else if (std::find(otherFirsts_.begin(), otherFirsts_.end(), c) != otherFirsts_.end()) {
+            return true;
+        }
     }
     return false;
 }

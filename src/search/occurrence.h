@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <QStringView>
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -81,8 +82,10 @@ private:
     // it holds none (folding keeps lengths).
     qsizetype shortest_ = 0;
     // The terms' first units as compared; a text holding none of them holds
-    // no term. Ignoring case, only when each is ASCII (screens_).
-    std::vector<char16_t> firsts_;
+    // no term. Ignoring case, only when each is ASCII (screens_), each in
+    // both cases. ASCII ones by bit, the others listed.
+    std::uint64_t asciiFirsts_[2] = {};
+    std::vector<char16_t> otherFirsts_;
     bool screens_ = false;
 
     bool mayHold(const QString &text) const;
