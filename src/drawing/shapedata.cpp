@@ -43,12 +43,17 @@ std::optional<QString> *cellSlot(StoredRow &row, std::string_view cell, std::opt
 // Whether a cell of that name is read into a row (cellSlot).
 bool isReadCell(std::string_view cell)
 {
-    for (const std::string_view name : {"Value", "Label", "Format", "Type", "Invisible", "Description", "Address",
-                                        "SubAddress"}) {
-        if (cell == name)
-            return true;
+    // By length first: it is asked of every cell of every row.
+    switch (cell.size()) {
+    case 4: return cell == "Type";
+    case 5: return cell == "Value" || cell == "Label";
+    case 6: return cell == "Format";
+    case 7: return cell == "Address";
+    case 9: return cell == "Invisible";
+    case 10: return cell == "SubAddress";
+    case 11: return cell == "Description";
+    default: return false;
     }
-    return false;
 }
 
 // No row: the end of a list of rows of one name.

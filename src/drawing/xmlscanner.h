@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -67,10 +68,8 @@ void XmlElement::forEachAttribute(Visit visit) const
         if (p >= end || (*p != '"' && *p != '\''))
             return;
         const char quote = *p++;
-        const char *close = p;
-        while (close < end && *close != quote)
-            ++close;
-        if (close >= end)
+        const char *close = static_cast<const char *>(std::memchr(p, quote, std::size_t(end - p)));
+        if (!close)
             return;
         if (visit(name, std::string_view(p, std::size_t(close - p))))
             return;
