@@ -261,6 +261,10 @@ std::vector<Chunk> DocumentStream::readChunks(const Pointer &owner, QByteArrayVi
     }
     if (!owner.isChunks())
         return chunks;
+    // Records run a hundred bytes or so: room for most streams' records at
+    // once, rather than grown step by step through copies.
+    constexpr std::size_t typicalRecord = 96;
+    chunks.reserve(std::min<std::size_t>(std::size_t(stream.size()) / typicalRecord + 16, limits::maxEntries));
     Cursor in(stream);
     while (!in.atEnd()) {
         // Records may be separated by zero bytes.
