@@ -188,7 +188,7 @@ struct Records {
     // Where the lists of names and rows live: a drawing's shapes hold
     // thousands of small ones, all let go with the records at once.
     std::pmr::monotonic_buffer_resource memory{std::size_t(64) << 10};
-    std::deque<ExtraRecs> extras;  // what ShapeRec::extras point to
+    std::pmr::deque<ExtraRecs> extras{&memory};  // what ShapeRec::extras point to
 
     std::unordered_map<std::uint32_t, QString> names;  // of pages and masters, by name id
     std::map<std::uint32_t, unsigned> fontCharsets; // by font id
