@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <array>
 #include <deque>
+#include <memory_resource>
 #include <unordered_map>
 
 namespace velmora::drawing::vsd {
@@ -95,8 +96,10 @@ private:
     Layout layout_;
     const ReadOptions &options_;
     RowBudget budget_;
-    std::deque<ShapeExtras> masters_;  // what ShapeRec::extrasRead points to
-    std::unordered_map<QByteArrayView, QString, BytesHash, SameBytes> decoded_;
+    // What the read keeps until the drawing is built, let go at once.
+    std::pmr::monotonic_buffer_resource memory_;
+    std::pmr::deque<ShapeExtras> masters_{&memory_};  // what ShapeRec::extrasRead points to
+    std::pmr::unordered_map<QByteArrayView, QString, BytesHash, SameBytes> decoded_{&memory_};
 };
 
 }  // namespace velmora::drawing::vsd
