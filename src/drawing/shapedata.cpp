@@ -21,39 +21,44 @@
 namespace velmora::drawing {
 namespace {
 
-// Where a cell of a row goes, by its name (a package's Cell N, an XML
-// drawing's element name): a text cell's slot, or for Type and Invisible
-// the slot their text goes to until it is read as what it holds.
-std::optional<QString> *cellSlot(StoredRow &row, std::string_view cell, std::optional<QString> &held)
-{
-    static constexpr std::pair<std::string_view, std::optional<QString> StoredRow::*> cells[] = {
-        {"Value", &StoredRow::value},     {"Label", &StoredRow::label},
-        {"Format", &StoredRow::format},   {"Description", &StoredRow::description},
-        {"Address", &StoredRow::address}, {"SubAddress", &StoredRow::subAddress},
-    };
-    for (const auto &[name, member] : cells) {
-        if (cell == name)
-            return &(row.*member);
-    }
-    if (cell == "Type" || cell == "Invisible")
-        return &held;
-    return nullptr;
-}
+// The cells a row keeps, by their names (a package's Cell N, an XML
+// drawing's element name).
+enum class RowCell { None, Value, Label, Format, Type, Invisible, Description, Address, SubAddress };
 
-// Whether a cell of that name is read into a row (cellSlot).
-bool isReadCell(std::string_view cell)
+RowCell rowCellNamed(std::string_view cell)
 {
     // By length first: it is asked of every cell of every row.
     switch (cell.size()) {
-    case 4: return cell == "Type";
-    case 5: return cell == "Value" || cell == "Label";
-    case 6: return cell == "Format";
-    case 7: return cell == "Address";
-    case 9: return cell == "Invisible";
-    case 10: return cell == "SubAddress";
-    case 11: return cell == "Description";
-    default: return false;
+    case 4: return cell == "Type" ? RowCell::Type : RowCell::None;
+    case 5: return cell == "Value" ? RowCell::Value : cell == "Label" ? RowCell::Label : RowCell::None;
+    case 6: return cell == "Format" ? RowCell::Format : RowCell::None;
+    case 7: return cell == "Address" ? RowCell::Address : RowCell::None;
+    case 9: return cell == "Invisible" ? RowCell::Invisible : RowCell::None;
+    case 10: return cell == "SubAddress" ? RowCell::SubAddress : RowCell::None;
+    case 11: return cell == "Description" ? RowCell::Description : RowCell::None;
+    default: return RowCell::None;
     }
+}
+
+bool isReadCell(std::string_view cell) { return rowCellNamed(cell) != RowCell::None; }
+
+// Where a cell of a row goes, by its name: a text cell's slot, or for Type
+// and Invisible the slot their text goes to until it is read as what it
+// holds.
+std::optional<QString> *cellSlot(StoredRow &row, std::string_view cell, std::optional<QString> &held)
+{
+    switch (rowCellNamed(cell)) {
+    case RowCell::Value: return &row.value;
+    case RowCell::Label: return &row.label;
+    case RowCell::Format: return &row.format;
+    case RowCell::Description: return &row.description;
+    case RowCell::Address: return &row.address;
+    case RowCell::SubAddress: return &row.subAddress;
+    case RowCell::Type:
+    case RowCell::Invisible: return &held;
+    case RowCell::None: break;
+    }
+    return nullptr;
 }
 
 // No row: the end of a list of rows of one name.

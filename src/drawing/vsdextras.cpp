@@ -227,11 +227,11 @@ RowView ShapeExtrasReader::row(const ShapeRec &shape, const RowRec &rec, const R
 
     Cursor in(rec.body);
     if (section == Section::Links) {
-        for (const QString *RowView::*cell : {&RowView::description, &RowView::address, &RowView::subAddress}) {
-            const unsigned index = cell == &RowView::description ? 0 : cell == &RowView::address ? 1 : 2;
-            row.*cell = text(readRef(in, rows), index);
-            if (row.*cell && count)
-                budget_.addText(*(row.*cell));
+        const QString *RowView::*cells[] = {&RowView::description, &RowView::address, &RowView::subAddress};
+        for (unsigned i = 0; i < std::size(cells); ++i) {
+            row.*cells[i] = text(readRef(in, rows), i);
+            if (row.*cells[i] && count)
+                budget_.addText(*(row.*cells[i]));
         }
         return row;
     }
@@ -354,12 +354,16 @@ ShapeExtrasReader::OwnSections ShapeExtrasReader::ownRows(const ShapeRec &shape,
     };
 }
 
+const ShapeRec *ShapeExtrasReader::masterOf(const ShapeRec &shape, const Container **container) const
+{
+    const ShapeRec *master = masterShapeOf(records_, shape, container);
+    return master == &shape ? nullptr : master;
+}
+
 void ShapeExtrasReader::apply(const ShapeRec &shape, const ShapeRec *parent, Shape &out)
 {
     const Container *container = nullptr;
-    const ShapeRec *master = masterShapeOf(records_, shape, &container);
-    if (master == &shape)
-        master = nullptr;
+    const ShapeRec *master = masterOf(shape, &container);
     OwnSections own = ownRows(shape, master);
     applyExtras(shapeName(shape, parent), own.data, own.user, own.links, inherited(master, container), out,
                 budget_);
@@ -369,8 +373,7 @@ ShapeExtras ShapeExtrasReader::own(const ShapeRec &shape, const ShapeRec *parent
 {
     ShapeExtras extras;
     extras.name = shapeName(shape, parent);
-    const ShapeRec *master = masterShapeOf(records_, shape);
-    OwnSections rows = ownRows(shape, master == &shape ? nullptr : master);
+    OwnSections rows = ownRows(shape, masterOf(shape));
     extras.data = std::move(rows.data.all());
     extras.user = std::move(rows.user.all());
     extras.links = std::move(rows.links.all());

@@ -54,6 +54,9 @@ private:
 
     class OwnRows;
     struct OwnSections;
+    // The master shape `shape` is an instance of (and the master it is in),
+    // or null when it is none.
+    const ShapeRec *masterOf(const ShapeRec &shape, const Container **container = nullptr) const;
     // The shape's own rows; `master`, the master shape it is an instance
     // of (null for none), names the rows it does not name itself.
     OwnSections ownRows(const ShapeRec &shape, const ShapeRec *master);
