@@ -217,7 +217,7 @@ drawing::ReadResult readDrawingStream(std::FILE *stream, const drawing::ReadOpti
     const auto limit = qsizetype(drawing::limits::maxFileSize);
     const int fd = ::fileno(stream);
     if (fd < 0)
-        return {ReadStatus::FileError, QStringLiteral("cannot read standard input (it has no file descriptor)"), {}};
+        return {ReadStatus::FileError, QStringLiteral("cannot read standard input (it has no file descriptor)"), {}, std::nullopt};
     QByteArray bytes;
     try {
         for (;;) {
@@ -232,7 +232,7 @@ drawing::ReadResult readDrawingStream(std::FILE *stream, const drawing::ReadOpti
             while (!(stop && stop->load()) && ::poll(&input, 1, 100) == 0) {
             }
             if (stop && stop->load())
-                return {ReadStatus::FileError, QStringLiteral("reading standard input was stopped"), {}};
+                return {ReadStatus::FileError, QStringLiteral("reading standard input was stopped"), {}, std::nullopt};
             const ssize_t got = ::read(fd, bytes.data() + start, std::size_t(kChunk));
             bytes.truncate(start + std::max<qsizetype>(got, 0));
             if (got < 0) {
@@ -240,20 +240,20 @@ drawing::ReadResult readDrawingStream(std::FILE *stream, const drawing::ReadOpti
                     continue;
                 return {ReadStatus::FileError,
                         QStringLiteral("cannot read standard input (%1)").arg(QString::fromLocal8Bit(std::strerror(errno))),
-                        {}};
+                        {}, std::nullopt};
             }
             if (bytes.size() > limit) {
                 return {ReadStatus::TooLarge,
                         QStringLiteral("the drawing on standard input is larger than %1 MB, the most a drawing may "
                                        "have")
                             .arg(drawing::limits::maxFileSize >> 20),
-                        {}};
+                        {}, std::nullopt};
             }
             if (got == 0)
                 break;
         }
     } catch (const std::bad_alloc &) {
-        return {ReadStatus::TooLarge, QStringLiteral("not enough memory to read standard input"), {}};
+        return {ReadStatus::TooLarge, QStringLiteral("not enough memory to read standard input"), {}, std::nullopt};
     }
     return drawing::readDrawingData(bytes, options);
 }

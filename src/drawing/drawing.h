@@ -7,6 +7,8 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace velmora::drawing {
@@ -84,13 +86,38 @@ enum class ReadStatus {
     TooLarge,      // a limit of the engine was reached (inflated size, depth, counts)
 };
 
+// Which file a name stood for, and in which state: two identities are
+// equal only when the name still leads to the same file, of the same size,
+// neither written nor changed in any other way since (times to the
+// nanosecond; the change time moves with every write, rename or chmod and
+// cannot be set back by a program).
+struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::int64_t size = 0;
+    std::int64_t modified = 0;  // nanoseconds since the epoch
+    std::int64_t changed = 0;   // nanoseconds since the epoch
+
+    bool operator==(const FileIdentity &) const = default;
+};
+
 struct ReadResult {
     ReadStatus status = ReadStatus::Ok;
     QString message;  // empty when status is Ok
     Drawing drawing;  // empty unless status is Ok
+    // The file whose bytes were read, as it was while they were read;
+    // nothing when no bytes were read from a file, or when the file changed
+    // while they were. Set for a drawing that could not be read as well, as
+    // long as its bytes were.
+    std::optional<FileIdentity> file;
 
     bool ok() const { return status == ReadStatus::Ok; }
 };
+
+// The identity of the file a path names now (symbolic links followed, as
+// an open follows them); nothing when it cannot be had.
+std::optional<FileIdentity> fileIdentity(const QByteArray &nativePath);
+std::optional<FileIdentity> fileIdentity(const QString &path);
 
 // Reads a whole drawing file. A drawing that cannot be read in full is an
 // error and yields no pages; never throws.

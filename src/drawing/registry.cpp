@@ -49,10 +49,36 @@ ReadResult failure(ReadStatus status, QString message)
         if (c.unicode() < 0x20 || c.unicode() == 0x7f || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
             c = u'?';
     }
-    return {status, message, {}};
+    return {status, message, {}, std::nullopt};
+}
+
+// The bytes the system knows a path by.
+QByteArray nativeName(const QString &path)
+{
+    return QFile::encodeName(path);
+}
+
+FileIdentity identityOf(const struct stat &info)
+{
+    const auto nanoseconds = [](const timespec &time) { return std::int64_t(time.tv_sec) * 1'000'000'000 + time.tv_nsec; };
+    return {std::uint64_t(info.st_dev), std::uint64_t(info.st_ino), std::int64_t(info.st_size),
+            nanoseconds(info.st_mtim), nanoseconds(info.st_ctim)};
 }
 
 }  // namespace
+
+std::optional<FileIdentity> fileIdentity(const QByteArray &nativePath)
+{
+    struct stat info {};
+    if (nativePath.isEmpty() || ::stat(nativePath.constData(), &info) != 0)
+        return std::nullopt;
+    return identityOf(info);
+}
+
+std::optional<FileIdentity> fileIdentity(const QString &path)
+{
+    return fileIdentity(nativeName(path));
+}
 
 ReadResult readDrawingData(QByteArrayView data, const ReadOptions &options)
 {
@@ -65,7 +91,7 @@ ReadResult readDrawingData(QByteArrayView data, const ReadOptions &options)
         const DrawingReader *reader = readerFor(data);
         if (!reader)
             return failure(ReadStatus::NotADrawing, QStringLiteral("the file is not a drawing"));
-        return {ReadStatus::Ok, QString(), reader->read(data, options)};
+        return {ReadStatus::Ok, QString(), reader->read(data, options), std::nullopt};
     } catch (const ReadError &error) {
         return failure(error.status(), error.message());
     } catch (const std::bad_alloc &) {
@@ -78,7 +104,7 @@ ReadResult readDrawingData(QByteArrayView data, const ReadOptions &options)
 
 ReadResult readDrawingFile(const QString &path, const ReadOptions &options)
 {
-    return readDrawingFile(QFile::encodeName(path), options);
+    return readDrawingFile(nativeName(path), options);
 }
 
 ReadResult readDrawingFile(const QByteArray &nativePath, const ReadOptions &options)
@@ -131,7 +157,15 @@ ReadResult readDrawingFile(const QByteArray &nativePath, const ReadOptions &opti
             return failure(ReadStatus::FileError, QStringLiteral("cannot read the file (it was cut short)"));
         got += n;
     }
-    return readDrawingData(bytes, options);
+    // The identity the bytes belong to: the one seen when the file was
+    // opened, if it still holds now that they are read.
+    std::optional<FileIdentity> identity = identityOf(info);
+    struct stat after {};
+    if (::fstat(fd, &after) != 0 || identityOf(after) != *identity)
+        identity.reset();
+    ReadResult result = readDrawingData(bytes, options);
+    result.file = identity;
+    return result;
 }
 
 }  // namespace velmora::drawing

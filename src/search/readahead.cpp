@@ -53,9 +53,10 @@ ReadAheadLimits ReadAheadLimits::forThisMachine()
     return {cores, 2 * cores, qint64(64) << 20};
 }
 
-DrawingReadAhead::DrawingReadAhead(ReadAheadLimits limits, Reader reader)
+DrawingReadAhead::DrawingReadAhead(ReadAheadLimits limits, Reader reader, Identify identify)
     : limits_(limits),
-      reader_(reader ? std::move(reader) : Reader([](const QString &path) { return drawing::readDrawingFile(path); }))
+      reader_(reader ? std::move(reader) : Reader([](const QString &path) { return drawing::readDrawingFile(path); })),
+      identify_(identify ? std::move(identify) : Identify([](const QString &path) { return drawing::fileIdentity(path); }))
 {
 }
 
@@ -143,6 +144,16 @@ drawing::ReadResult DrawingReadAhead::take(const QString &path)
     lock.unlock();
     // Room for the next read, if the bound had stopped the workers.
     changed_.notify_all();
+    // What was read is what an open now would read only while the name
+    // still leads to those very bytes.
+    if (!result.file || identify_(path) != result.file) {
+        result = {};
+        {
+            const std::lock_guard relock(mutex_);
+            ++stale_;
+        }
+        return reader_(path);
+    }
     return result;
 }
 
@@ -213,6 +224,7 @@ DrawingReadAhead::Status DrawingReadAhead::status() const
         status.waiting += slot->state == Slot::State::Read ? 1 : 0;
     status.bytesWaiting = bytesWaiting_;
     status.started = started_;
+    status.stale = stale_;
     return status;
 }
 

@@ -2,8 +2,10 @@
 // drawing, worker threads read the next few it announced; opening one of
 // them then takes what was read, waits for the worker still reading it, or
 // reads it in the caller when no worker has started it. Reading ahead never
-// changes what an open gives, only when the file is read: a drawing taken
-// from here was read at most `depth` announcements before it was opened.
+// changes what an open gives: what a worker read is handed over only while
+// the file is still the one whose bytes it read (see drawing::FileIdentity);
+// a drawing deleted, replaced or written since, or read before it existed,
+// is read again in the caller, as it would have been without read-ahead.
 //
 // Bounded in threads, in how far ahead it reads and in memory: no further
 // read starts while the drawings already read and not yet taken hold more
@@ -20,6 +22,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -38,10 +41,13 @@ struct ReadAheadLimits {
 class DrawingReadAhead {
 public:
     using Reader = std::function<drawing::ReadResult(const QString &path)>;
+    using Identify = std::function<std::optional<drawing::FileIdentity>(const QString &path)>;
 
     // reader reads one drawing (drawing::readDrawingFile unless given); it
-    // runs on the workers and in the caller of take().
-    explicit DrawingReadAhead(ReadAheadLimits limits, Reader reader = {});
+    // runs on the workers and in the caller of take(). identify tells which
+    // file a path names now (drawing::fileIdentity unless given); take()
+    // compares it with the identity a worker's read carries.
+    explicit DrawingReadAhead(ReadAheadLimits limits, Reader reader = {}, Identify identify = {});
     // Drops what waits and joins the workers after the reads under way.
     ~DrawingReadAhead();
     DrawingReadAhead(const DrawingReadAhead &) = delete;
@@ -56,7 +62,7 @@ public:
     // started. An empty list drops everything and starts no further reads.
     void expect(const QStringList &paths);
 
-    // The drawing at path, as the reader gives it.
+    // The drawing at path, as the reader gives it now.
     drawing::ReadResult take(const QString &path);
 
     // What is under way, for tests and benchmarks.
@@ -66,6 +72,7 @@ public:
         int waiting = 0;        // read and not yet taken
         qint64 bytesWaiting = 0;
         long long started = 0;  // reads the workers started since construction
+        long long stale = 0;    // reads handed over that take() read again
     };
     Status status() const;
     // Waits until no worker reads and none would start a read.
@@ -79,6 +86,7 @@ private:
 
     const ReadAheadLimits limits_;
     const Reader reader_;
+    const Identify identify_;
 
     mutable std::mutex mutex_;
     std::condition_variable changed_;
@@ -86,6 +94,7 @@ private:
     int reading_ = 0;
     qint64 bytesWaiting_ = 0;
     long long started_ = 0;
+    long long stale_ = 0;
     bool stopping_ = false;
     std::vector<std::thread> workers_;
 };

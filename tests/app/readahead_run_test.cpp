@@ -1,8 +1,7 @@
 // The window's search run over the real engine with its drawings read ahead
 // on worker threads: rows and boxes are those of a run that reads each
-// drawing at its turn, whatever the user does during the run; Stop drops
-// what was read ahead; a drawing replaced during the run gives its old or
-// its new content.
+// drawing at its turn, whatever the user does during the run and whatever
+// becomes of the files read ahead; Stop drops what was read ahead.
 #include "drawing_writer.h"
 #include "filelist/filelistmodel.h"
 #include "filetree.h"
@@ -41,6 +40,14 @@ QByteArray drawingWith(const QStringList &pageTexts, bool xml = false)
         spec.pages.push_back(page);
     }
     return xml ? testing::writeVdx(spec) : testing::writeVsdx(spec);
+}
+
+// Replaces path at once (a rename over it), as an editor saving does.
+void replaceWith(const QString &path, const QByteArray &bytes)
+{
+    const QString next = path + QStringLiteral(".next");
+    writeBytes(next, bytes);
+    ASSERT_EQ(std::rename(QFile::encodeName(next).constData(), QFile::encodeName(path).constData()), 0);
 }
 
 // What a run showed: its rows and every box, in order.
@@ -91,6 +98,7 @@ protected:
         }
         const QString unreadable = put(QStringLiteral("unreadable.vsd"), "not a drawing\n");
         const QString missing = folder.filePath(QStringLiteral("missing.vsdx"));
+        QFile::remove(missing);
         const QString aFolder = folder.filePath(QStringLiteral("folder.vsdx"));
         QDir().mkpath(aFolder);
         return {good[0], good[1], unreadable, good[2], missing, good[3], good[4], good[1],
@@ -166,6 +174,26 @@ TEST_F(ReadAheadRun, RowsAndBoxesAreThoseOfARunThatReadsEachDrawingAtItsTurn)
         {"entries reordered", [](MainWindow &w) { w.fileList().swapEntries(4, 13); }, false},
         {"an entry added", [list](MainWindow &w) { w.fileList().AddFileEntry(list[0] + QStringLiteral(".late")); }, false},
         {"the results' Clear List", [](MainWindow &w) { w.pushButton2Click(); }, false},
+        {"drawings deleted before their turn",
+         [list](MainWindow &) {
+             QFile::remove(list[3]);
+             QFile::remove(list[6]);
+         },
+         false},
+        {"drawings replaced by a broken one before their turn",
+         [list](MainWindow &) {
+             writeBytes(list[5], "no drawing either\n");  // written over in place
+             replaceWith(list[3], "not a drawing\n");
+         },
+         false},
+        {"drawings replaced by another readable one before their turn",
+         [list](MainWindow &) {
+             writeBytes(list[6], drawingWith({QStringLiteral("valve written over in place, a longer text")}));
+             replaceWith(list[5], drawingWith({QStringLiteral("a renamed valve"), QStringLiteral("valve")}, true));
+         },
+         false},
+        {"a missing drawing created before its turn",
+         [list](MainWindow &) { writeBytes(list[4], drawingWith({QStringLiteral("late valve")})); }, false},
         {"Stop, then the file list's Clear List",
          [](MainWindow &w) {
              w.pushButton(7)->click();
@@ -180,6 +208,7 @@ TEST_F(ReadAheadRun, RowsAndBoxesAreThoseOfARunThatReadsEachDrawingAtItsTurn)
     };
 
     const auto run = [&](const auto &scenario, ReadAheadLimits limits, long long *readAhead) {
+        EXPECT_EQ(mixedList(), list) << "every drawing as it was before the run";
         search::EngineServer &on = engineWith(limits);
         prepare(on, list);
         atFirstBox(scenario.action ? std::function<void()>([this, &scenario] { scenario.action(*window); }) : nullptr);
@@ -245,25 +274,17 @@ QStringList rowTexts(const MainWindow &window)
     return texts;
 }
 
-// Replaces path at once (a rename over it), as an editor saving does.
-void replaceWith(const QString &path, const QByteArray &bytes)
-{
-    const QString next = path + QStringLiteral(".next");
-    writeBytes(next, bytes);
-    ASSERT_EQ(std::rename(QFile::encodeName(next).constData(), QFile::encodeName(path).constData()), 0);
-}
-
-TEST_F(ReadAheadRun, ADrawingReplacedAfterItsReadAheadBeganGivesItsOldOrItsNewContent)
+TEST_F(ReadAheadRun, ADrawingReplacedAfterItsReadAheadBeganGivesWhatItHoldsAtItsTurn)
 {
     const QByteArray before = drawingWith({QStringLiteral("old valve")});
     const QByteArray after = drawingWith({QStringLiteral("new valve"), QStringLiteral("new valve too")});
     const struct {
         const char *when;
         bool holdTheRead;  // replaced while the worker waits to read it
-        QStringList rows;
+        std::size_t reads;
     } cases[] = {
-        {"after it was read ahead", false, {"first valve", "old valve"}},
-        {"while it is read ahead", true, {"first valve", "new valve", "new valve too"}},
+        {"after it was read ahead", false, 2},
+        {"while it is read ahead", true, 1},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.when);
@@ -290,8 +311,8 @@ TEST_F(ReadAheadRun, ADrawingReplacedAfterItsReadAheadBeganGivesItsOldOrItsNewCo
             }
         };
         click(7);
-        EXPECT_EQ(rowTexts(*window), c.rows);
-        EXPECT_EQ(reader.readers(replaced).size(), 1u) << "read once, ahead";
+        EXPECT_EQ(rowTexts(*window), (QStringList{"first valve", "new valve", "new valve too"}));
+        EXPECT_EQ(reader.readers(replaced).size(), c.reads) << "read ahead, and again only when it changed since";
         EXPECT_EQ(dialogs.messages().last(), "Done.");
         TearDown();
     }

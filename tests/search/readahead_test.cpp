@@ -10,20 +10,82 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <set>
 #include <new>
 #include <thread>
 
 namespace velmora::search {
 namespace {
 
-// A drawing of one page named after the path; an error for a path that
-// starts with "bad".
+// The files the reads below pretend to read: every name stands for a file
+// until the test writes it again (its identity and content change) or
+// deletes it.
+class PretendFiles {
+public:
+    std::optional<drawing::FileIdentity> identity(const QString &path) const
+    {
+        const std::lock_guard lock(mutex_);
+        if (gone_.contains(path))
+            return std::nullopt;
+        const auto written = writes_.find(path);
+        const std::int64_t version = written == writes_.end() ? 0 : written->second;
+        return drawing::FileIdentity{1, qHash(path), 100, version, version};
+    }
+    int writes(const QString &path) const
+    {
+        const std::lock_guard lock(mutex_);
+        const auto written = writes_.find(path);
+        return written == writes_.end() ? 0 : written->second;
+    }
+    void write(const QString &path)
+    {
+        const std::lock_guard lock(mutex_);
+        gone_.erase(path);
+        ++writes_[path];
+    }
+    void remove(const QString &path)
+    {
+        const std::lock_guard lock(mutex_);
+        gone_.insert(path);
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::map<QString, int> writes_;
+    std::set<QString> gone_;
+};
+
+PretendFiles &pretendFiles()
+{
+    static PretendFiles files;
+    return files;
+}
+
+std::optional<drawing::FileIdentity> identifyPretended(const QString &path)
+{
+    return pretendFiles().identity(path);
+}
+
+// A drawing of one page named after the path (and after how often it was
+// written again, when it was); an error for a path that starts with "bad",
+// and one that reads no bytes for a deleted file.
 drawing::ReadResult namedDrawing(const QString &path)
 {
-    if (path.startsWith(QStringLiteral("bad")))
-        return {drawing::ReadStatus::NotADrawing, QStringLiteral("the file is not a drawing"), {}};
+    const std::optional<drawing::FileIdentity> file = pretendFiles().identity(path);
+    if (!file)
+        return {drawing::ReadStatus::FileError, QStringLiteral("the file does not exist"), {}, std::nullopt};
     drawing::ReadResult result;
-    result.drawing.pages.push_back({path, false, {}});
+    result.file = file;
+    if (path.startsWith(QStringLiteral("bad"))) {
+        result.status = drawing::ReadStatus::NotADrawing;
+        result.message = QStringLiteral("the file is not a drawing");
+        return result;
+    }
+    const int writes = pretendFiles().writes(path);
+    result.drawing.pages.push_back({writes ? path + QStringLiteral(" written %1").arg(writes) : path, false, {}});
     return result;
 }
 
@@ -47,7 +109,7 @@ const qint64 kPlenty = qint64(1) << 30;
 TEST(DrawingReadAhead, TakeGivesWhatTheReaderGivesWhereverTheDrawingStands)
 {
     HeldNamedReader reader;
-    DrawingReadAhead ahead({1, 3, kPlenty}, reader.reader());
+    DrawingReadAhead ahead({1, 3, kPlenty}, reader.reader(), identifyPretended);
     const auto self = std::this_thread::get_id();
 
     // The only worker is held in "a"; the others wait for it.
@@ -98,7 +160,7 @@ TEST(DrawingReadAhead, ReadsNearestFirstAndNoFurtherThanTheDepth)
     };
     for (const auto &c : cases) {
         HeldNamedReader reader;
-        DrawingReadAhead ahead({c.threads, c.depth, kPlenty}, reader.reader());
+        DrawingReadAhead ahead({c.threads, c.depth, kPlenty}, reader.reader(), identifyPretended);
         QStringList paths;
         for (int i = 1; i <= c.announced; ++i)
             paths << QStringLiteral("d%1").arg(i);
@@ -118,7 +180,7 @@ TEST(DrawingReadAhead, ReadsNearestFirstAndNoFurtherThanTheDepth)
 TEST(DrawingReadAhead, AnnouncingAgainKeepsWhatIsStillAnnouncedAndDropsTheRest)
 {
     HeldNamedReader reader;
-    DrawingReadAhead ahead({1, 4, kPlenty}, reader.reader());
+    DrawingReadAhead ahead({1, 4, kPlenty}, reader.reader(), identifyPretended);
     reader.hold(QStringLiteral("a"));
     ahead.expect({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d")});
     reader.waitUntilStarted(QStringLiteral("a"));
@@ -143,7 +205,7 @@ TEST(DrawingReadAhead, AnnouncingAgainKeepsWhatIsStillAnnouncedAndDropsTheRest)
 TEST(DrawingReadAhead, AnEmptyAnnouncementStartsNoFurtherReadAndThrowsAwayTheOneUnderWay)
 {
     HeldNamedReader reader;
-    DrawingReadAhead ahead({2, 4, kPlenty}, reader.reader());
+    DrawingReadAhead ahead({2, 4, kPlenty}, reader.reader(), identifyPretended);
     reader.hold(QStringLiteral("a"));
     reader.hold(QStringLiteral("b"));
     ahead.expect({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d")});
@@ -172,7 +234,7 @@ TEST(DrawingReadAhead, StopsReadingWhileTheWaitingDrawingsHoldMoreThanTheBound)
     const qint64 one = approximateBytes(namedDrawing(QStringLiteral("d1")));
     // One worker: with more, reads started together may pass the bound by
     // one drawing each.
-    DrawingReadAhead ahead({1, 6, one + one / 2}, reader.reader());
+    DrawingReadAhead ahead({1, 6, one + one / 2}, reader.reader(), identifyPretended);
     QStringList paths;
     for (int i = 1; i <= 7; ++i)
         paths << QStringLiteral("d%1").arg(i);
@@ -192,7 +254,7 @@ TEST(DrawingReadAhead, StopsReadingWhileTheWaitingDrawingsHoldMoreThanTheBound)
 TEST(DrawingReadAhead, APathAnnouncedTwiceIsReadForEachTime)
 {
     HeldNamedReader reader;
-    DrawingReadAhead ahead({2, 4, kPlenty}, reader.reader());
+    DrawingReadAhead ahead({2, 4, kPlenty}, reader.reader(), identifyPretended);
     const QStringList paths{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("a")};
     ahead.expect(paths);
     ahead.settle();
@@ -212,7 +274,7 @@ TEST(DrawingReadAhead, AReadThatThrowsOnAWorkerIsDoneAgainByTheTaker)
             throw std::bad_alloc();
         }
         return namedDrawing(path);
-    });
+    }, identifyPretended);
     ahead.expect({QStringLiteral("a"), QStringLiteral("b")});
     ahead.settle();
     EXPECT_EQ(thrown, 2);
@@ -221,11 +283,62 @@ TEST(DrawingReadAhead, AReadThatThrowsOnAWorkerIsDoneAgainByTheTaker)
     EXPECT_EQ(described(ahead.take(QStringLiteral("b"))), "b");
 }
 
+TEST(DrawingReadAhead, ADrawingWrittenDeletedOrCreatedSinceItWasReadAheadIsReadAgainAtItsTurn)
+{
+    const auto self = std::this_thread::get_id();
+    const struct {
+        const char *name;
+        std::function<void(const QString &)> change;  // between read-ahead and turn; none keeps it
+        QString taken;                                // what take() gives then
+    } cases[] = {
+        {"kept", nullptr, QStringLiteral("kept")},
+        {"written", [](const QString &path) { pretendFiles().write(path); }, QStringLiteral("written written 1")},
+        {"deleted", [](const QString &path) { pretendFiles().remove(path); },
+         QStringLiteral("error: the file does not exist")},
+        {"created", [](const QString &path) { pretendFiles().write(path); }, QStringLiteral("created written 1")},
+        {"bad, then written", [](const QString &path) { pretendFiles().write(path); },
+         QStringLiteral("error: the file is not a drawing")},
+    };
+    pretendFiles().remove(QStringLiteral("created"));  // not there when read ahead
+
+    HeldNamedReader reader;
+    DrawingReadAhead ahead({2, 8, kPlenty}, reader.reader(), identifyPretended);
+    QStringList paths;
+    for (const auto &c : cases)
+        paths << QString::fromLatin1(c.name);
+    ahead.expect(paths);
+    ahead.settle();
+    ASSERT_EQ(ahead.status().waiting, int(paths.size()));
+    for (const auto &c : cases) {
+        if (c.change)
+            c.change(QString::fromLatin1(c.name));
+    }
+
+    long long readAgain = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = QString::fromLatin1(c.name);
+        EXPECT_EQ(described(ahead.take(path)), c.taken);
+        const std::vector<std::thread::id> readers = reader.readers(path);
+        ASSERT_FALSE(readers.empty());
+        EXPECT_NE(readers.front(), self) << "read ahead";
+        if (c.change) {
+            ++readAgain;
+            ASSERT_EQ(readers.size(), 2u);
+            EXPECT_EQ(readers.back(), self) << "read again by the taker";
+        } else {
+            EXPECT_EQ(readers.size(), 1u) << "handed over as read";
+        }
+    }
+    EXPECT_EQ(ahead.status().stale, readAgain);
+    EXPECT_EQ(ahead.status().bytesWaiting, 0);
+}
+
 TEST(DrawingReadAhead, WithoutThreadsOrDepthNothingIsReadAhead)
 {
     for (const ReadAheadLimits limits : {ReadAheadLimits{}, ReadAheadLimits{2, 0, kPlenty}, ReadAheadLimits{0, 4, kPlenty}}) {
         HeldNamedReader reader;
-        DrawingReadAhead ahead(limits, reader.reader());
+        DrawingReadAhead ahead(limits, reader.reader(), identifyPretended);
         ahead.expect({QStringLiteral("a"), QStringLiteral("b")});
         ahead.settle();
         EXPECT_TRUE(reader.started().isEmpty());
