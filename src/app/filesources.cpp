@@ -124,6 +124,7 @@ void FileSources::pushButton6Click()
         return;
     trap.step(106, [&] { WriteSetting(kLastFolder, folder); });
 
+    const MainWindow::ListInUse listInUse(window_);
     trap.step(108, [&] { window_.setPointer(Pointer::Busy); });
     // The extension is used as typed: "*" lists every file, "txt" the .txt files.
     trap.step(110, [&] { addFolderTree(folder, QStringLiteral("*.") + extension); });

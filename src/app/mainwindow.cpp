@@ -36,6 +36,25 @@
 #include <unistd.h>
 
 namespace velmora {
+
+// A progress bar that shows its text as it is given: QProgressBar's own
+// format reads %p, %v and %m as placeholders, and a file name may hold them.
+class ProgressBar : public QProgressBar {
+public:
+    using QProgressBar::QProgressBar;
+    void setShownText(const QString &text)
+    {
+        if (text == text_)
+            return;
+        text_ = text;
+        update();
+    }
+    QString text() const override { return text_; }
+
+private:
+    QString text_;
+};
+
 namespace {
 
 // The vendor's pages, opened by the vendor-page draw and named in "Help".
@@ -100,9 +119,51 @@ QString applicationTitleFor(const QString &productName)
     return title;
 }
 
+void DisplayedFirstDialogs::message(const QString &text, const QString &title, MessageIcon icon)
+{
+    beforeShowing_();
+    shown_.message(text, title, icon);
+}
+
+Answer DisplayedFirstDialogs::question(const QString &text, const QString &title)
+{
+    beforeShowing_();
+    return shown_.question(text, title);
+}
+
+Answer DisplayedFirstDialogs::questionDefaultNo(const QString &text, const QString &title)
+{
+    beforeShowing_();
+    return shown_.questionDefaultNo(text, title);
+}
+
+QString DisplayedFirstDialogs::inputBox(const QString &prompt, const QString &title, const QString &defaultText)
+{
+    beforeShowing_();
+    return shown_.inputBox(prompt, title, defaultText);
+}
+
+QStringList DisplayedFirstDialogs::openFiles(const OpenFileRequest &request)
+{
+    beforeShowing_();
+    return shown_.openFiles(request);
+}
+
+std::optional<QString> DisplayedFirstDialogs::saveFile(const SaveFileRequest &request)
+{
+    beforeShowing_();
+    return shown_.saveFile(request);
+}
+
+std::optional<QString> DisplayedFirstDialogs::browseFolder(const QString &title, const QString &startFolder)
+{
+    beforeShowing_();
+    return shown_.browseFolder(title, startFolder);
+}
+
 MainWindow::MainWindow(Dialogs &dialogs, search::AutomationServer &server, QWidget *parent)
     : QWidget(parent),
-      dialogs_(dialogs),
+      dialogs_(dialogs, [this] { refreshDisplay(true); }),
       server_(server),
       programFolder_(QCoreApplication::applicationDirPath()),
       random_([] { return QRandomGenerator::global()->generateDouble(); }),
@@ -253,7 +314,7 @@ void MainWindow::buildInputsAndLists()
     listView2_->viewport()->installEventFilter(this);
     place(listView2_, {120, 6030, 7800, 1860});
 
-    progressBar1_ = new QProgressBar(this);
+    progressBar1_ = new ProgressBar(this);
     progressBar1_->setObjectName(QStringLiteral("ProgressBar1"));
     progressBar1_->setRange(0, 100);
     progressBar1_->setTextVisible(true);
@@ -434,7 +495,7 @@ void MainWindow::pushButton9Click()
 {
     ErrorTrap trap(dialogs_, formLocation(QStringLiteral("PushButton9_Click")));
     trap.step(100, [&] {
-        if (pointer_ != Pointer::Busy)
+        if (pointer_ != Pointer::Busy && !listInUse())
             fileList_->clear();
     });
 }
@@ -448,7 +509,7 @@ int MainWindow::selectedFileEntry() const
 
 void MainWindow::listView1DoubleClick()
 {
-    if (pointer_ == Pointer::Busy || fileList_->count() == 0)
+    if (pointer_ == Pointer::Busy || listInUse() || fileList_->count() == 0)
         return;
     // With entries but none selected there is nothing to remove.
     if (const int entry = selectedFileEntry())
@@ -629,9 +690,13 @@ void MainWindow::setProgress(double percent)
 void MainWindow::setProgressText(const QString &text)
 {
     progressText_ = text;
-    // The bar's format treats % as a placeholder; a file name may hold one.
     if (!displayDeferred_)
-        progressBar1_->setFormat(QString(text).replace(QLatin1Char('%'), QStringLiteral("%%")));
+        progressBar1_->setShownText(text);
+}
+
+QProgressBar *MainWindow::progressBar1() const
+{
+    return progressBar1_;
 }
 
 void MainWindow::setDeferredDisplay(bool deferred)
@@ -646,8 +711,11 @@ void MainWindow::refreshDisplay(bool force)
     if (!force && displayClock_.isValid() && !displayClock_.hasExpired(kDisplayIntervalMs))
         return;
     displayClock_.restart();
+    // Before the controls are built, the settings' boxes have nothing to show.
+    if (!progressBar1_)
+        return;
     progressBar1_->setValue(int(progressValue_));
-    progressBar1_->setFormat(QString(progressText_).replace(QLatin1Char('%'), QStringLiteral("%%")));
+    progressBar1_->setShownText(progressText_);
     results_->publishRows();
 }
 

@@ -29,6 +29,7 @@ namespace velmora {
 namespace filelist { class FileListModel; }
 namespace results { class ResultsModel; }
 namespace search { class AutomationServer; }
+class ProgressBar;
 class FileSources;
 class Outputs;
 class WindowSearchRun;
@@ -37,6 +38,28 @@ class SearchSetButtons;
 // The window's mouse pointer, which long operations set to Busy and which
 // handlers read as the one busy flag.
 enum class Pointer { Default, Busy, Custom };
+
+// The dialogs the window's handlers use: those it was given, with
+// `beforeShowing` called before any dialog opens, so that what the user sees
+// behind it (a run's rows and progress) is up to date.
+class DisplayedFirstDialogs : public Dialogs {
+public:
+    DisplayedFirstDialogs(Dialogs &shown, std::function<void()> beforeShowing)
+        : shown_(shown), beforeShowing_(std::move(beforeShowing)) {}
+
+    void message(const QString &text, const QString &title, MessageIcon icon = MessageIcon::None) override;
+    Answer question(const QString &text, const QString &title) override;
+    Answer questionDefaultNo(const QString &text, const QString &title) override;
+    QString inputBox(const QString &prompt, const QString &title, const QString &defaultText) override;
+    QStringList openFiles(const OpenFileRequest &request) override;
+    std::optional<QString> saveFile(const SaveFileRequest &request) override;
+    std::optional<QString> browseFolder(const QString &title, const QString &startFolder) override;
+    bool openWithDesktop(const QUrl &url) override { return shown_.openWithDesktop(url); }
+
+private:
+    Dialogs &shown_;
+    std::function<void()> beforeShowing_;
+};
 
 // The product name and the short title message boxes carry.
 inline constexpr const char *kProductName = "Velmora";
@@ -94,6 +117,22 @@ public:
 
     Pointer pointer() const { return pointer_; }
     void setPointer(Pointer pointer);
+
+    // Whether a search run or a folder scan is under way, whatever the
+    // pointer shows (the hover rule may show the hand over "Stop
+    // Searching"): entries are not removed meanwhile.
+    bool listInUse() const { return listUsers_ > 0; }
+    // Marks the file list in use for as long as it lives.
+    class ListInUse {
+    public:
+        explicit ListInUse(MainWindow &window) : window_(window) { ++window_.listUsers_; }
+        ~ListInUse() { --window_.listUsers_; }
+        ListInUse(const ListInUse &) = delete;
+        ListInUse &operator=(const ListInUse &) = delete;
+
+    private:
+        MainWindow &window_;
+    };
     // The image the custom pointer shows (the hand cursor when it loaded).
     const std::optional<QCursor> &customPointerImage() const { return customCursor_; }
 
@@ -109,7 +148,7 @@ public:
     QTableView *listView2() const { return listView2_; }
     QGroupBox *frame1() const { return frame1_; }
     QGroupBox *frame2() const { return frame2_; }
-    QProgressBar *progressBar1() const { return progressBar1_; }
+    QProgressBar *progressBar1() const;
     QPushButton *command1() const { return command1_; }
     filelist::FileListModel &fileList() const { return *fileList_; }
     FileSources &fileSources() const { return *fileSources_; }
@@ -157,7 +196,8 @@ private:
     void storeModeOptions();
     void untrapped(const QString &procedure, const std::function<void()> &body, bool calledByQt = false);
 
-    Dialogs &dialogs_;
+    // The handlers' dialogs; reaching them changes nothing of the window.
+    mutable DisplayedFirstDialogs dialogs_;
     search::AutomationServer &server_;
     QString programFolder_;
     std::function<double()> random_;
@@ -173,6 +213,7 @@ private:
     QElapsedTimer displayClock_;
     bool stopRequested_ = false;
     int runGeneration_ = 0;
+    int listUsers_ = 0;
     bool reorderFlag_ = false;
     int draggedEntry_ = 0;
     std::optional<QCursor> dragCursor_;
@@ -185,7 +226,7 @@ private:
     QTableView *listView2_ = nullptr;
     QGroupBox *frame1_ = nullptr;
     QGroupBox *frame2_ = nullptr;
-    QProgressBar *progressBar1_ = nullptr;
+    ProgressBar *progressBar1_ = nullptr;
     QPushButton *command1_ = nullptr;
     filelist::FileListModel *fileList_ = nullptr;
     results::ResultsModel *results_ = nullptr;

@@ -97,6 +97,8 @@ void WindowSearchRun::click()
         return;
     if (inputsMissing())
         return resetButton();
+    // From here to its end the run reads the file list by position.
+    const MainWindow::ListInUse listInUse(window_);
     if (visioRefused()) {
         trap_.step(266, [&] { window_.setPointer(Pointer::Default); });
         return resetButton();

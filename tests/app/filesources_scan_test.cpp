@@ -4,7 +4,9 @@
 #include "shell/apperror.h"
 #include "shell/errortrap.h"
 
+#include <QPushButton>
 #include <QSettings>
+#include <QTableView>
 
 #include <map>
 
@@ -207,6 +209,25 @@ TEST_F(FolderScan, TheWindowIsBusyAndKeepsHandlingEventsDuringTheScan)
         EXPECT_EQ(pointer, Pointer::Busy);
     EXPECT_TRUE(disk.handledWhenListing.front()) << "the walk yields before the files are listed";
     EXPECT_EQ(window->pointer(), Pointer::Default);
+}
+
+TEST_F(FolderScan, PointingAtStartSearchingDoesNotLetTheListBeEmptiedDuringTheScan)
+{
+    FileTree tree(kTree);
+    window->fileList().AddFileEntry(QStringLiteral("/kept.vsd"));
+    // Handled in the scan's first yield.
+    QMetaObject::invokeMethod(
+        window.get(),
+        [&] {
+            window->hoverButton(7);
+            window->pushButton(9)->click();
+            window->listView1()->setCurrentIndex(window->listView1()->model()->index(0, 0));
+            window->listView1DoubleClick();
+        },
+        Qt::QueuedConnection);
+    scan("vsd", tree.path("C"));
+    ASSERT_EQ(window->fileList().count(), 7);
+    EXPECT_EQ(window->fileList().entry(1), "/kept.vsd");
 }
 
 }  // namespace

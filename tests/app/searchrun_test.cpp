@@ -11,6 +11,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTableView>
 
 #include <gtest/gtest.h>
 
@@ -238,6 +239,93 @@ TEST_F(SearchRun, ProgressShowsTheShareDoneAndTheFileName)
     search("x");
     EXPECT_EQ(seen, (std::vector<double>{25, 50, 75, 100}));
     expectIdle();
+}
+
+TEST_F(SearchRun, EveryBoxShowsEveryRowFoundSoFarAndTheDrawingAtHand)
+{
+    const struct {
+        const char *name;
+        int drawings;
+        int broken;  // the drawing that cannot be opened, from 1
+    } cases[] = {
+        {"the second of two", 2, 2},
+        {"half way through a long list", 307, 151},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        window->fileList().clear();
+        server.drawings.clear();
+        for (int i = 1; i <= c.drawings; ++i) {
+            const QString path = QStringLiteral("/d/%1.vsd").arg(i);
+            if (i == c.broken)
+                window->fileList().AddFileEntry(path);
+            else
+                addShapes(path, {QStringLiteral("hit %1").arg(i)});
+        }
+        int boxes = 0;
+        dialogs.onCall = [&](const DialogCall &call) {
+            ++boxes;
+            // What the views show, not only what the run holds.
+            EXPECT_EQ(window->listView2()->model()->rowCount(), int(window->results().rows().size())) << call.text.toStdString();
+            EXPECT_EQ(window->progressBar1()->text(), window->progressText());
+            EXPECT_EQ(window->progressBar1()->value(), int(window->progressValue()));
+            if (call.text != "Done.") {
+                EXPECT_EQ(window->results().rows().size(), std::size_t(c.broken - 1));
+                EXPECT_EQ(window->progressText(), QStringLiteral("Processing: %1.vsd").arg(c.broken));
+                EXPECT_EQ(window->progressValue(), 100.0 * c.broken / c.drawings);
+            }
+        };
+        search("hit");
+        EXPECT_GT(boxes, 1);
+        EXPECT_EQ(window->results().rows().size(), std::size_t(c.drawings - 1));
+        dialogs.onCall = {};
+    }
+}
+
+TEST_F(SearchRun, AFileNameIsShownInTheProgressAsItIs)
+{
+    for (const char *name : {"a #1 100%.vdx", "rate%p.vdx", "%v of %m%%.vsd"}) {
+        SCOPED_TRACE(name);
+        window->fileList().clear();
+        addShapes(QStringLiteral("/d/") + name, {QString("x")});
+        QString shown;
+        dialogs.onCall = [&](const DialogCall &) { shown = window->progressBar1()->text(); };
+        search("x");
+        EXPECT_EQ(shown, QStringLiteral("Processing: ") + name);
+        dialogs.onCall = {};
+    }
+}
+
+TEST_F(SearchRun, PointingAtStopDoesNotLetTheListBeEmptiedDuringTheRun)
+{
+    for (int i = 1; i <= 4; ++i)
+        addShapes(QString("/d/%1.vsd").arg(i), {QString("hit %1").arg(i)});
+    server.onOpen = [&](const QString &path) {
+        if (path != "/d/1.vsd")
+            return;
+        QMetaObject::invokeMethod(
+            window.get(),
+            [&] {
+                window->hoverButton(7);
+                ASSERT_EQ(window->pointer(), Pointer::Custom) << "the hand shows over Stop";
+                window->hoverButton(9);
+                window->pushButton(9)->click();
+                window->listView1()->setCurrentIndex(window->listView1()->model()->index(2, 0));
+                window->listView1DoubleClick();
+            },
+            Qt::QueuedConnection);
+    };
+    search("hit");
+    EXPECT_EQ(window->fileList().count(), 4);
+    EXPECT_EQ(excerpts(), (QStringList{"hit 1", "hit 2", "hit 3", "hit 4"}));
+    EXPECT_EQ(dialogs.messages(), QStringList{"Done."});
+
+    // Once the run is over, both remove again.
+    window->listView1()->setCurrentIndex(window->listView1()->model()->index(0, 0));
+    window->listView1DoubleClick();
+    EXPECT_EQ(window->fileList().count(), 3);
+    window->pushButton(9)->click();
+    EXPECT_EQ(window->fileList().count(), 0);
 }
 
 TEST_F(SearchRun, AnUnreadableDrawingShowsItsBoxesAndTheRunGoesOn)
