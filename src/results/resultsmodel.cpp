@@ -1,5 +1,7 @@
 #include "results/resultsmodel.h"
 
+#include <algorithm>
+
 #include "shell/apperror.h"
 
 namespace velmora::results {
@@ -95,17 +97,50 @@ int ResultsModel::columnCount(const QModelIndex &parent) const
     return parent.isValid() ? 0 : int(columns_.size());
 }
 
+namespace {
+
+// A cell shows one line: each line break of a text (a pair CR LF counting
+// as one) is shown as a visible mark in its place, so what follows the
+// break is not hidden below the row. Only the view sees the mark.
+QString shownOnOneLine(const QString &text)
+{
+    const auto isBreak = [](QChar c) {
+        const char16_t u = c.unicode();
+        return (u >= 0x0a && u <= 0x0d) || u == 0x85 || u == 0x2028 || u == 0x2029;
+    };
+    if (std::none_of(text.begin(), text.end(), isBreak))
+        return text;
+    QString shown;
+    shown.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (!isBreak(text[i])) {
+            shown += text[i];
+            continue;
+        }
+        if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+            ++i;
+        shown += QChar(0x21b5);  // DOWNWARDS ARROW WITH CORNER LEFTWARDS
+    }
+    return shown;
+}
+
+}  // namespace
+
 QVariant ResultsModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= shown_)
         return {};
     const ResultRow &r = rows_[std::size_t(index.row())];
     if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
+        const QString *field = nullptr;
         switch (index.column()) {
-        case 0: return r.file;
-        case 1: return r.page;
-        case 2: return r.text;
+        case 0: field = &r.file; break;
+        case 1: field = &r.page; break;
+        case 2: field = &r.text; break;
+        default: return {};
         }
+        // The tooltip shows the text whole, on as many lines as it has.
+        return role == Qt::DisplayRole ? shownOnOneLine(*field) : *field;
     }
     if (role == Qt::CheckStateRole && index.column() == 0)
         return checked_[std::size_t(index.row())] ? Qt::Checked : Qt::Unchecked;

@@ -45,6 +45,30 @@ TEST(ResultsModel, ReadsByPositionAndReportsOutOfRange)
     EXPECT_THROW(model.ResultField(1, 1), AppError);
 }
 
+TEST(ResultsModel, ACellShowsLineBreaksAsMarksAndKeepsTheTextItself)
+{
+    const struct {
+        QString stored;
+        QString shown;
+    } cases[] = {
+        {"one line", "one line"},
+        {"...pump\nvalve 7...", "...pump\u21b5valve 7..."},
+        {"a\r\nb\rc\u2028d\u2029e\vf\x0cg\u0085h", "a\u21b5b\u21b5c\u21b5d\u21b5e\u21b5f\u21b5g\u21b5h"},
+        {"\n\nx\tz", "\u21b5\u21b5x\tz"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.stored.toStdString());
+        results::ResultsModel model;
+        withColumns(model);
+        model.AddResultRow(c.stored, c.stored, c.stored);
+        for (int column = 0; column < 3; ++column) {
+            EXPECT_EQ(model.data(model.index(0, column), Qt::DisplayRole).toString(), c.shown);
+            EXPECT_EQ(model.data(model.index(0, column), Qt::ToolTipRole).toString(), c.stored);
+            EXPECT_EQ(model.ResultField(1, column + 1), c.stored) << "what is saved, copied and exported";
+        }
+    }
+}
+
 TEST(ResultsModel, DeferredRowsAreReadableAtOnceAndShownInOneBatch)
 {
     results::ResultsModel model;
