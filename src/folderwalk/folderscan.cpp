@@ -5,6 +5,8 @@
 #include "shell/errortrap.h"
 #include "shell/yield.h"
 
+#include <QElapsedTimer>
+
 namespace velmora::filelist {
 namespace {
 
@@ -226,9 +228,16 @@ void AddFolderFiles(const QStringList &folders, const QString &pattern, FileSyst
                     const std::function<void(const QStringList &)> &add)
 {
     QStringList paths;
+    // A tree of many folders takes long to list: the window repaints and a
+    // close ends the program meanwhile, at most a millisecond apart.
+    QElapsedTimer sinceYield;
     for (const QString &entry : folders) {
         if (entry.isEmpty())
             continue;
+        if (!sinceYield.isValid() || sinceYield.nsecsElapsed() >= 1'000'000) {
+            yieldToEvents();
+            sinceYield.start();
+        }
         const QString folder = entry.chopped(1);
         paths.clear();
         for (const ListedFile &file : fileSystem.files(folder, pattern)) {

@@ -102,7 +102,9 @@ private:
 // pattern that is present, whose name does not begin with "~" and whose
 // attribute value is not exactly hidden plus archive, joined to its folder
 // and cleaned with CleanPath. The paths of one folder are handed to add
-// together, in order (nothing else runs between them).
+// together, in order (nothing else runs between them). Yields to the message
+// loop before listing a folder, passing over a yield that would come less
+// than a millisecond after the last one.
 void AddFolderFiles(const QStringList &folders, const QString &pattern, FileSystem &fileSystem,
                     const std::function<void(const QStringList &)> &add);
 

@@ -8,7 +8,10 @@
 #include <QSettings>
 #include <QTableView>
 
+#include <chrono>
+#include <functional>
 #include <map>
+#include <thread>
 
 namespace velmora {
 namespace {
@@ -30,6 +33,7 @@ public:
     std::vector<Pointer> pointers;
     bool *postedEventHandled = nullptr;
     std::vector<bool> handledWhenListing;
+    std::function<void()> onListing;  // as each folder is listed
 
     int attributes(const QString &path) override
     {
@@ -48,6 +52,8 @@ public:
         pointers.push_back(window_.pointer());
         if (postedEventHandled)
             handledWhenListing.push_back(*postedEventHandled);
+        if (onListing)
+            onListing();
         return FileSystem::files(folder, pattern);
     }
 
@@ -209,6 +215,25 @@ TEST_F(FolderScan, TheWindowIsBusyAndKeepsHandlingEventsDuringTheScan)
         EXPECT_EQ(pointer, Pointer::Busy);
     EXPECT_TRUE(disk.handledWhenListing.front()) << "the walk yields before the files are listed";
     EXPECT_EQ(window->pointer(), Pointer::Default);
+}
+
+TEST_F(FolderScan, TheWindowGoesOnHandlingEventsWhileTheFoldersAreListed)
+{
+    FileTree tree(kTree);
+    WatchedDisk disk(*window);
+    bool handled = false;
+    disk.postedEventHandled = &handled;
+    disk.onListing = [&] {
+        if (disk.handledWhenListing.size() == 1)
+            QMetaObject::invokeMethod(window.get(), [&] { handled = true; }, Qt::QueuedConnection);
+        // A listing long enough that the next one is preceded by a yield.
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    };
+    window->fileSources().setFileSystem(disk);
+    scan("vsd", tree.path("C"));
+    ASSERT_EQ(disk.handledWhenListing.size(), 6u);
+    EXPECT_TRUE(disk.handledWhenListing[1]) << "posted while the first folder was listed, handled before the second";
+    EXPECT_EQ(window->fileList().count(), 6);
 }
 
 TEST_F(FolderScan, PointingAtStartSearchingDoesNotLetTheListBeEmptiedDuringTheScan)
