@@ -28,6 +28,10 @@ check "the samples are drawings velmora-search reads" '"$prefix/bin/velmora-sear
 check "nothing but programs in bin" '[ "$(ls "$prefix/bin" | sort | tr "\n" " ")" = "velmora velmora-search " ]'
 desktop=$prefix/share/applications/velmora.desktop
 check "desktop entry" 'grep -qx "Exec=velmora %F" "$desktop" && grep -qx "Icon=velmora" "$desktop" && grep -qx "Type=Application" "$desktop"'
+# Folders are handed over on the command line or through "Open With", but
+# never claimed: a desktop without a file manager, and every program that
+# opens a folder with xdg-open, would start the window instead of showing it.
+check "the desktop entry claims no folders" '! sed -n "s/^MimeType=//p" "$desktop" | tr ";" "\n" | grep -q "^inode/"'
 check "icon" 'grep -q "<svg" "$prefix/share/icons/hicolor/scalable/apps/velmora.svg"'
 check "manual page" 'grep -q "^\.TH VELMORA-SEARCH 1" "$prefix/share/man/man1/velmora-search.1"'
 check "the window's manual page" 'grep -q "^\.TH VELMORA 1" "$prefix/share/man/man1/velmora.1" && grep -q "PATH" "$prefix/share/man/man1/velmora.1"'

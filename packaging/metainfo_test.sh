@@ -37,10 +37,7 @@ check "a screenshot image" '[ -n "$(elements image)" ]'
 check "summary" '[ -n "$(elements summary)" ]'
 
 media=$(elements mediatype)
-# Folders are opened too (inode/directory), but they are no media type of
-# the program's own.
 for type in $(grep '^MimeType=' "$desktop" | cut -d= -f2- | tr ';' ' '); do
-    [ "$type" = inode/directory ] && continue
     check "the desktop entry's $type is provided" 'grep -qxF "$type" <<< "$media"'
 done
 # Each type is one shared-mime-info knows, or the one the package defines
