@@ -654,10 +654,11 @@ void MainWindow::setPointer(Pointer pointer)
     case Pointer::Default: unsetCursor(); break;
     case Pointer::Busy: setCursor(Qt::WaitCursor); break;
     case Pointer::Custom:
+        // Without a hand cursor file that loaded, the desktop's own hand.
         if (customCursor_)
             setCursor(*customCursor_);
         else
-            setCursor(Qt::BlankCursor);
+            setCursor(Qt::PointingHandCursor);
         break;
     }
 }

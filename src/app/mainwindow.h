@@ -133,7 +133,8 @@ public:
     private:
         MainWindow &window_;
     };
-    // The image the custom pointer shows (the hand cursor when it loaded).
+    // The image the custom pointer shows: the hand cursor file's, when it
+    // loaded; without one the custom pointer is the desktop's pointing hand.
     const std::optional<QCursor> &customPointerImage() const { return customCursor_; }
 
     const QString &applicationTitle() const { return applicationTitle_; }

@@ -22,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace velmora {
 using testing::DialogCall;
 using testing::ScriptedDialogs;
@@ -303,13 +305,43 @@ TEST_F(Window, TheHandCursorShowsOverButtonsUnlessBusy)
     EXPECT_EQ(w.pointer(), Pointer::Custom) << "the start/stop button shows the hand during a run";
 }
 
-TEST_F(Window, WithoutTheCursorFileTheCustomPointerIsEmpty)
+// Without a hand cursor of its own (none there, or one that cannot be
+// loaded, which start-up reports at the load's line) the window points with
+// the desktop's own hand, never with an empty image.
+TEST_F(Window, WithoutAUsableCursorFileTheButtonsShowTheDesktopsHand)
 {
-    MainWindow &w = started();
-    w.hoverButton(3);
-    EXPECT_EQ(w.pointer(), Pointer::Custom);
-    EXPECT_FALSE(w.customPointerImage().has_value());
-    EXPECT_TRUE(dialogs.calls.empty());
+    const struct {
+        const char *name;
+        std::function<void()> place;
+        const char *error;  // the description in start-up's error box, if any
+    } cases[] = {
+        {"no cursor file", [] {}, nullptr},
+        {"a damaged cursor file", [this] { putFile("HAND-M.CUR", "not a cursor"); }, "Invalid picture"},
+        {"a folder in its place", [this] { ASSERT_TRUE(QDir(programFolder.path()).mkdir("HAND-M.CUR")); },
+         "File not found"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(programFolder.filePath("HAND-M.CUR")).removeRecursively();
+        QFile::remove(programFolder.filePath("HAND-M.CUR"));
+        dialogs.calls.clear();
+        c.place();
+        MainWindow &w = started();
+        const QStringList boxes = dialogs.messages();
+        if (c.error) {
+            ASSERT_EQ(boxes.size(), 1);
+            EXPECT_TRUE(boxes[0].startsWith(QString(c.error) + "\r\nin Brindlemoor2021/08/31.Form1.Form_Load at line 106\r"))
+                << boxes[0].toStdString();
+        } else {
+            EXPECT_TRUE(boxes.empty());
+        }
+        EXPECT_FALSE(w.customPointerImage().has_value());
+        w.hoverButton(3);
+        EXPECT_EQ(w.pointer(), Pointer::Custom);
+        EXPECT_EQ(w.cursor().shape(), Qt::PointingHandCursor);
+        w.hoverBackground();
+        EXPECT_EQ(w.cursor().shape(), Qt::ArrowCursor);
+    }
 }
 
 TEST_F(Window, HelpShowsItsMessage)
