@@ -10,6 +10,7 @@
 #include <QSet>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QUtf8StringView>
 
 #include <optional>
 
@@ -44,6 +45,8 @@ struct StoreState {
     SettingsReporter reporter;
     QSet<QString> told;  // troubles told in this start
     QHash<QString, LeftAlone> leftAlone;
+    // The files whose bytes were last found to be text, as they were then.
+    QHash<QString, FileStamp> text;
 };
 
 StoreState &state()
@@ -126,6 +129,27 @@ bool putAside(const QString &path)
     return false;
 }
 
+// Whether the file at path is text as the store writes it: UTF-8 without
+// NUL bytes. QSettings takes any bytes for INI text; it reads NUL bytes,
+// UTF-16 or random bytes as keys of its own making and rewrites them so, or
+// finds them damaged only when it comes to save. A file that is not there,
+// not a plain file or not readable is left to QSettings to tell.
+bool isStoreText(const QString &path)
+{
+    const FileStamp stamp = stampOf(path);
+    QHash<QString, FileStamp> &known = state().text;
+    if (known.value(path) == stamp)
+        return true;
+    QFile file(path);
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray bytes = file.readAll();
+    if (bytes.contains('\0') || !QUtf8StringView(bytes).isValidUtf8())
+        return false;
+    known.insert(path, stamp);
+    return true;
+}
+
 // Opens the store at path for one access: false when the file is left
 // alone (the access then reads defaults and writes nothing). A damaged file
 // is put aside first, and the store is a fresh one.
@@ -134,7 +158,15 @@ bool openStore(std::optional<QSettings> &store, const QString &path)
     for (int attempt = 0; attempt < 3; ++attempt) {
         if (isLeftAlone(path))
             return false;
+        if (!isStoreText(path)) {
+            if (!putAside(path))
+                return false;
+            continue;
+        }
         store.emplace(path, QSettings::IniFormat);
+        // QSettings parses a section when it is first asked for; damage in
+        // any other one would show only when the file is saved.
+        store->allKeys();
         switch (store->status()) {
         case QSettings::NoError:
             return true;

@@ -15,7 +15,11 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QSettings>
+#include <QStringEncoder>
 #include <QTest>
+
+#include <random>
 
 namespace velmora {
 namespace {
@@ -105,6 +109,99 @@ TEST_F(SettingsFault, ADamagedFileIsKeptAsideAndToldOnceAndTheDefaultsGoOn)
     EXPECT_EQ(dialogs.messages(), QStringList{keptAsideMessage(store, store + QStringLiteral(".damaged.2"))});
     EXPECT_EQ(fileBytes(store + QStringLiteral(".damaged")), kDamagedSettings);
     EXPECT_EQ(fileBytes(store + QStringLiteral(".damaged.2")), kDamagedSettings + "more\n");
+}
+
+// The saved settings as an editor on the original platform may save them:
+// CR LF line ends, in UTF-16.
+QByteArray utf16(QStringEncoder::Encoding encoding, QStringEncoder::Flags flags = {})
+{
+    QStringEncoder encode(encoding, flags);
+    return encode(QString::fromLatin1(kSavedSettings).replace(QLatin1Char('\n'), QStringLiteral("\r\n")));
+}
+
+QByteArray randomBytes(qsizetype count)
+{
+    std::mt19937 generate(20240917);
+    QByteArray bytes(count, Qt::Uninitialized);
+    for (char &byte : bytes)
+        byte = char(generate() & 0xFF);
+    return bytes;
+}
+
+// Every file that is not text as the store writes it (UTF-8, with no NUL
+// byte, that QSettings reads whole without a fault) is damaged, whatever
+// QSettings would make of it: kept aside whole, told in one box, and
+// replaced by a fresh file with the defaults. Only a store that cannot be
+// written is called so.
+TEST_F(SettingsFault, EveryFileThatIsNotTheStoresTextIsKeptAside)
+{
+    enum Outcome { Kept, KeptAside, CannotWrite };
+    const struct {
+        const char *name;
+        QByteArray bytes;
+        Outcome outcome;
+    } cases[] = {
+        {"513 NUL bytes", QByteArray(513, '\0'), KeptAside},
+        {"600 random bytes", randomBytes(600), KeptAside},
+        {"NUL bytes in front of a sound file", QByteArray(16, '\0') + kSavedSettings, KeptAside},
+        {"UTF-16 with a byte-order mark", utf16(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom), KeptAside},
+        {"UTF-16 without a byte-order mark", utf16(QStringEncoder::Utf16LE), KeptAside},
+        {"big-endian UTF-16 with a byte-order mark", utf16(QStringEncoder::Utf16BE, QStringEncoder::Flag::WriteBom),
+         KeptAside},
+        {"Windows-1252 text", "[Velmora]\nText1=K\xfchler\n", KeptAside},
+        {"UTF-8 behind a byte-order mark", "\xef\xbb\xbf" + kSavedSettings, KeptAside},
+        {"a damaged line under another section", "[General]\nnot a key\n" + kSavedSettings, KeptAside},
+        {"the section header cut short", kDamagedSettings, KeptAside},
+        {"a sound file", kSavedSettings, Kept},
+        {"a store whose folder is a plain file", {}, CannotWrite},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        window.reset();
+        dialogs.calls.clear();
+        QTemporaryDir folder;
+        QString store = folder.filePath(QStringLiteral("Mirrowen.ini"));
+        if (c.outcome == CannotWrite) {
+            writeBytes(folder.filePath(QStringLiteral("blocker")), "a file, not a folder");
+            store = folder.filePath(QStringLiteral("blocker/Mirrowen/Mirrowen.ini"));
+        } else {
+            writeBytes(store, c.bytes);
+        }
+
+        start(store);
+        const QString aside = store + QStringLiteral(".damaged");
+        switch (c.outcome) {
+        case KeptAside: {
+            EXPECT_EQ(dialogs.messages(), QStringList{keptAsideMessage(store, aside)});
+            EXPECT_EQ(fileBytes(aside), c.bytes) << "kept whole, under a new name";
+            EXPECT_EQ(window->text1()->text(), "");
+            EXPECT_TRUE(window->option(2)->isChecked());
+            EXPECT_EQ(window->combo1()->count(), 0);
+            // The fresh file holds the first-run state in the store's own text.
+            const QByteArray fresh = fileBytes(store);
+            EXPECT_TRUE(fresh.startsWith("[Velmora]\n")) << fresh.toStdString();
+            QSettings written(store, QSettings::IniFormat);
+            written.allKeys();
+            EXPECT_EQ(written.status(), QSettings::NoError);
+            EXPECT_EQ(written.childGroups(), QStringList{QStringLiteral("Velmora")});
+            EXPECT_EQ(written.value(QStringLiteral("Velmora/Option3")).toString(), "True");
+            break;
+        }
+        case Kept:
+            EXPECT_TRUE(dialogs.calls.empty()) << dialogs.messages().join(QLatin1Char('\n')).toStdString();
+            EXPECT_EQ(window->text1()->text(), "pump");
+            EXPECT_EQ(window->combo1()->count(), 2);
+            EXPECT_FALSE(QFileInfo::exists(aside));
+            break;
+        case CannotWrite:
+            EXPECT_EQ(dialogs.messages(),
+                      QStringList{QStringLiteral("The settings file %1 cannot be written. Velmora goes on, but "
+                                                 "changes to the settings are not kept.")
+                                      .arg(store)});
+            EXPECT_FALSE(QFileInfo::exists(aside));
+            break;
+        }
+    }
 }
 
 TEST_F(SettingsFault, ADamagedFileThatCannotBeKeptAsideIsToldOnceAndLeftAlone)
