@@ -1,6 +1,6 @@
 #include "cli/dump.h"
 
-#include "cli/nativepath.h"
+#include "common/nativepath.h"
 #include "cli/terminaltext.h"
 
 #include "drawing/limits.h"

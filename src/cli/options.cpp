@@ -1,6 +1,6 @@
 #include "cli/options.h"
 
-#include "cli/nativepath.h"
+#include "common/nativepath.h"
 #include "cli/optiontable.h"
 #include "search/listfile.h"
 #include "search/searchsets.h"

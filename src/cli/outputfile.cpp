@@ -1,6 +1,6 @@
 #include "cli/outputfile.h"
 
-#include "cli/nativepath.h"
+#include "common/nativepath.h"
 
 #include <QFile>
 #include <QRandomGenerator>

@@ -1,6 +1,6 @@
 #include "cli/pathsource.h"
 
-#include "cli/nativepath.h"
+#include "common/nativepath.h"
 
 #include "folderwalk/folderaccess.h"
 

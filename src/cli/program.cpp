@@ -3,7 +3,7 @@
 #include "cli/program.h"
 
 #include "cli/dump.h"
-#include "cli/nativepath.h"
+#include "common/nativepath.h"
 #include "cli/options.h"
 #include "cli/optiontable.h"
 #include "cli/outputfile.h"

@@ -1,6 +1,6 @@
 #include "cli/searchrun.h"
 
-#include "cli/nativepath.h"
+#include "common/nativepath.h"
 #include "cli/pathsource.h"
 #include "search/occurrence.h"
 

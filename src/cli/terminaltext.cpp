@@ -1,18 +1,7 @@
 #include "cli/terminaltext.h"
 
-#include <algorithm>
-
 namespace velmora::cli {
 namespace {
-
-QString octal(unsigned byte)
-{
-    QString out(4, u'\\');
-    out[1] = QChar(u'0' + ((byte >> 6) & 7));
-    out[2] = QChar(u'0' + ((byte >> 3) & 7));
-    out[3] = QChar(u'0' + (byte & 7));
-    return out;
-}
 
 bool needsQuoting(char16_t c)
 {
@@ -20,24 +9,6 @@ bool needsQuoting(char16_t c)
 }
 
 }  // namespace
-
-bool hasEscapedBytes(QStringView text)
-{
-    return std::any_of(text.cbegin(), text.cend(), [](QChar c) { return isEscapedByte(c.unicode()); });
-}
-
-QString escapeBytes(QStringView text)
-{
-    QString out;
-    out.reserve(text.size());
-    for (const QChar ch : text) {
-        if (isEscapedByte(ch.unicode()))
-            out += octal(ch.unicode() - 0xdc00);
-        else
-            out += ch;
-    }
-    return out;
-}
 
 QString escapeControls(QStringView text)
 {
@@ -54,7 +25,7 @@ QString escapeControls(QStringView text)
         } else if (c == u'\r') {
             out += QLatin1String("\\r");
         } else if (c < 0x80) {
-            out += octal(c);
+            out += octalByte(c);
         } else {
             out += QStringLiteral("\\u%1").arg(unsigned(c), 4, 16, QLatin1Char('0'));
         }
@@ -79,10 +50,10 @@ QString quotePath(const QString &path)
             inQuotes = false;
             out += QLatin1String("$'");
             if (isEscapedByte(c)) {
-                out += octal(c - 0xdc00);
+                out += octalByte(c - 0xdc00);
             } else {
                 for (const char byte : QString(ch).toUtf8())
-                    out += octal(static_cast<unsigned char>(byte));
+                    out += octalByte(static_cast<unsigned char>(byte));
             }
             out += u'\'';
             continue;

@@ -4,6 +4,8 @@
 // screen), so text a drawing holds is shown there in a visible form instead.
 #pragma once
 
+#include "common/nativepath.h"
+
 #include <QString>
 #include <QStringView>
 
@@ -24,21 +26,6 @@ inline bool isReorderingMark(char16_t c)
 {
     return (c >= 0x202a && c <= 0x202e) || (c >= 0x2066 && c <= 0x2069);
 }
-
-// Whether c stands for a byte of a file name that is not valid UTF-8 (held
-// as U+DC80 plus the byte, as the path sources decode such names).
-inline bool isEscapedByte(char16_t c)
-{
-    return c >= 0xdc80 && c <= 0xdcff;
-}
-
-// Whether text holds a character that stands for a byte.
-bool hasEscapedBytes(QStringView text);
-
-// Text with every character that stands for a byte written as that byte in
-// three octal digits after a backslash ("\377"), as `ls -b` shows such
-// bytes. Everything else is kept as it is.
-QString escapeBytes(QStringView text);
 
 // Text with every control character written as a C escape, as `ls -b`
 // shows names: \t, \n and \r by name, other codes below 0x80 as three octal

@@ -1,6 +1,6 @@
 #include "cli/treewalk.h"
 
-#include "cli/nativepath.h"
+#include "common/nativepath.h"
 
 #include "folderwalk/folderaccess.h"
 #include "folderwalk/pseudofs.h"

@@ -20,16 +20,6 @@ namespace {
 
 using testing::writeBytes;
 
-QByteArray drawingWith(const QString &text)
-{
-    testing::DrawingSpec spec;
-    testing::PageSpec page;
-    page.name = QStringLiteral("Page-1");
-    page.shapes.push_back(testing::ShapeSpec::withText(text));
-    spec.pages.push_back(page);
-    return testing::writeVsdx(spec);
-}
-
 struct Fault {
     const char *name;
     std::function<void(const QString &path)> apply;
@@ -61,7 +51,7 @@ protected:
         startWindow();
         for (const char *name : {"first.vsdx", "second.vsdx", "third.vsdx"}) {
             const QString path = drawings.filePath(QString::fromLatin1(name));
-            writeBytes(path, drawingWith(QStringLiteral("valve in ") + QString::fromLatin1(name)));
+            writeBytes(path, testing::vsdxWithText(QStringLiteral("valve in ") + QString::fromLatin1(name)));
             window->fileList().AddFileEntry(path);
             paths << path;
         }

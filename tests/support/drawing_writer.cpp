@@ -262,6 +262,16 @@ QString escapeXml(const QString &text)
     return out;
 }
 
+QByteArray vsdxWithText(const QString &text)
+{
+    PageSpec page;
+    page.name = QStringLiteral("Page-1");
+    page.shapes.push_back(ShapeSpec::withText(text));
+    DrawingSpec spec;
+    spec.pages.push_back(page);
+    return writeVsdx(spec);
+}
+
 DrawingSpec largeDrawing(int pages, int shapesPerPage)
 {
     DrawingSpec drawing;

@@ -96,6 +96,9 @@ struct DrawingSpec {
 // of one of two masters.
 DrawingSpec largeDrawing(int pages, int shapesPerPage);
 
+// A .vsdx of one page, "Page-1", with one shape whose text is `text`.
+QByteArray vsdxWithText(const QString &text);
+
 // XML escaping for text content and attribute values.
 QString escapeXml(const QString &text);
 

@@ -3,6 +3,7 @@
 // single files written and read back.
 #pragma once
 
+#include "common/nativepath.h"
 #include "gtest_qt.h"
 
 #include <QByteArray>
@@ -14,7 +15,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <vector>
 
 namespace velmora::testing {
 
@@ -26,6 +31,16 @@ public:
     {
         for (const QString &entry : entries)
             add(entry);
+    }
+    FileTree(const FileTree &) = delete;
+    FileTree &operator=(const FileTree &) = delete;
+    // Qt cannot name what addBytes made to remove it with the tree.
+    ~FileTree()
+    {
+        for (auto made = madeByBytes_.rbegin(); made != madeByBytes_.rend(); ++made) {
+            if (::unlink(made->constData()) != 0)
+                ::rmdir(made->constData());
+        }
     }
 
     void add(const QString &entry)
@@ -39,6 +54,35 @@ public:
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
         file.write("drawing");
+    }
+
+    // An entry as add() takes it, given as the bytes the system holds
+    // ("bad\xff.vsd", "dir\xfe/"), which need not be valid UTF-8; a file
+    // holds content.
+    void addBytes(const QByteArray &entry, const QByteArray &content = "drawing")
+    {
+        QByteArray path = nativePath(root());
+        const QList<QByteArray> parts = entry.split('/');
+        for (qsizetype i = 0; i < parts.size(); ++i) {
+            if (parts[i].isEmpty())
+                continue;
+            path += '/' + parts[i];
+            if (i + 1 < parts.size()) {
+                if (::mkdir(path.constData(), 0755) == 0)
+                    madeByBytes_.push_back(path);
+                continue;
+            }
+            const int file = ::open(path.constData(), O_CREAT | O_WRONLY | O_TRUNC | O_CLOEXEC, 0644);
+            ASSERT_GE(file, 0) << path.toStdString();
+            madeByBytes_.push_back(path);
+            ASSERT_EQ(::write(file, content.constData(), size_t(content.size())), ssize_t(content.size()));
+            ::close(file);
+        }
+    }
+    // The path of such an entry as the program holds it.
+    QString bytesPath(const QByteArray &relative) const
+    {
+        return decodeNativePath(nativePath(root()) + '/' + relative);
     }
 
     // A symbolic link at entry pointing to target (taken as it is).
@@ -61,6 +105,7 @@ public:
 
 private:
     QTemporaryDir dir_;
+    std::vector<QByteArray> madeByBytes_;
 };
 
 // The bytes of a file, or "<missing>".

@@ -1,8 +1,8 @@
-#include "cli/nativepath.h"
+#include "common/nativepath.h"
 
-#include "cli/terminaltext.h"
+#include <algorithm>
 
-namespace velmora::cli {
+namespace velmora {
 namespace {
 
 // The length of the valid UTF-8 sequence at s (at most `left` bytes), or 0
@@ -96,4 +96,38 @@ QString decodeNativePath(const QByteArray &bytes)
     return decodeNativePath(bytes.constData(), bytes.size());
 }
 
-}  // namespace velmora::cli
+QString octalByte(unsigned byte)
+{
+    QString out(4, u'\\');
+    out[1] = QChar(u'0' + ((byte >> 6) & 7));
+    out[2] = QChar(u'0' + ((byte >> 3) & 7));
+    out[3] = QChar(u'0' + (byte & 7));
+    return out;
+}
+
+bool hasEscapedBytes(QStringView text)
+{
+    return std::any_of(text.cbegin(), text.cend(), [](QChar c) { return isEscapedByte(c.unicode()); });
+}
+
+QString escapeBytes(QStringView text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar ch : text) {
+        const char16_t c = ch.unicode();
+        if (!isEscapedByte(c)) {
+            out += ch;
+            continue;
+        }
+        out += octalByte(c - 0xdc00);
+    }
+    return out;
+}
+
+QString displayPath(const QString &path)
+{
+    return hasEscapedBytes(path) ? escapeBytes(path) : path;
+}
+
+}  // namespace velmora
