@@ -3,9 +3,10 @@
 namespace velmora::cli {
 namespace {
 
-bool needsQuoting(char16_t c)
+bool needsQuoting(QStringView path, qsizetype i)
 {
-    return isControl(c) || isReorderingMark(c) || isEscapedByte(c);
+    const char16_t c = path[i].unicode();
+    return isControl(c) || isReorderingMark(c) || isEscapedByteAt(path, i);
 }
 
 }  // namespace
@@ -36,15 +37,16 @@ QString escapeControls(QStringView text)
 QString quotePath(const QString &path)
 {
     bool plain = true;
-    for (const QChar ch : path)
-        plain = plain && !needsQuoting(ch.unicode());
+    for (qsizetype i = 0; i < path.size(); ++i)
+        plain = plain && !needsQuoting(path, i);
     if (plain)
         return path;
     QString out;
     bool inQuotes = false;
-    for (const QChar ch : path) {
+    for (qsizetype i = 0; i < path.size(); ++i) {
+        const QChar ch = path[i];
         const char16_t c = ch.unicode();
-        if (needsQuoting(c)) {
+        if (needsQuoting(path, i)) {
             if (inQuotes)
                 out += u'\'';
             inQuotes = false;

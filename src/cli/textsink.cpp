@@ -76,7 +76,7 @@ void appendJsonPath(RowBytes &out, QStringView path)
     static const char hex[] = "0123456789abcdef";
     while (!path.isEmpty()) {
         qsizetype plain = 0;
-        while (plain < path.size() && !isEscapedByte(path[plain].unicode()))
+        while (plain < path.size() && !isEscapedByteAt(path, plain))
             ++plain;
         out.appendText(path.first(plain), appendJsonEscaped);
         path = path.sliced(plain);

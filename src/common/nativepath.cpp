@@ -1,7 +1,5 @@
 #include "common/nativepath.h"
 
-#include <algorithm>
-
 namespace velmora {
 namespace {
 
@@ -107,20 +105,22 @@ QString octalByte(unsigned byte)
 
 bool hasEscapedBytes(QStringView text)
 {
-    return std::any_of(text.cbegin(), text.cend(), [](QChar c) { return isEscapedByte(c.unicode()); });
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (isEscapedByteAt(text, i))
+            return true;
+    }
+    return false;
 }
 
 QString escapeBytes(QStringView text)
 {
     QString out;
     out.reserve(text.size());
-    for (const QChar ch : text) {
-        const char16_t c = ch.unicode();
-        if (!isEscapedByte(c)) {
-            out += ch;
-            continue;
-        }
-        out += octalByte(c - 0xdc00);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (isEscapedByteAt(text, i))
+            out += octalByte(text[i].unicode() - 0xdc00);
+        else
+            out += text[i];
     }
     return out;
 }

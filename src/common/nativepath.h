@@ -25,6 +25,14 @@ inline bool isEscapedByte(char16_t c)
     return c >= 0xdc80 && c <= 0xdcff;
 }
 
+// Whether the character at i of text stands for such a byte: the second
+// half of a character beyond U+FFFF may fall in the same range (📐 is
+// U+D83D U+DCD0) and stands for no byte.
+inline bool isEscapedByteAt(QStringView text, qsizetype i)
+{
+    return isEscapedByte(text[i].unicode()) && !(i > 0 && text[i - 1].isHighSurrogate());
+}
+
 // Whether text holds a character that stands for a byte.
 bool hasEscapedBytes(QStringView text);
 

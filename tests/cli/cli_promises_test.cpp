@@ -320,6 +320,9 @@ TEST_F(CliPromises, ControlCharactersCannotDriveTheTerminal)
     // a mark that would show the name's end reversed
     const Outcome reversed = run({QStringLiteral("-t"), QStringLiteral("hit"), QStringLiteral("xcod\u202e.vsdx")});
     EXPECT_EQ(reversed.err, "'xcod'$'\\342\\200\\256''.vsdx': the file does not exist\n");
+    // a character beyond U+FFFF, whose second half (U+DCD0) is no byte: plain
+    const Outcome drawn = run({QStringLiteral("-t"), QStringLiteral("hit"), QString::fromUtf8("plan 📐.vsdx")});
+    EXPECT_EQ(drawn.err, "plan \xf0\x9f\x93\x90.vsdx: the file does not exist\n");
 }
 
 // A search text is blank only when it is spaces; a line break or a TAB is

@@ -16,6 +16,8 @@ TEST(NativePath, NamesKeepTheirBytesAndShowTheOddOnesEscaped)
     } cases[] = {
         {"plain", "/srv/plan 1.vsd", QStringLiteral("/srv/plan 1.vsd")},
         {"UTF-8", "/srv/K\xc3\xbchler \xe5\x9b\xb3.vsd", QString::fromUtf8("/srv/Kühler 図.vsd")},
+        // U+1F4D0, whose second half, U+DCD0, is no byte
+        {"beyond U+FFFF", "plan \xf0\x9f\x93\x90\xff", QString::fromUtf8("plan 📐\\377")},
         {"a byte of Latin-1", "/srv/bad\xff.vsd", QStringLiteral("/srv/bad\\377.vsd")},
         {"two lone bytes", "\xfe\xff", QStringLiteral("\\376\\377")},
         {"an overlong slash", "a\xc0\xaf" "b", QStringLiteral("a\\300\\257b")},
