@@ -5,6 +5,7 @@
 
 #include "app/outputs.h"
 
+#include "app/fileurls.h"
 #include "app/mainwindow.h"
 #include "app/systemclipboard.h"
 #include "results/resultrow.h"
@@ -56,12 +57,13 @@ QString Outputs::SelectedResultFile() const
 // Hands one file to the desktop, which opens it with the application its
 // type is associated with; the program does not wait and learns nothing
 // back. A relative name is taken from the root folder, the fixed working
-// folder of these requests.
+// folder of these requests. The URL carries the name's bytes, whatever
+// they are.
 void Outputs::sendOpenRequest(const QString &file)
 {
     if (file.isEmpty())
         return;
-    window_.dialogs().openWithDesktop(QUrl::fromLocalFile(QDir::root().absoluteFilePath(file)));
+    window_.dialogs().openWithDesktop(fileUrl(QDir::root().absoluteFilePath(file)));
 }
 
 void Outputs::pushButton3Click()
@@ -255,7 +257,7 @@ void Outputs::pushButton13Click()
             trap.step(condition, [&] { filled = results::isWritten(list.ResultField(r, c)); });
             if (filled) {
                 trap.step(condition + 2, [&] {
-                    QString value = list.ResultField(r, c);
+                    QString value = results::shownField(list.ResultField(r, c), c);
                     if (c != 1)
                         value.remove(QLatin1Char('='));
                     sheet().setCell(sheetRow, next, value);

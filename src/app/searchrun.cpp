@@ -13,6 +13,7 @@
 // collection cannot be had runs its body once with nothing in hand.
 
 #include "app/mainwindow.h"
+#include "common/nativepath.h"
 #include "filelist/filelistmodel.h"
 #include "results/resultsmodel.h"
 #include "search/automation.h"
@@ -38,10 +39,10 @@ const QString kStart = QStringLiteral("Start Searching");
 const QString kStop = QStringLiteral("Stop Searching");
 
 // The characters after the last separator of path; the whole path when it
-// has none.
+// has none. Shown, so its bytes that are no valid UTF-8 read as \ooo.
 QString FileNamePart(const QString &path)
 {
-    return path.mid(path.lastIndexOf(QDir::separator()) + 1);
+    return displayPath(path.mid(path.lastIndexOf(QDir::separator()) + 1));
 }
 
 }  // namespace

@@ -120,7 +120,8 @@ std::optional<FileIdentity> fileIdentity(const QByteArray &nativePath);
 std::optional<FileIdentity> fileIdentity(const QString &path);
 
 // Reads a whole drawing file. A drawing that cannot be read in full is an
-// error and yields no pages; never throws.
+// error and yields no pages; never throws. The path's bytes that are no
+// valid UTF-8 are held as common/nativepath.h holds them.
 ReadResult readDrawingFile(const QString &path, const ReadOptions &options = {});
 
 // The same for a path given as the bytes the system knows it by, which

@@ -1,11 +1,10 @@
 // The engine's front door: loads a drawing file, recognises its format by
 // content and hands it to that format's reader. Every failure, whatever a
 // reader throws, comes back as a ReadResult.
+#include "common/nativepath.h"
 #include "drawing/drawing.h"
 #include "drawing/limits.h"
 #include "drawing/reader.h"
-
-#include <QFile>
 
 #include <cerrno>
 #include <cstring>
@@ -52,10 +51,11 @@ ReadResult failure(ReadStatus status, QString message)
     return {status, message, {}, std::nullopt};
 }
 
-// The bytes the system knows a path by.
+// The bytes the system knows a path by, bytes that are no valid UTF-8
+// included.
 QByteArray nativeName(const QString &path)
 {
-    return QFile::encodeName(path);
+    return nativePath(path);
 }
 
 FileIdentity identityOf(const struct stat &info)

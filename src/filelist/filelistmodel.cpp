@@ -1,5 +1,6 @@
 #include "filelist/filelistmodel.h"
 
+#include "common/nativepath.h"
 #include "shell/apperror.h"
 
 namespace velmora::filelist {
@@ -87,8 +88,10 @@ QVariant FileListModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= count() || index.column() != 0)
         return {};
+    // A name's bytes that are no valid UTF-8 are shown as \ooo; the entry
+    // keeps them for the search run.
     if (role == Qt::DisplayRole)
-        return entries_[index.row()];
+        return displayPath(entries_[index.row()]);
     return {};
 }
 

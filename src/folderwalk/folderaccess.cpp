@@ -1,9 +1,8 @@
 #include "folderwalk/folderaccess.h"
 
+#include "common/nativepath.h"
 #include "folderwalk/pseudofs.h"
 #include "shell/apperror.h"
-
-#include <QFile>
 
 #include <algorithm>
 #include <cerrno>
@@ -51,7 +50,7 @@ AppError listingError(int error, const QString &folder)
         return errors::pathNotFound();
     default:
         // Path/file access error, with the system's reason.
-        return AppError(75, QStringLiteral("Path/File access error: ") + folder + QStringLiteral(" (")
+        return AppError(75, QStringLiteral("Path/File access error: ") + displayPath(folder) + QStringLiteral(" (")
                                 + QString::fromLocal8Bit(std::strerror(error)) + QLatin1Char(')'));
     }
 }
@@ -80,21 +79,6 @@ inline char16_t folded(QChar c)
     if (u < 0x80)
         return (u >= 'A' && u <= 'Z') ? char16_t(u + 32) : u;
     return c.toCaseFolded().unicode();
-}
-
-// A directory entry's name as text, or nothing when the name's bytes are no
-// valid text in the file-name encoding (such a file cannot be reached
-// through a path the program holds).
-bool decodeEntryName(const char *raw, QString &name)
-{
-    const qsizetype size = qsizetype(std::strlen(raw));
-    if (std::all_of(raw, raw + size, [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
-        name = QString::fromLatin1(raw, size);
-        return true;
-    }
-    const QByteArray bytes = QByteArray::fromRawData(raw, size);
-    name = QFile::decodeName(bytes);
-    return QFile::encodeName(name) == bytes;
 }
 
 bool isDotEntry(const char *name)
@@ -133,7 +117,7 @@ bool globMatch(QStringView name, QStringView pattern)
 int FileAttributes(const QString &path)
 {
     const QString clean = withoutTrailingSeparators(path);
-    const QByteArray native = QFile::encodeName(clean);
+    const QByteArray native = nativePath(clean);
     struct stat link {};
     if (clean.isEmpty() || ::lstat(native.constData(), &link) != 0) {
         if (errno == ENOENT || clean.isEmpty())
@@ -159,7 +143,7 @@ bool IsFilePresent(const QString &path)
     if (path.isEmpty())
         return false;
     struct stat info {};
-    return ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode);
+    return ::stat(nativePath(path).constData(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 bool ListingOrder(const QString &a, const QString &b)
@@ -201,7 +185,7 @@ bool FileSystem::isRootFolder(const QString &path)
 bool FileSystem::folderIdentity(const QString &folder, SubFolder &identity)
 {
     struct stat info {};
-    if (::stat(QFile::encodeName(folder).constData(), &info) != 0 || !S_ISDIR(info.st_mode))
+    if (::stat(nativePath(folder).constData(), &info) != 0 || !S_ISDIR(info.st_mode))
         return false;
     identity.device = std::uint64_t(info.st_dev);
     identity.inode = std::uint64_t(info.st_ino);
@@ -210,12 +194,12 @@ bool FileSystem::folderIdentity(const QString &folder, SubFolder &identity)
 
 bool FileSystem::inKernelFileSystem(const QString &folder, std::uint64_t device)
 {
-    return !kernelFileSystemType(dev_t(device), QFile::encodeName(folder)).isEmpty();
+    return !kernelFileSystemType(dev_t(device), nativePath(folder)).isEmpty();
 }
 
 std::vector<SubFolder> FileSystem::subFolders(const QString &folder)
 {
-    DirHandle dir(::opendir(QFile::encodeName(folder).constData()));
+    DirHandle dir(::opendir(nativePath(folder).constData()));
     if (!dir)
         throw listingError(errno, folder);
     const int fd = ::dirfd(dir.get());
@@ -236,9 +220,9 @@ std::vector<SubFolder> FileSystem::subFolders(const QString &folder)
             continue;
         }
         SubFolder sub;
-        // An undecodable name keeps its replacement characters; the walk's
-        // character check leaves such a folder out.
-        decodeEntryName(entry->d_name, sub.name);
+        // A name whose bytes are no valid UTF-8 holds them as escaped bytes;
+        // the walk's character check leaves such a folder out.
+        sub.name = decodeNativePath(entry->d_name, qsizetype(std::strlen(entry->d_name)));
         sub.device = std::uint64_t(info.st_dev);
         sub.inode = std::uint64_t(info.st_ino);
         struct stat own {};
@@ -255,7 +239,7 @@ std::vector<SubFolder> FileSystem::subFolders(const QString &folder)
 std::vector<ListedFile> FileSystem::files(const QString &folder, const QString &pattern)
 {
     std::vector<ListedFile> found;
-    const QByteArray native = QFile::encodeName(folder);
+    const QByteArray native = nativePath(folder);
     DirHandle dir;
     std::vector<KeptEntry> entries;
     int fd = -1;
@@ -294,7 +278,8 @@ std::vector<ListedFile> FileSystem::files(const QString &folder, const QString &
 
     QString name;
     for (const KeptEntry &entry : entries) {
-        if (!decodeEntryName(entry.name.constData(), name) || !MatchesFilePattern(name, pattern))
+        name = decodeNativePath(entry.name);
+        if (!MatchesFilePattern(name, pattern))
             continue;
         // The listing already says what a plain file is; only a hidden one
         // needs its mode (a read-only bit makes it more than hidden plus

@@ -1,5 +1,6 @@
 #include "folderwalk/folderscan.h"
 
+#include "common/nativepath.h"
 #include "folderwalk/pathhelpers.h"
 #include "shell/apperror.h"
 #include "shell/errortrap.h"
@@ -102,6 +103,7 @@ void FolderWalk::beginWalk(QStringList &folders)
 {
     visited_.clear();
     attributes_.clear();
+    undecodable_.clear();
     devices_.clear();
     kernelDevices_.clear();
     for (qsizetype i = 0; i < folders.size();) {
@@ -158,8 +160,11 @@ std::vector<FolderWalk::Candidate> FolderWalk::listSubFolders(QStringList &folde
                 trap.step(112, [&] {
                     if (sub.name.size() >= kMaxPathLength || HasUnsafeCharacters(sub.name)
                         || sub.name.contains(QLatin1Char('?')) || sub.name == QLatin1String(".")
-                        || sub.name == QLatin1String(".."))
+                        || sub.name == QLatin1String("..")) {
+                        if (hasEscapedBytes(sub.name))
+                            undecodable_ << folder + sub.name;
                         return;
+                    }
                     const QString path = folder + sub.name + QLatin1Char('/');
                     // A mount point, or a link onto another file system.
                     if (sub.device != device && onKernelFileSystem(path, sub.device))

@@ -29,9 +29,9 @@ inline constexpr int kMaxPathLength = 260;
 // Whether a folder name holds a character the walk does not handle: a
 // control character (U+0000 to U+001F, U+007F to U+009F), "?", or what no
 // file name in the system's encoding can hold. File names here are UTF-8,
-// which holds every character; a name whose bytes were no valid UTF-8 comes
-// with U+FFFD in their place, and a lone surrogate encodes to nothing, so
-// those two count as unsafe. Never fails.
+// which holds every character; a name's bytes that are no valid UTF-8 come
+// as lone surrogates (common/nativepath.h), and U+FFFD marks such bytes
+// where text was decoded elsewhere, so both count as unsafe. Never fails.
 bool HasUnsafeCharacters(const QString &name);
 
 // The location the walk's own error box names.
@@ -56,6 +56,12 @@ public:
     // would come less than a millisecond after the last one (a large tree
     // brings tens of thousands a second).
     void GetSubDirectories2016(QStringList &folders, bool recurse);
+
+    // The folders the last walk left out because their names hold bytes that
+    // are no valid UTF-8, each as its full path, in the order they were met.
+    // The other reasons to leave a folder out say nothing; these are told
+    // to the user, as such a name is what the system holds, not a mistake.
+    const QStringList &undecodableFolders() const { return undecodable_; }
 
 private:
     void yield();
@@ -96,6 +102,7 @@ private:
     std::map<std::uint64_t, bool> kernelDevices_;
     int depth_ = 0;
     QElapsedTimer sinceYield_;
+    QStringList undecodable_;
 };
 
 // For each folder of a walked folder list, in order: every file matching

@@ -1,7 +1,8 @@
 #include "folderwalk/pathhelpers.h"
 
+#include "common/nativepath.h"
+
 #include <QDir>
-#include <QFile>
 
 #include <sys/stat.h>
 
@@ -46,7 +47,7 @@ bool PathExists(const QString &path)
     if (path.isEmpty())
         return false;
     struct stat info {};
-    return ::stat(QFile::encodeName(path).constData(), &info) == 0;
+    return ::stat(nativePath(path).constData(), &info) == 0;
 }
 
 }  // namespace velmora::filelist

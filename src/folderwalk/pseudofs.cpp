@@ -1,5 +1,7 @@
 #include "folderwalk/pseudofs.h"
 
+#include "common/nativepath.h"
+
 #include <QFile>
 #include <QHash>
 
@@ -149,7 +151,7 @@ QByteArray kernelFileSystemType(dev_t device, const QByteArray &path)
 
 QByteArray kernelFileSystemType(const QString &folder)
 {
-    const QByteArray path = QFile::encodeName(folder);
+    const QByteArray path = nativePath(folder);
     struct stat info {};
     if (::stat(path.constData(), &info) != 0)
         return {};

@@ -1,5 +1,6 @@
 #include "results/resultrow.h"
 
+#include "common/nativepath.h"
 #include "shell/apperror.h"
 
 namespace velmora::results {
@@ -22,6 +23,11 @@ const QString &fieldOf(const ResultRow &row, int column)
     case 3: return row.text;
     }
     throw errors::subscriptOutOfRange();
+}
+
+QString shownField(const QString &field, int column)
+{
+    return column == 1 ? displayPath(field) : field;
 }
 
 QString &fieldOf(ResultRow &row, int column)

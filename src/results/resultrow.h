@@ -28,6 +28,12 @@ QString columnTitle(int column);
 const QString &fieldOf(const ResultRow &row, int column);
 QString &fieldOf(ResultRow &row, int column);
 
+// A field as the results list shows it and the text file, the clipboard and
+// the spreadsheet write it: a File's bytes that are no valid UTF-8 as \ooo
+// (common/nativepath.h), as velmora-search writes them; the list keeps the
+// bytes for opening the file.
+QString shownField(const QString &field, int column);
+
 // Whether a field is written: an empty one takes no place in a line (nor a
 // cell in the spreadsheet).
 inline bool isWritten(const QString &field)

@@ -132,15 +132,15 @@ QVariant ResultsModel::data(const QModelIndex &index, int role) const
         return {};
     const ResultRow &r = rows_[std::size_t(index.row())];
     if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
-        const QString *field = nullptr;
+        QString field;
         switch (index.column()) {
-        case 0: field = &r.file; break;
-        case 1: field = &r.page; break;
-        case 2: field = &r.text; break;
+        case 0: field = shownField(r.file, 1); break;
+        case 1: field = r.page; break;
+        case 2: field = r.text; break;
         default: return {};
         }
         // The tooltip shows the text whole, on as many lines as it has.
-        return role == Qt::DisplayRole ? shownOnOneLine(*field) : *field;
+        return role == Qt::DisplayRole ? shownOnOneLine(field) : field;
     }
     if (role == Qt::CheckStateRole && index.column() == 0)
         return checked_[std::size_t(index.row())] ? Qt::Checked : Qt::Unchecked;

@@ -41,7 +41,7 @@ ResultRow readRow(const ResultsModel &list, int r)
     ResultRow row;
     for (int c = 1; c <= kColumns; ++c) {
         yieldToEvents();
-        fieldOf(row, c) = list.ResultField(r, c);
+        fieldOf(row, c) = shownField(list.ResultField(r, c), c);
     }
     return row;
 }
@@ -96,7 +96,7 @@ QString ClipboardText(const ResultsModel &list)
     for (int c = 1; c <= kColumns; ++c) {
         for (int r = 1; r <= rows; ++r) {
             yieldToEvents();
-            widths[c - 1] = std::max(widths[c - 1], list.ResultField(r, c).size());
+            widths[c - 1] = std::max(widths[c - 1], shownField(list.ResultField(r, c), c).size());
         }
     }
 
@@ -109,7 +109,7 @@ QString ClipboardText(const ResultsModel &list)
         QString line;
         for (int c = 1; c <= kColumns; ++c) {
             yieldToEvents();
-            const QString field = list.ResultField(r, c);
+            const QString field = shownField(list.ResultField(r, c), c);
             line += field;
             line += QString(widths[c - 1] - field.size(), QLatin1Char(' '));
             line += kFieldEnd;

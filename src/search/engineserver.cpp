@@ -1,5 +1,6 @@
 #include "search/engineserver.h"
 
+#include "common/nativepath.h"
 #include "drawing/drawing.h"
 #include "shell/apperror.h"
 
@@ -100,7 +101,7 @@ public:
             throw errors::automation(QStringLiteral("The application instance has quit."));
         drawing::ReadResult result = readAhead_.take(path);
         if (!result.ok())
-            throw errors::automation(path + QStringLiteral(": ") + result.message);
+            throw errors::automation(displayPath(path) + QStringLiteral(": ") + result.message);
         return std::make_shared<EngineDocument>(std::make_shared<const Drawing>(std::move(result.drawing)));
     }
 

@@ -1,6 +1,8 @@
+#include "common/nativepath.h"
 #include "filetree.h"
 #include "folderwalk/folderaccess.h"
 #include "folderwalk/folderscan.h"
+#include "folderwalk/pathhelpers.h"
 #include "scripteddialogs.h"
 #include "shell/apperror.h"
 #include "shell/errortrap.h"
@@ -261,6 +263,46 @@ TEST_F(FolderWalkTest, FolderNamesTheSystemCanHoldAreWalkedUnsafeOnesLeftOut)
     ::unlink((bad + "/inner/y.vsd").constData());
     ::rmdir((bad + "/inner").constData());
     ::rmdir(bad.constData());
+    EXPECT_TRUE(dialogs.calls.empty());
+}
+
+// Names the system holds in bytes that are no valid UTF-8, files in the
+// walked folders: found by their bytes, which the program's other file
+// operations take as they are.
+TEST_F(FolderWalkTest, FilesWhoseNamesAreNoValidUtf8AreFoundByTheirBytes)
+{
+    FileTree tree({"C/ok/x.vsd"});
+    tree.addBytes("C/bad\xff.vsd");
+    tree.addBytes("C/ok/odd\xfe.vsd");
+    tree.addBytes("C/ok/notes\xfe.txt");
+    EXPECT_EQ(added(tree, "*.vsd"), (QStringList{decodeNativePath(QByteArray("C/bad\xff.vsd")),
+                                                 decodeNativePath(QByteArray("C/ok/odd\xfe.vsd")), "C/ok/x.vsd"}));
+    const QString bad = tree.bytesPath("C/bad\xff.vsd");
+    EXPECT_TRUE(IsFilePresent(bad));
+    EXPECT_TRUE(PathExists(bad));
+    EXPECT_EQ(FileAttributes(bad), attribute::Archive);
+    EXPECT_EQ(ListFolderFiles(tree.bytesPath("C/ok"), "*"),
+              (QStringList{decodeNativePath(QByteArray("notes\xfe.txt")), decodeNativePath(QByteArray("odd\xfe.vsd")),
+                           "x.vsd"}));
+}
+
+// Folders with such names are left out, as before; the walk keeps a note
+// of them, at every level, for the user to be told.
+TEST_F(FolderWalkTest, FoldersWhoseNamesAreNoValidUtf8AreLeftOutAndNoted)
+{
+    FileTree tree({"C/ok/x.vsd"});
+    tree.addBytes("C/dir\xfe/inner.vsd");
+    tree.addBytes("C/ok/deep\xff\xfe/y.vsd");
+    QStringList folders{tree.path("C") + QLatin1Char('/')};
+    FolderWalk walk(dialogs, QStringLiteral("Velmora"));
+    walk.GetSubDirectories2016(folders, true);
+    EXPECT_EQ(tree.relative(folders), (QStringList{"C/", "C/ok/"}));
+    EXPECT_EQ(walk.undecodableFolders(), (QStringList{tree.bytesPath("C/dir\xfe"), tree.bytesPath("C/ok/deep\xff\xfe")}));
+
+    // A second walk forgets what the first noted.
+    QStringList again{tree.path("C/ok") + QLatin1Char('/')};
+    walk.GetSubDirectories2016(again, true);
+    EXPECT_EQ(walk.undecodableFolders(), QStringList{tree.bytesPath("C/ok/deep\xff\xfe")});
     EXPECT_TRUE(dialogs.calls.empty());
 }
 
