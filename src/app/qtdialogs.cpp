@@ -4,10 +4,17 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QInputDialog>
+#include <QLabel>
 #include <QMessageBox>
+#include <QScreen>
 #include <QStyle>
+#include <QTreeView>
+
+#include <algorithm>
 
 namespace velmora {
 namespace {
@@ -78,6 +85,13 @@ QStringList runFileDialog(QWidget *parent, const QString &caption, const QString
     dialog.setIconProvider(&icons);
     dialog.setFileMode(mode);
     dialog.setAcceptMode(accept);
+    // Qt sizes the Size and Date Modified columns of its detail view for
+    // short texts ("128.88 GB", "10/29/81 02:02PM"), so sizes in KiB and
+    // dates in most locales show cut; those two fit what they show.
+    if (auto *details = dialog.findChild<QTreeView *>(QStringLiteral("treeView"))) {
+        for (const int column : {1, 3})
+            details->header()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    }
     if (dialog.exec() != QDialog::Accepted)
         return {};
     return dialog.selectedFiles();
@@ -125,13 +139,54 @@ public:
 protected:
     void showEvent(QShowEvent *event) override
     {
+        keepLinesWhole();
         QMessageBox::showEvent(event);
         if (const QWidget *owner = parentWidget() ? parentWidget()->window() : nullptr) {
             const QRect frame = frameGeometry();
             move(owner->frameGeometry().center() - (frame.center() - frame.topLeft()));
         }
     }
+
+private:
+    // Qt wraps a box's text at half the screen's width, and its line
+    // breaking splits a web address or a path after a "/". The box is made
+    // as wide as its widest line instead, as long as that stays well within
+    // Qt's own limit for a box (beyond which it breaks lines anywhere).
+    void keepLinesWhole()
+    {
+        auto *label = findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+        if (!label)
+            return;
+        const QFontMetrics metrics(label->font());
+        int widest = 0;
+        for (const QString &line : text().split(QLatin1Char('\n')))
+            widest = std::max(widest, metrics.horizontalAdvance(line) + 1);
+        const QScreen *shownOn = screen();
+        if (!shownOn)
+            return;
+        const int screenWidth = shownOn->availableGeometry().width();
+        const int qtLimit = screenWidth <= 1024 ? screenWidth : std::min(screenWidth - 480, 1000);
+        if (widest <= qtLimit * 3 / 4)
+            label->setMinimumWidth(widest);
+    }
 };
+
+// The folder itself when it is one, else its nearest parent that is: Qt's
+// dialog opened at a folder that is gone puts the folder's bare name in its
+// name box and greys out Choose.
+QString nearestFolder(const QString &path)
+{
+    if (path.isEmpty())
+        return path;
+    QString folder = QDir::cleanPath(path);
+    while (!QFileInfo(folder).isDir()) {
+        const QString parent = QFileInfo(folder).path();
+        if (parent == folder)
+            return {};
+        folder = parent;
+    }
+    return folder;
+}
 
 }  // namespace
 
@@ -254,7 +309,7 @@ std::optional<QString> QtDialogs::saveFile(const SaveFileRequest &request)
 
 std::optional<QString> QtDialogs::browseFolder(const QString &title, const QString &startFolder)
 {
-    const QString folder = filedialogs::getExistingDirectory(parent_, title, startFolder);
+    const QString folder = filedialogs::getExistingDirectory(parent_, title, nearestFolder(startFolder));
     if (folder.isEmpty())
         return std::nullopt;
     return folder;
