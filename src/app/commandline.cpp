@@ -1,6 +1,13 @@
 #include "app/commandline.h"
 
+#include "common/nativepath.h"
+
 #include <QDir>
+
+#include <cstdlib>
+#include <cstring>
+
+#include <unistd.h>
 
 namespace velmora {
 
@@ -28,6 +35,24 @@ WindowArguments parseWindowArguments(const QStringList &arguments, const QString
     if (!parsed.error.isEmpty())
         parsed.action = WindowArguments::Action::UsageError;
     return parsed;
+}
+
+QStringList windowArguments(int argc, const char *const *argv)
+{
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << decodeNativePath(argv[i], qsizetype(std::strlen(argv[i])));
+    return arguments;
+}
+
+QString workingFolder()
+{
+    char *folder = ::getcwd(nullptr, 0);
+    if (!folder)
+        return QDir::currentPath();
+    const QString decoded = decodeNativePath(folder, qsizetype(std::strlen(folder)));
+    std::free(folder);
+    return decoded;
 }
 
 QString windowHelpText()

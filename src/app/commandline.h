@@ -22,6 +22,12 @@ struct WindowArguments {
 // the toolkit's own options (-platform, -style, ...) are still in the list.
 WindowArguments parseWindowArguments(const QStringList &arguments, const QString &workingFolder);
 
+// The arguments after the program name, and the working folder, as paths
+// held by their bytes (common/nativepath.h): a name that is no valid UTF-8
+// reaches the file list as the system knows it.
+QStringList windowArguments(int argc, const char *const *argv);
+QString workingFolder();
+
 // The text --help prints.
 QString windowHelpText();
 

@@ -1,6 +1,8 @@
 #include "app/filesources.h"
 
+#include "app/fileurls.h"
 #include "app/mainwindow.h"
+#include "common/nativepath.h"
 #include "filelist/filelistmodel.h"
 #include "filelist/samples.h"
 #include "folderwalk/folderscan.h"
@@ -13,6 +15,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QSysInfo>
 #include <QUrl>
 
 namespace velmora {
@@ -20,6 +23,10 @@ namespace {
 
 const QString kExtension = QStringLiteral("Extension");
 const QString kLastFolder = QStringLiteral("LastFolder");
+// The names the file dialog shows.
+const QString kDialogPattern = QStringLiteral("*.vs*");
+// The most paths a box names one by one.
+constexpr qsizetype kNamedInBox = 10;
 
 // What the original dialog would have held in its name buffer: one path, or
 // the folder followed by every picked name, each part ended by a null.
@@ -33,7 +40,42 @@ QString dialogFileName(const QStringList &picked)
     return joined;
 }
 
+// Paths one to a line as the lists show them, the first kNamedInBox of them
+// and the count of the others.
+QString pathLines(const QStringList &paths)
+{
+    QStringList lines;
+    for (const QString &path : paths.first(std::min(paths.size(), kNamedInBox)))
+        lines << displayPath(path);
+    if (paths.size() > kNamedInBox)
+        lines << QStringLiteral("and %1 more").arg(paths.size() - kNamedInBox);
+    return lines.join(QStringLiteral("\r\n"));
+}
+
 }  // namespace
+
+QString undecodableFoldersMessage(const QStringList &folders)
+{
+    const QString count = folders.size() == 1
+                              ? QStringLiteral("1 folder was left out with everything in it, as its name is")
+                              : QStringLiteral("%1 folders were left out with everything in them, as their names are")
+                                    .arg(folders.size());
+    return count + QStringLiteral(" not valid UTF-8:\r\n") + pathLines(folders)
+           + QStringLiteral("\r\n\r\nThe folder scan does not walk into such folders. Drop such a folder itself onto "
+                            "the file list to add its files.");
+}
+
+QString unlistedFilesMessage(const QStringList &paths)
+{
+    const bool one = paths.size() == 1;
+    const QString count = one ? QStringLiteral("1 file in this folder is not shown in the file dialog, as its name is")
+                              : QStringLiteral("%1 files in this folder are not shown in the file dialog, as their "
+                                               "names are")
+                                    .arg(paths.size());
+    return count + QStringLiteral(" not valid UTF-8:\r\n") + pathLines(paths) + QStringLiteral("\r\n\r\nAdd ")
+           + (one ? QStringLiteral("it") : QStringLiteral("them"))
+           + QStringLiteral(" with \"Add All Visio File(s) In Folder\" or by dropping onto the file list.");
+}
 
 QString tooManyFilesMessage()
 {
@@ -66,7 +108,7 @@ void FileSources::pushButton1Click()
     trap.step(102, [&] {
         OpenFileRequest request;
         request.title = QStringLiteral("Add File(s) - Hold Ctrl to select multiple files");
-        request.filter = QStringLiteral("Visio Files (*.vs*)");
+        request.filter = QStringLiteral("Visio Files (%1)").arg(kDialogPattern);
         request.multiple = true;
         picked = dialogs.openFiles(request);
         const QString held = dialogFileName(picked);
@@ -80,10 +122,31 @@ void FileSources::pushButton1Click()
         return;
     if (picked.size() == 1) {
         trap.step(106, [&] { window_.fileList().AddFileEntry(picked.first()); });
-        return;
+    } else {
+        for (const QString &path : picked)
+            trap.step(110, [&] { window_.fileList().AddFileEntry(filelist::CleanPath(path)); });
     }
-    for (const QString &path : picked)
-        trap.step(110, [&] { window_.fileList().AddFileEntry(filelist::CleanPath(path)); });
+    trap.step(112, [&] { tellOfUnlistedFiles(QFileInfo(picked.first()).path()); });
+}
+
+// Qt's file dialog leaves out names whose bytes are no valid UTF-8: the
+// user is told of those that the dialog's filter would have shown in the
+// folder the files were picked from.
+void FileSources::tellOfUnlistedFiles(const QString &folder)
+{
+    QStringList unlisted;
+    for (const filelist::ListedFile &file : fileSystem_->files(folder, kDialogPattern)) {
+        if (hasEscapedBytes(file.name))
+            unlisted << filelist::CleanPath(folder + QLatin1Char('/') + file.name);
+    }
+    if (!unlisted.isEmpty())
+        window_.dialogs().message(unlistedFilesMessage(unlisted), window_.applicationTitle());
+}
+
+void FileSources::tellOfUndecodableFolders(const QStringList &folders)
+{
+    if (!folders.isEmpty())
+        window_.dialogs().message(undecodableFoldersMessage(folders), window_.applicationTitle());
 }
 
 QString FileSources::ChooseFolder(const QString &instruction, const QString &initialFolder)
@@ -95,7 +158,7 @@ QString FileSources::ChooseFolder(const QString &instruction, const QString &ini
     return QFileInfo(path).isDir() ? path : QString();
 }
 
-void FileSources::addFolderTree(const QString &folder, const QString &pattern)
+QStringList FileSources::addFolderTree(const QString &folder, const QString &pattern)
 {
     const filelist::FileSystem::ScanScope scan(*fileSystem_);
     QStringList folders{folder + QLatin1Char('/')};
@@ -103,6 +166,7 @@ void FileSources::addFolderTree(const QString &folder, const QString &pattern)
     walk.GetSubDirectories2016(folders, true);
     filelist::FileListModel &list = window_.fileList();
     filelist::AddFolderFiles(folders, pattern, *fileSystem_, [&](const QStringList &paths) { list.AddFileEntries(paths); });
+    return walk.undecodableFolders();
 }
 
 void FileSources::pushButton6Click()
@@ -127,8 +191,10 @@ void FileSources::pushButton6Click()
     const MainWindow::ListInUse listInUse(window_);
     trap.step(108, [&] { window_.setPointer(Pointer::Busy); });
     // The extension is used as typed: "*" lists every file, "txt" the .txt files.
-    trap.step(110, [&] { addFolderTree(folder, QStringLiteral("*.") + extension); });
+    QStringList leftOut;
+    trap.step(110, [&] { leftOut = addFolderTree(folder, QStringLiteral("*.") + extension); });
     trap.step(112, [&] { window_.setPointer(Pointer::Default); });
+    trap.step(114, [&] { tellOfUndecodableFolders(leftOut); });
 }
 
 void FileSources::pushButton10Click()
@@ -141,12 +207,22 @@ void FileSources::pushButton10Click()
     trap.step(102, [&] { window_.text1()->setText(QStringLiteral("this")); });
 }
 
+QStringList FileSources::droppedFiles(const QMimeData *data)
+{
+    if (!data)
+        return {};
+    QByteArray uriList = data->data(QStringLiteral("text/uri-list"));
+    // Data that offers its URLs in no other way.
+    if (uriList.isEmpty()) {
+        for (const QUrl &url : data->urls())
+            uriList += url.toEncoded() + "\r\n";
+    }
+    return localFilesOfUriList(uriList, QSysInfo::machineHostName());
+}
+
 bool FileSources::offersFileList(const QMimeData *data)
 {
-    if (!data || !data->hasUrls())
-        return false;
-    const QList<QUrl> urls = data->urls();
-    return !urls.isEmpty() && std::all_of(urls.begin(), urls.end(), [](const QUrl &url) { return url.isLocalFile(); });
+    return !droppedFiles(data).isEmpty();
 }
 
 bool FileSources::fileListDragEvent(QEvent *event)
@@ -170,14 +246,12 @@ bool FileSources::fileListDragEvent(QEvent *event)
     }
     case QEvent::Drop: {
         auto *drop = static_cast<QDropEvent *>(event);
-        if (!offersFileList(drop->mimeData())) {
+        const QStringList paths = droppedFiles(drop->mimeData());
+        if (paths.isEmpty()) {
             drop->setDropAction(Qt::IgnoreAction);
             drop->ignore();
             return true;
         }
-        QStringList paths;
-        for (const QUrl &url : drop->mimeData()->urls())
-            paths << url.toLocalFile();
         if (drop->possibleActions() & Qt::CopyAction) {
             drop->setDropAction(Qt::CopyAction);
             drop->accept();
@@ -202,6 +276,7 @@ void FileSources::dropPathsLater(const QStringList &paths)
 
 void FileSources::dropPaths(const QStringList &paths)
 {
+    QStringList leftOut;
     for (const QString &path : paths) {
         int attributes = 0;
         try {
@@ -211,10 +286,11 @@ void FileSources::dropPaths(const QStringList &paths)
             continue;
         }
         if (attributes & filelist::attribute::Directory)
-            addFolderTree(path, QStringLiteral("*.*"));
+            leftOut << addFolderTree(path, QStringLiteral("*.*"));
         else
             window_.fileList().AddFileEntry(path);
     }
+    tellOfUndecodableFolders(leftOut);
 }
 
 }  // namespace velmora

@@ -31,15 +31,21 @@ public:
     bool fileListDragEvent(QEvent *event);
 
     // Adds dropped paths in the order given: a folder's tree file by file,
-    // anything else as it is.
+    // anything else as it is. One box names the folders below that were
+    // left out for names that are no valid UTF-8.
     void dropPaths(const QStringList &paths);
 
     // Adds paths as a drop of them does, from the event loop right after:
     // the drop's own paths, and those the window was started with.
     void dropPathsLater(const QStringList &paths);
 
-    // Whether dragged data is a list of local files (and nothing else).
+    // Whether dragged data names a local file, so that a drop adds something.
     static bool offersFileList(const QMimeData *data);
+
+    // The local files dragged data names, in order, as paths held by their
+    // bytes: its text/uri-list read as localFilesOfUriList reads it (the
+    // raw bytes, so escapes of bytes that are no valid UTF-8 survive).
+    static QStringList droppedFiles(const QMimeData *data);
 
     // The folder browser: the chosen folder, or the empty text when the user
     // cancelled or chose something that is not a folder.
@@ -53,7 +59,11 @@ public:
     static constexpr int kFileNameBufferSize = 30000;
 
 private:
-    void addFolderTree(const QString &folder, const QString &pattern);
+    // Adds the files of a folder's tree; gives the folders the walk left out
+    // for names that are no valid UTF-8.
+    QStringList addFolderTree(const QString &folder, const QString &pattern);
+    void tellOfUndecodableFolders(const QStringList &folders);
+    void tellOfUnlistedFiles(const QString &folder);
 
     MainWindow &window_;
     filelist::FileSystem *fileSystem_;
@@ -62,5 +72,10 @@ private:
 // The texts the file sources show.
 QString tooManyFilesMessage();
 QString extensionPrompt();
+// The box after a folder scan or a drop that left out folders whose names
+// are no valid UTF-8, and the box after the file dialog when the picked
+// files' folder holds drawings it could not show for such names.
+QString undecodableFoldersMessage(const QStringList &folders);
+QString unlistedFilesMessage(const QStringList &paths);
 
 }  // namespace velmora

@@ -5,7 +5,6 @@
 #include "search/engineserver.h"
 
 #include <QApplication>
-#include <QDir>
 
 #include <cstdio>
 
@@ -40,10 +39,8 @@ int main(int argc, char *argv[])
     // --help and --version answer without a display, before the toolkit
     // starts; its own options are judged once it has taken them out.
     {
-        QStringList raw;
-        for (int i = 1; i < argc; ++i)
-            raw << QString::fromLocal8Bit(argv[i]);
-        const velmora::WindowArguments early = velmora::parseWindowArguments(raw, QString());
+        const velmora::WindowArguments early =
+            velmora::parseWindowArguments(velmora::windowArguments(argc, argv), QString());
         if (early.action == velmora::WindowArguments::Action::Help
             || early.action == velmora::WindowArguments::Action::Version)
             return answerWithoutWindow(early);
@@ -53,8 +50,9 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("Velmora"));
     QApplication::setDesktopFileName(QStringLiteral("velmora"));
 
+    // The toolkit has taken its own options out of argv.
     const velmora::WindowArguments parsed =
-        velmora::parseWindowArguments(QApplication::arguments().mid(1), QDir::currentPath());
+        velmora::parseWindowArguments(velmora::windowArguments(argc, argv), velmora::workingFolder());
     if (const int status = answerWithoutWindow(parsed); status >= 0)
         return status;
 

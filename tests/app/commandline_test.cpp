@@ -1,8 +1,11 @@
 // The window's command line and the paths it hands to the file list.
 #include "app/commandline.h"
+#include "common/nativepath.h"
 #include "filesources_fixture.h"
 
 #include <QCoreApplication>
+
+#include <unistd.h>
 
 namespace velmora {
 namespace {
@@ -65,6 +68,31 @@ TEST_F(WindowStartedWithPaths, PathsAreAddedFromTheEventLoopAsADropAddsThem)
     EXPECT_EQ(tree.relative(entries()), (QStringList{"plan.vsd", "A/a.vsd", "A/A1/a1.txt", "notes.txt"}));
     EXPECT_TRUE(dialogs.calls.empty());
     EXPECT_EQ(window->pointer(), Pointer::Default);
+}
+
+// `velmora $'bad\xff.vsd' dir` from a working folder whose own name is no
+// valid UTF-8 either: the arguments and the folder keep their bytes, and
+// the drawings reach the list as the system names them.
+TEST_F(WindowStartedWithPaths, NamesThatAreNoValidUtf8ReachTheListWhole)
+{
+    FileTree tree;
+    tree.addBytes("here\xfe/bad\xff.vsd");
+    tree.addBytes("here\xfe/dir/in\xfe.vsd");
+    const QByteArray here = nativePath(tree.bytesPath("here\xfe"));
+    const QByteArray wasIn = nativePath(workingFolder());
+    ASSERT_EQ(::chdir(here.constData()), 0);
+    const QString working = workingFolder();
+    ASSERT_EQ(::chdir(wasIn.constData()), 0);
+    EXPECT_EQ(working, tree.bytesPath("here\xfe"));
+
+    const char *const argv[] = {"velmora", "bad\xff.vsd", "dir", nullptr};
+    const QStringList arguments = windowArguments(3, argv);
+    EXPECT_EQ(arguments, (QStringList{decodeNativePath(QByteArray("bad\xff.vsd")), "dir"}));
+    const WindowArguments parsed = parseWindowArguments(arguments, working);
+    window->fileSources().dropPathsLater(parsed.paths);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(entries(), (QStringList{tree.bytesPath("here\xfe/bad\xff.vsd"), tree.bytesPath("here\xfe/dir/in\xfe.vsd")}));
+    EXPECT_TRUE(dialogs.calls.empty());
 }
 
 }  // namespace

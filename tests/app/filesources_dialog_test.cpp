@@ -73,5 +73,42 @@ TEST_F(AddFilesDialog, AnyOtherErrorShowsTheApplicationErrorBox)
     EXPECT_TRUE(entries().isEmpty());
 }
 
+// Qt's file dialog shows no name whose bytes are no valid UTF-8. When the
+// folder the files were picked from holds drawings with such names (as the
+// dialog's filter takes them, letter case aside), one box names them; other
+// files and folders with such names are not drawings the user looked for.
+TEST_F(AddFilesDialog, DrawingsTheDialogCouldNotShowAreToldOf)
+{
+    testing::FileTree tree({"ok.vsd", "other.vsdx"});
+    tree.addBytes("bad\xff.vsd");
+    tree.addBytes("PLAN\xfe.VSDX");
+    tree.addBytes("notes\xff.txt");
+    tree.addBytes("dir\xfe/inner.vsd");
+    dialogs.openResults = {{tree.path("ok.vsd")}, {tree.path("ok.vsd"), tree.path("other.vsdx")}};
+    click(1);
+    EXPECT_EQ(entries(), QStringList{tree.path("ok.vsd")});
+    ASSERT_EQ(callsOf(DialogCall::Message).size(), 1u);
+    const DialogCall box = callsOf(DialogCall::Message)[0];
+    EXPECT_EQ(box.title, window->applicationTitle());
+    EXPECT_EQ(box.text, "2 files in this folder are not shown in the file dialog, as their names are not valid "
+                        "UTF-8:\r\n"
+                            + tree.root() + "/bad\\377.vsd\r\n" + tree.root()
+                            + "/PLAN\\376.VSDX\r\n\r\nAdd them with \"Add All Visio File(s) In Folder\" or by "
+                              "dropping onto the file list.");
+
+    // Several picked: the same box, once.
+    dialogs.calls.clear();
+    click(1);
+    EXPECT_EQ(entries().size(), 3);
+    EXPECT_EQ(callsOf(DialogCall::Message).size(), 1u);
+
+    // A folder without such names says nothing.
+    testing::FileTree plain({"a.vsd"});
+    dialogs.calls.clear();
+    dialogs.openResults = {{plain.path("a.vsd")}};
+    click(1);
+    EXPECT_TRUE(dialogs.messages().isEmpty());
+}
+
 }  // namespace
 }  // namespace velmora

@@ -1,3 +1,4 @@
+#include "common/nativepath.h"
 #include "filesources_fixture.h"
 #include "folderwalk/folderaccess.h"
 #include "folderwalk/folderscan.h"
@@ -176,6 +177,45 @@ TEST_F(FolderScan, FoldersNamedInAnyScriptAreScanned)
                            QString::fromUtf8("C/図面/c.vsd"), QString::fromUtf8("C/📐 plans/d.vsd"),
                            QString::fromUtf8("C/Чертежи/Схема/a.vsd")}));
     EXPECT_TRUE(dialogs.messages().isEmpty());
+}
+
+// Names the system holds in bytes that are no valid UTF-8: a drawing is
+// added by its bytes and shown as \ooo; a folder is left out, as the scan
+// leaves out folders it cannot name, and one box after the scan says so,
+// once the window is no longer busy.
+TEST_F(FolderScan, NamesThatAreNoValidUtf8AreAddedOrToldOf)
+{
+    FileTree tree({"C/ok.vsd", "C/notes.txt"});
+    tree.addBytes("C/bad\xff.vsd");
+    tree.addBytes("C/dir\xfe/inner.vsd");
+    tree.addBytes("C/dir\xfe/deeper\xff/x.vsd");
+    std::optional<Pointer> pointerAtBox;
+    dialogs.onCall = [&](const DialogCall &call) {
+        if (call.kind == DialogCall::Message)
+            pointerAtBox = window->pointer();
+    };
+    scan("vsd", tree.path("C"));
+    EXPECT_EQ(entries(), (QStringList{tree.bytesPath("C/bad\xff.vsd"), tree.path("C/ok.vsd")}));
+    EXPECT_EQ(window->fileList().index(0, 0).data().toString(), displayPath(tree.root()) + "/C/bad\\377.vsd");
+    ASSERT_EQ(callsOf(DialogCall::Message).size(), 1u);
+    EXPECT_EQ(callsOf(DialogCall::Message)[0].title, window->applicationTitle());
+    EXPECT_EQ(dialogs.messages()[0], "1 folder was left out with everything in it, as its name is not valid UTF-8:\r\n"
+                                         + displayPath(tree.root())
+                                         + "/C/dir\\376\r\n\r\nThe folder scan does not walk into such folders. "
+                                           "Drop such a folder itself onto the file list to add its files.");
+    EXPECT_EQ(pointerAtBox, Pointer::Default);
+}
+
+TEST(FileSourceMessages, ABoxNamesTenPathsAndCountsTheRest)
+{
+    QStringList folders;
+    for (int i = 1; i <= 12; ++i)
+        folders << QStringLiteral("/srv/d%1").arg(i) + QChar(0xdcfe);
+    const QStringList lines = undecodableFoldersMessage(folders).split("\r\n");
+    EXPECT_EQ(lines.first(), "12 folders were left out with everything in them, as their names are not valid UTF-8:");
+    EXPECT_EQ(lines.mid(1, 11), (QStringList{"/srv/d1\\376", "/srv/d2\\376", "/srv/d3\\376", "/srv/d4\\376",
+                                             "/srv/d5\\376", "/srv/d6\\376", "/srv/d7\\376", "/srv/d8\\376",
+                                             "/srv/d9\\376", "/srv/d10\\376", "and 2 more"}));
 }
 
 TEST_F(FolderScan, SkippedAndRefusedFoldersLeaveTheirSiblingsScanned)
