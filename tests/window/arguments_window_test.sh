@@ -53,15 +53,5 @@ main=$found
 [ "$debug" = 1 ] && { sleep 1.5; screenshot started; }
 search_for "$main" valve
 
-open_save_dialog "$main"
-save_as "$work/out/results.txt"
-
-if ! cmp -s "$work/expected.txt" "$work/out/results.txt"; then
-  echo "expected:"; cat -A "$work/expected.txt"
-  echo "written:"; cat -A "$work/out/results.txt"
-  fail "the results do not name the drawings the command line gave"
-fi
-if find_window Velmora "$main" || find_window "Application Error"; then
-  fail "an unexpected message box is open"
-fi
+save_expected_results "$main" "the results do not name the drawings the command line gave"
 echo "passed: the file list held the command line's drawings and the folder's tree"

@@ -169,3 +169,19 @@ save_as() {
   saved() { [ -f "$file" ]; }
   wait_for 30 "the results file" saved
 }
+
+# Saves the results of the main window $1 as $work/out/results.txt and fails
+# with the message $2 unless the file holds exactly $work/expected.txt; fails
+# too when a message box is left open.
+save_expected_results() {
+  open_save_dialog "$1"
+  save_as "$work/out/results.txt"
+  if ! cmp -s "$work/expected.txt" "$work/out/results.txt"; then
+    echo "expected:"; cat -A "$work/expected.txt"
+    echo "written:"; cat -A "$work/out/results.txt"
+    fail "$2"
+  fi
+  if find_window Velmora "$1" || find_window "Application Error"; then
+    fail "an unexpected message box is open"
+  fi
+}
