@@ -11,10 +11,13 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QScreen>
+#include <QScrollBar>
 #include <QStyle>
+#include <QTimer>
 #include <QTreeView>
 
 #include <algorithm>
+#include <functional>
 
 namespace velmora {
 namespace {
@@ -78,7 +81,8 @@ private:
 QStringList runFileDialog(QWidget *parent, const QString &caption, const QString &where, const QString &filter,
                           QFileDialog::FileMode mode, QFileDialog::AcceptMode accept, QFileDialog::Options options)
 {
-    KindIconProvider icons;  // outlives the dialog and its model
+    KindIconProvider icons;          // outlives the dialog and its model
+    std::function<void()> makeRoom;  // likewise: the dialog's view calls it
     QFileDialog dialog(parent, caption, where, filter);
     dialog.setOptions(options | QFileDialog::DontUseNativeDialog | QFileDialog::DontResolveSymlinks
                       | QFileDialog::DontUseCustomDirectoryIcons);
@@ -87,10 +91,36 @@ QStringList runFileDialog(QWidget *parent, const QString &caption, const QString
     dialog.setAcceptMode(accept);
     // Qt sizes the Size and Date Modified columns of its detail view for
     // short texts ("128.88 GB", "10/29/81 02:02PM"), so sizes in KiB and
-    // dates in most locales show cut; those two fit what they show.
+    // dates in most locales show cut; those two fit what they show, and the
+    // dialog grows, as far as the screen allows, until they show whole.
     if (auto *details = dialog.findChild<QTreeView *>(QStringLiteral("treeView"))) {
-        for (const int column : {1, 3})
-            details->header()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+        QHeaderView *header = details->header();
+        for (const int column : {1, 3})  // Size, Date Modified
+            header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+        // The view gets only a share of what the dialog gains (the side bar
+        // takes the rest), so it grows again once laid out, until the
+        // columns show whole or the screen is full.
+        makeRoom = [&dialog, details, header, &makeRoom] {
+            const int missing = header->length() - details->viewport()->width();
+            const QScreen *shownOn = dialog.screen();
+            if (missing <= 0 || !dialog.isVisible() || !shownOn)
+                return;
+            const int room = shownOn->availableGeometry().width() * 9 / 10;
+            if (dialog.width() >= room)
+                return;
+            const int before = dialog.width();
+            dialog.resize(std::min(before + missing, room), dialog.height());
+            if (dialog.width() > before)
+                QTimer::singleShot(0, &dialog, makeRoom);
+        };
+        // Whatever widens the columns (the sizes and dates coming in, a
+        // folder opened) shows as a range of the horizontal scroll bar.
+        QObject::connect(details->horizontalScrollBar(), &QScrollBar::rangeChanged, &dialog,
+                         [&makeRoom](int, int maximum) {
+                             if (maximum > 0)
+                                 makeRoom();
+                         });
+        QTimer::singleShot(0, &dialog, makeRoom);
     }
     if (dialog.exec() != QDialog::Accepted)
         return {};

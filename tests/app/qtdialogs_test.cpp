@@ -233,7 +233,8 @@ TEST(QtDialogs, ABoxIsAsWideAsItsLongestLine)
 }
 
 // The detail view's Size and Date Modified columns hold what they show:
-// "15.23 KiB", and a date as the locale writes it.
+// "15.23 KiB", and a date as the locale writes it; the dialog is wide
+// enough to show them.
 TEST(QtDialogs, FileDialogColumnsHoldTheirTexts)
 {
     QTemporaryDir dir;
@@ -254,6 +255,7 @@ TEST(QtDialogs, FileDialogColumnsHoldTheirTexts)
                     << index.data().toString().toStdString() << " is cut";
             }
         }
+        EXPECT_LE(view->header()->length(), view->viewport()->width()) << "a column lies beyond the dialog's edge";
     };
     const auto listed = [](QFileDialog &dialog) {
         const auto *view = dialog.findChild<QTreeView *>(QStringLiteral("treeView"));
