@@ -119,48 +119,6 @@ QString applicationTitleFor(const QString &productName)
     return title;
 }
 
-void DisplayedFirstDialogs::message(const QString &text, const QString &title, MessageIcon icon)
-{
-    beforeShowing_();
-    shown_.message(text, title, icon);
-}
-
-Answer DisplayedFirstDialogs::question(const QString &text, const QString &title)
-{
-    beforeShowing_();
-    return shown_.question(text, title);
-}
-
-Answer DisplayedFirstDialogs::questionDefaultNo(const QString &text, const QString &title)
-{
-    beforeShowing_();
-    return shown_.questionDefaultNo(text, title);
-}
-
-QString DisplayedFirstDialogs::inputBox(const QString &prompt, const QString &title, const QString &defaultText)
-{
-    beforeShowing_();
-    return shown_.inputBox(prompt, title, defaultText);
-}
-
-QStringList DisplayedFirstDialogs::openFiles(const OpenFileRequest &request)
-{
-    beforeShowing_();
-    return shown_.openFiles(request);
-}
-
-std::optional<QString> DisplayedFirstDialogs::saveFile(const SaveFileRequest &request)
-{
-    beforeShowing_();
-    return shown_.saveFile(request);
-}
-
-std::optional<QString> DisplayedFirstDialogs::browseFolder(const QString &title, const QString &startFolder)
-{
-    beforeShowing_();
-    return shown_.browseFolder(title, startFolder);
-}
-
 MainWindow::MainWindow(Dialogs &dialogs, search::AutomationServer &server, QWidget *parent)
     : QWidget(parent),
       dialogs_(dialogs, [this] { refreshDisplay(true); }),

@@ -47,13 +47,35 @@ public:
     DisplayedFirstDialogs(Dialogs &shown, std::function<void()> beforeShowing)
         : shown_(shown), beforeShowing_(std::move(beforeShowing)) {}
 
-    void message(const QString &text, const QString &title, MessageIcon icon = MessageIcon::None) override;
-    Answer question(const QString &text, const QString &title) override;
-    Answer questionDefaultNo(const QString &text, const QString &title) override;
-    QString inputBox(const QString &prompt, const QString &title, const QString &defaultText) override;
-    QStringList openFiles(const OpenFileRequest &request) override;
-    std::optional<QString> saveFile(const SaveFileRequest &request) override;
-    std::optional<QString> browseFolder(const QString &title, const QString &startFolder) override;
+private:
+    // One dialog of those given, after beforeShowing.
+    template <typename Dialog, typename... Args>
+    auto shown(Dialog dialog, const Args &...args)
+    {
+        beforeShowing_();
+        return (shown_.*dialog)(args...);
+    }
+
+public:
+    void message(const QString &text, const QString &title, MessageIcon icon = MessageIcon::None) override
+    {
+        shown(&Dialogs::message, text, title, icon);
+    }
+    Answer question(const QString &text, const QString &title) override { return shown(&Dialogs::question, text, title); }
+    Answer questionDefaultNo(const QString &text, const QString &title) override
+    {
+        return shown(&Dialogs::questionDefaultNo, text, title);
+    }
+    QString inputBox(const QString &prompt, const QString &title, const QString &defaultText) override
+    {
+        return shown(&Dialogs::inputBox, prompt, title, defaultText);
+    }
+    QStringList openFiles(const OpenFileRequest &request) override { return shown(&Dialogs::openFiles, request); }
+    std::optional<QString> saveFile(const SaveFileRequest &request) override { return shown(&Dialogs::saveFile, request); }
+    std::optional<QString> browseFolder(const QString &title, const QString &startFolder) override
+    {
+        return shown(&Dialogs::browseFolder, title, startFolder);
+    }
     bool openWithDesktop(const QUrl &url) override { return shown_.openWithDesktop(url); }
 
 private:

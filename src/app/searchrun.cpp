@@ -367,10 +367,7 @@ void WindowSearchRun::endRun()
     bool stopped = true;
     trap_.step(258, [&] { stopped = window_.stopRequested_ || generation_ != window_.runGeneration_; });
     if (!stopped) {
-        trap_.step(258, [&] {
-            window_.refreshDisplay(true);
-            window_.dialogs_.message(QStringLiteral("Done."), window_.applicationTitle_);
-        });
+        trap_.step(258, [&] { window_.dialogs_.message(QStringLiteral("Done."), window_.applicationTitle_); });
     }
     trap_.step(260, [&] { window_.setPointer(Pointer::Default); });
     trap_.step(262, [&] { window_.setProgress(0); });

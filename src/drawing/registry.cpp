@@ -51,13 +51,6 @@ ReadResult failure(ReadStatus status, QString message)
     return {status, message, {}, std::nullopt};
 }
 
-// The bytes the system knows a path by, bytes that are no valid UTF-8
-// included.
-QByteArray nativeName(const QString &path)
-{
-    return nativePath(path);
-}
-
 FileIdentity identityOf(const struct stat &info)
 {
     const auto nanoseconds = [](const timespec &time) { return std::int64_t(time.tv_sec) * 1'000'000'000 + time.tv_nsec; };
@@ -77,7 +70,7 @@ std::optional<FileIdentity> fileIdentity(const QByteArray &nativePath)
 
 std::optional<FileIdentity> fileIdentity(const QString &path)
 {
-    return fileIdentity(nativeName(path));
+    return fileIdentity(nativePath(path));
 }
 
 ReadResult readDrawingData(QByteArrayView data, const ReadOptions &options)
@@ -104,7 +97,7 @@ ReadResult readDrawingData(QByteArrayView data, const ReadOptions &options)
 
 ReadResult readDrawingFile(const QString &path, const ReadOptions &options)
 {
-    return readDrawingFile(nativeName(path), options);
+    return readDrawingFile(nativePath(path), options);
 }
 
 ReadResult readDrawingFile(const QByteArray &nativePath, const ReadOptions &options)

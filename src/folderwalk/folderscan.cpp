@@ -6,8 +6,6 @@
 #include "shell/errortrap.h"
 #include "shell/yield.h"
 
-#include <QElapsedTimer>
-
 namespace velmora::filelist {
 namespace {
 
@@ -60,14 +58,6 @@ bool FolderWalk::excluded(const QString &folder)
         known = attributes_.insert(folder, fileSystem_.attributes(folder));
     const int value = *known;
     return value == kHiddenSystemFolder || value == kHiddenSystemLinkFolder;
-}
-
-void FolderWalk::yield()
-{
-    if (sinceYield_.isValid() && sinceYield_.nsecsElapsed() < 1'000'000)
-        return;
-    yieldToEvents();
-    sinceYield_.start();
 }
 
 FolderWalk::Look FolderWalk::lookAt(const QString &folder)
@@ -130,7 +120,7 @@ std::vector<FolderWalk::Candidate> FolderWalk::listSubFolders(QStringList &folde
             ++i;
             continue;
         }
-        trap.step(104, [&] { yield(); });
+        trap.step(104, [&] { yield_(); });
 
         // A folder gone since it was listed is dropped; when its attributes
         // cannot be read for another reason the listing is tried anyway.
@@ -156,7 +146,7 @@ std::vector<FolderWalk::Candidate> FolderWalk::listSubFolders(QStringList &folde
             }
             const std::uint64_t device = devices_.value(folder);
             for (const SubFolder &sub : subFolders) {
-                trap.step(110, [&] { yield(); });
+                trap.step(110, [&] { yield_(); });
                 trap.step(112, [&] {
                     if (sub.name.size() >= kMaxPathLength || HasUnsafeCharacters(sub.name)
                         || sub.name.contains(QLatin1Char('?')) || sub.name == QLatin1String(".")
@@ -221,7 +211,7 @@ void FolderWalk::GetSubDirectories2016(QStringList &folders, bool recurse)
         trap.step(116, [&] { GetSubDirectories2016(found, true); });
 
     for (const QString &folder : found) {
-        trap.step(118, [&] { yield(); });
+        trap.step(118, [&] { yield_(); });
         Look look = Look::Walk;
         trap.step(120, [&] { look = lookAt(folder); });
         if (look == Look::Walk)
@@ -234,15 +224,12 @@ void AddFolderFiles(const QStringList &folders, const QString &pattern, FileSyst
 {
     QStringList paths;
     // A tree of many folders takes long to list: the window repaints and a
-    // close ends the program meanwhile, at most a millisecond apart.
-    QElapsedTimer sinceYield;
+    // close ends the program meanwhile.
+    ThrottledYield yield;
     for (const QString &entry : folders) {
         if (entry.isEmpty())
             continue;
-        if (!sinceYield.isValid() || sinceYield.nsecsElapsed() >= 1'000'000) {
-            yieldToEvents();
-            sinceYield.start();
-        }
+        yield();
         const QString folder = entry.chopped(1);
         paths.clear();
         for (const ListedFile &file : fileSystem.files(folder, pattern)) {

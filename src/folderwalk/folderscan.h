@@ -5,8 +5,8 @@
 
 #include "folderwalk/folderaccess.h"
 #include "shell/errortrap.h"
+#include "shell/yield.h"
 
-#include <QElapsedTimer>
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -64,8 +64,6 @@ public:
     const QStringList &undecodableFolders() const { return undecodable_; }
 
 private:
-    void yield();
-
     bool excluded(const QString &folder);
     // What excluded() says, or that the folder is gone since it was listed
     // (a process folder that ended, say: nothing the user could act on).
@@ -101,7 +99,7 @@ private:
     QHash<QString, std::uint64_t> devices_;
     std::map<std::uint64_t, bool> kernelDevices_;
     int depth_ = 0;
-    QElapsedTimer sinceYield_;
+    ThrottledYield yield_;
     QStringList undecodable_;
 };
 

@@ -5,6 +5,7 @@
 #include "shell/errortrap.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 
 namespace velmora {
 
@@ -16,5 +17,22 @@ inline void yieldToEvents()
     const ErrorTrap::OutsideSteps outside;
     QCoreApplication::processEvents();
 }
+
+// Yields as yieldToEvents does, passing over a yield that would come less
+// than a millisecond after its last one: loops that could yield tens of
+// thousands of times a second keep the window alive at a fraction of that.
+class ThrottledYield {
+public:
+    void operator()()
+    {
+        if (since_.isValid() && since_.nsecsElapsed() < 1'000'000)
+            return;
+        yieldToEvents();
+        since_.start();
+    }
+
+private:
+    QElapsedTimer since_;
+};
 
 }  // namespace velmora
