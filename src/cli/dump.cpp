@@ -258,35 +258,29 @@ drawing::ReadResult readDrawingStream(std::FILE *stream, const drawing::ReadOpti
     return drawing::readDrawingData(bytes, options);
 }
 
-void DumpWork::process(const QString &path, const std::function<bool(QByteArray &)> &handOn,
-                       DrawingOutcome &outcome) const
+drawing::ReadResult DumpWork::read(const QString &path) const
 {
-    const drawing::ReadOptions everything{true, true, true, true};
+    const drawing::ReadOptions everything{.names = true, .data = true, .user = true, .links = true};
+    if (path != kStandardInput)
+        return drawing::readDrawingFile(nativePath(path), everything);
+    if (!input_)
+        return {drawing::ReadStatus::FileError, QStringLiteral("standard input holds the list of paths, not a drawing"),
+                {}, std::nullopt};
+    if (inputTaken_.exchange(true))
+        return {drawing::ReadStatus::FileError, QStringLiteral("standard input was read already"), {}, std::nullopt};
+    return readDrawingStream(input_, everything, stop_);
+}
+
+void DumpWork::process(const QString &path, const drawing::Drawing &drawing,
+                       const std::function<bool(QByteArray &)> &handOn, DrawingOutcome &outcome) const
+{
     try {
-        drawing::ReadResult read;
-        if (path == kStandardInput) {
-            if (!input_) {
-                outcome.error = QStringLiteral("standard input holds the list of paths, not a drawing");
-                return;
-            }
-            if (inputTaken_.exchange(true)) {
-                outcome.error = QStringLiteral("standard input was read already");
-                return;
-            }
-            read = readDrawingStream(input_, everything, stop_);
-        } else {
-            read = drawing::readDrawingFile(nativePath(path), everything);
-        }
-        if (!read.ok()) {
-            outcome.error = read.message;
-            return;
-        }
         outcome.hasRows = true;
         RowBytes bytes(handOn);
         if (json_)
-            appendDumpJson(bytes, path, read.drawing);
+            appendDumpJson(bytes, path, drawing);
         else
-            appendDumpText(bytes, path, read.drawing, terminal_);
+            appendDumpText(bytes, path, drawing, terminal_);
         bytes.flush();
     } catch (const std::bad_alloc &) {
         outcome.error = QStringLiteral("not enough memory to read the drawing");

@@ -1,7 +1,7 @@
 // velmora-search --dump: the whole content of each drawing instead of a
 // search. Every page (its name, whether it is a background page) and every
-// shape, group members at their depth, with its text, name, shape data rows
-// and user cells, read with every ReadOptions on.
+// shape, group members at their depth, with its text, name, shape data rows,
+// user cells and hyperlinks, read with every ReadOptions on.
 //
 // Two layouts. Plain text, for grep, indexers and people: one item per line,
 // each shape's items indented below it, a value that runs over several lines
@@ -15,6 +15,7 @@
 //       Data: Maker = Pumps Ltd
 //       Data (hidden): Cost = 1200
 //       User: Code = P1
+//       Link: Data sheet <https://example.org/p1.pdf#page=2>
 //     Shape 2: Group
 //       Shape 2.1
 //         Text: inside the group
@@ -27,7 +28,8 @@
 //   {"file":"plant.vsdx","pages":[{"name":"Overview","background":false,
 //    "shapes":[{"name":"Pump.12","text":"Pump P-1","data":[{"name":"Maker",
 //    "label":"Maker","value":"Pumps Ltd","hidden":false}],"user":[...],
-//    "members":[...]}]}]}
+//    "links":[{"description":"Data sheet","address":"https://example.org/
+//    p1.pdf","subAddress":"page=2"}],"members":[...]}]}]}
 //
 // Every key is always written, empty or not.
 #pragma once
@@ -71,7 +73,10 @@ public:
     {
     }
 
-    void process(const QString &path, const std::function<bool(QByteArray &)> &handOn,
+    drawing::ReadResult read(const QString &path) const override;
+    // Standard input is read at its turn, once.
+    bool readsAhead(const QString &path) const override { return path != kStandardInput; }
+    void process(const QString &path, const drawing::Drawing &drawing, const std::function<bool(QByteArray &)> &handOn,
                  DrawingOutcome &outcome) const override;
 
 private:

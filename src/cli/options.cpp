@@ -204,9 +204,9 @@ ArgumentReader::Taken ArgumentReader::takeSearchText()
         QString list;
         if (!value(list) || list.isEmpty())
             return refuse(QStringLiteral("--in needs text, data, name, user or link"));
-        SearchedParts &in = options().in;
+        search::SearchedParts &in = options().in;
         if (!inGiven_)
-            in = SearchedParts{false, false, false, false, false};
+            in = search::SearchedParts{.text = false};
         inGiven_ = true;
         for (const QString &word : list.split(u',')) {
             if (word == u"text")

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "search/occurrence.h"
+#include "search/shapewalk.h"
 
 #include <QString>
 #include <QStringList>
@@ -19,21 +20,10 @@ inline constexpr QStringView kStandardInput = u"-";
 // The drawing types a folder walk keeps unless --ext says otherwise.
 QStringList defaultExtensions();
 
-// What of a shape is searched (--in).
-struct SearchedParts {
-    bool text = true;
-    bool name = false;
-    bool data = false;   // shape data rows, hidden ones too
-    bool user = false;   // user-defined cells
-    bool link = false;   // hyperlinks: description, address and sub-address
-    // Anything beyond the text: then every row tells where it was found.
-    bool beyondText() const { return name || data || user || link; }
-};
-
 struct Options {
     search::CaseMode caseMode = search::CaseMode::IgnoreCase;
     search::WordMode words = search::WordMode::Anywhere;  // -w: whole words only
-    SearchedParts in;         // --in
+    search::SearchedParts in; // --in
     QStringList terms;        // one for -t; one per search set for -s / --sets-file, in order
     bool allShapes = false;   // also search the members of groups
     bool dump = false;        // --dump: print each drawing whole instead of searching

@@ -200,9 +200,9 @@ const std::vector<OptionSpec> &optionTable()
         {"Dump", "", "--dump", Value::None, "", "", false, "print each drawing whole instead of searching",
          "print each drawing whole instead of searching: every page\n"
          "and every shape, group members included, with its text,\n"
-         "name, shape data (hidden rows marked) and user cells; as\n"
-         "text (default) or --format json. A PATH of - reads one\n"
-         "drawing from standard input"},
+         "name, shape data (hidden rows marked), user cells and\n"
+         "hyperlinks; as text (default) or --format json. A PATH of\n"
+         "- reads one drawing from standard input"},
         {"Input", "", "--files-from", Value::File, "LIST", "", false, "also search the paths listed in a file",
          "also search the paths listed in LIST, one per line (a CR\n"
          "before the line break is dropped, empty lines skipped);\n"

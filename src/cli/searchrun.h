@@ -1,10 +1,9 @@
-// The command line's search: drawings in, rows out. Each drawing is read
-// and searched on its own (on a worker thread with -j N); its rows are
-// written in the order the drawings came, so the output is the same for
-// every N. Rows are formatted and written in pieces as they are found: the
-// drawing being written streams straight out, and the drawings ahead of it
-// keep at most a bounded number of bytes each and all together, so memory
-// stays flat however many rows a drawing holds or however long they are.
+// The command line's search: drawings in, rows out. The drawings are read
+// ahead on worker threads (-j N: N of them) by the search's one read
+// pipeline (search/readahead.h) and handed over in the order they came;
+// this thread searches each in turn and writes its rows as they are found,
+// so the output is the same for every N and memory stays flat however many
+// rows a drawing holds or however long they are.
 #pragma once
 
 #include "cli/options.h"
@@ -21,19 +20,13 @@
 
 namespace velmora::cli {
 
-// The most bytes of formatted rows the drawings waiting behind the one being
-// written may hold: each of them, and all of them together.
-inline constexpr qsizetype kBufferedPerDrawing = 1 << 20;
-inline constexpr qsizetype kBufferedInAll = qsizetype(64) << 20;
-
 // Sends the rows of one drawing already read to `onRow`: pages in order,
-// each page's shapes in order (with allShapes each followed by its members,
-// depth first), in each shape the parts of `in` (text, name, data rows in
-// order, user cells in order), each value searched for every term of the
-// matcher in turn, occurrences left to right. onRow returns false to stop.
-// Returns how many rows were sent.
+// on each page the values search/shapewalk.h walks (with allShapes group
+// members too), each value searched for every term of the matcher in turn,
+// occurrences left to right. onRow returns false to stop. Returns how many
+// rows were sent.
 std::size_t searchDrawing(const QString &path, const drawing::Drawing &drawing, const search::Matcher &matcher,
-                          bool allShapes, const SearchedParts &in,
+                          bool allShapes, const search::SearchedParts &in,
                           const std::function<bool(const FoundRow &)> &onRow);
 
 class PathSource;
@@ -71,20 +64,32 @@ struct DrawingOutcome {
     QString error;         // not empty: it could not be read
 };
 
-// What a run does with each drawing: reads it and hands the bytes it gives
-// on in pieces, through handOn (see RowBytes), which returns false when the
-// run wants no more. Called on several threads at once.
+// What a run does with each drawing: reads it, then hands the bytes it
+// gives on in pieces.
 class DrawingWork {
 public:
     virtual ~DrawingWork() = default;
-    virtual void process(const QString &path, const std::function<bool(QByteArray &)> &handOn,
-                         DrawingOutcome &outcome) const = 0;
+    // Reads the drawing at path; called on the read-ahead's workers, several
+    // at once, and on the run's thread. Never throws.
+    virtual drawing::ReadResult read(const QString &path) const = 0;
+    // Whether the drawing at path may be read before its turn.
+    virtual bool readsAhead(const QString &path) const
+    {
+        (void)path;
+        return true;
+    }
+    // What a drawing read whole gives, handed on through handOn (see
+    // RowBytes), which returns false when the run wants no more. Called on
+    // the run's thread, in the order of the drawings.
+    virtual void process(const QString &path, const drawing::Drawing &drawing,
+                         const std::function<bool(QByteArray &)> &handOn, DrawingOutcome &outcome) const = 0;
 };
 
-// Every drawing of `source` through `work`, `jobs` at a time, their bytes
-// written in the order the drawings came. The run ends early, with what was
-// written kept, when `stop` becomes true (checked at least ten times a
-// second) or when the output refuses bytes.
+// Every drawing of `source` through `work`, read `jobs` at a time, their
+// bytes written in the order the drawings came. The run ends early, with
+// what was written kept, when `stop` becomes true (checked at least ten
+// times a second while it waits for a read) or when the output refuses
+// bytes.
 RunSummary runDrawings(int jobs, PathSource &source, const DrawingWork &work, RunOutput &output,
                        const std::atomic<bool> &stop);
 

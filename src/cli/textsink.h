@@ -19,7 +19,8 @@ using results::ResultRow;
 
 // A row as the command line writes it: the results file's row and, when a
 // search looks beyond shape text, where in the shape it was found ("text",
-// "name", "data:Label", "user:Name"); empty otherwise, and then nothing is
+// "name", "data:Label", "user:Name", "link:Description" or "link", as
+// search::SearchedValue names it); empty otherwise, and then nothing is
 // written for it.
 struct FoundRow : ResultRow {
     FoundRow(ResultRow row, QString where = {}) : ResultRow(std::move(row)), where(std::move(where)) {}

@@ -2,6 +2,7 @@
 
 #include "common/nativepath.h"
 #include "drawing/drawing.h"
+#include "search/shapewalk.h"
 #include "shell/apperror.h"
 
 namespace velmora::search {
@@ -35,20 +36,29 @@ private:
     std::shared_ptr<AutomationCharacters> characters_;
 };
 
+// A page's Shapes collection: the shapes a search of the page walks, group
+// members aside, as the window's run searches them.
 class EngineShapes : public AutomationShapes {
 public:
-    explicit EngineShapes(std::shared_ptr<const drawing::Page> page) : page_(std::move(page)) {}
-    int count() const override { return int(page_->shapes.size()); }
+    explicit EngineShapes(std::shared_ptr<const drawing::Page> page) : page_(std::move(page))
+    {
+        forEachSearchedShape(*page_, false, [this](const drawing::Shape &shape) {
+            shapes_.push_back(&shape);
+            return true;
+        });
+    }
+    int count() const override { return int(shapes_.size()); }
     std::shared_ptr<AutomationShape> item(int index) const override
     {
         if (index < 1 || index > count())
             throw errors::invalidArgument();
         return std::make_shared<EngineShape>(
-            std::shared_ptr<const drawing::Shape>(page_, &page_->shapes[std::size_t(index - 1)]));
+            std::shared_ptr<const drawing::Shape>(page_, shapes_[std::size_t(index - 1)]));
     }
 
 private:
     std::shared_ptr<const drawing::Page> page_;
+    std::vector<const drawing::Shape *> shapes_;
 };
 
 class EnginePage : public AutomationPage {

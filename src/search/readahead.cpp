@@ -29,6 +29,10 @@ qint64 shapeBytes(const drawing::Shape &shape)
         bytes += qint64(sizeof row) + textBytes(row.name) + textBytes(row.label) + textBytes(row.value);
     for (const drawing::UserCell &cell : shape.user)
         bytes += qint64(sizeof cell) + textBytes(cell.name) + textBytes(cell.value);
+    for (const drawing::Hyperlink &link : shape.links) {
+        bytes += qint64(sizeof link) + textBytes(link.description) + textBytes(link.address)
+            + textBytes(link.subAddress);
+    }
     for (const drawing::Shape &member : shape.members)
         bytes += shapeBytes(member);
     return bytes;
@@ -84,14 +88,13 @@ void DrawingReadAhead::expect(const QStringList &paths)
 {
     if (!limits_.enabled())
         return;
-    std::vector<std::shared_ptr<Slot>> previous;
+    std::deque<std::shared_ptr<Slot>> previous;
     // Results dropped here are freed after the lock is given back.
     std::vector<std::shared_ptr<Slot>> unused;
     {
         const std::lock_guard lock(mutex_);
         previous.swap(announced_);
         const qsizetype count = std::min<qsizetype>(paths.size(), qsizetype(limits_.depth) + 1);
-        announced_.reserve(std::size_t(count));
         for (qsizetype i = 0; i < count; ++i) {
             // The same drawing announced again keeps what was done for it;
             // a path listed twice has a slot for each time.
@@ -118,6 +121,31 @@ void DrawingReadAhead::expect(const QStringList &paths)
             startWorkers();
     }
     changed_.notify_all();
+}
+
+void DrawingReadAhead::announce(const QString &path)
+{
+    if (!limits_.enabled())
+        return;
+    {
+        const std::lock_guard lock(mutex_);
+        auto slot = std::make_shared<Slot>();
+        slot->path = path;
+        announced_.push_back(std::move(slot));
+        startWorkers();
+    }
+    changed_.notify_one();
+}
+
+bool DrawingReadAhead::waitFor(const QString &path, std::chrono::milliseconds longest) const
+{
+    std::unique_lock lock(mutex_);
+    const auto found = std::find_if(announced_.begin(), announced_.end(),
+                                    [&](const auto &slot) { return slot->path == path; });
+    if (found == announced_.end())
+        return true;
+    const std::shared_ptr<Slot> slot = *found;
+    return changed_.wait_for(lock, longest, [&] { return slot->state != Slot::State::Reading; });
 }
 
 drawing::ReadResult DrawingReadAhead::take(const QString &path)

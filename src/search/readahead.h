@@ -1,7 +1,8 @@
-// Reading drawings ahead of a search run. While the run works through one
-// drawing, worker threads read the next few it announced; opening one of
-// them then takes what was read, waits for the worker still reading it, or
-// reads it in the caller when no worker has started it. Reading ahead never
+// Reading drawings ahead of a search run: the one read pipeline of the
+// window's run and of the command line. While the run works through one
+// drawing, worker threads read the next ones it announced, nearest first;
+// taking one of them then gives what was read, waits for the worker still
+// reading it, or reads it in the caller when no worker has started it. Reading ahead never
 // changes what an open gives: what a worker read is handed over only while
 // the file is still the one whose bytes it read (see drawing::FileIdentity);
 // a drawing deleted, replaced or written since, or read before it existed,
@@ -18,7 +19,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -62,6 +65,15 @@ public:
     // started. An empty list drops everything and starts no further reads.
     void expect(const QStringList &paths);
 
+    // Announces one more drawing after those announced, however many they
+    // are (the caller bounds them): a run that takes its drawings in the
+    // order it announces them.
+    void announce(const QString &path);
+
+    // Waits at most `longest` while a worker reads the drawing at path;
+    // whether take() would now give it without waiting for a worker.
+    bool waitFor(const QString &path, std::chrono::milliseconds longest) const;
+
     // The drawing at path, as the reader gives it now.
     drawing::ReadResult take(const QString &path);
 
@@ -89,8 +101,8 @@ private:
     const Identify identify_;
 
     mutable std::mutex mutex_;
-    std::condition_variable changed_;
-    std::vector<std::shared_ptr<Slot>> announced_;  // nearest first
+    mutable std::condition_variable changed_;
+    std::deque<std::shared_ptr<Slot>> announced_;  // nearest first
     int reading_ = 0;
     qint64 bytesWaiting_ = 0;
     long long started_ = 0;

@@ -1,6 +1,7 @@
 // The command line's arguments read in-process: what each is taken as, and
 // the usage error each wrong line gets.
 #include "cli/options.h"
+#include "cli/optiontable.h"
 
 #include "gtest_qt.h"
 
@@ -182,6 +183,63 @@ TEST(ParseArguments, ASetsFileGivesItsLinesAsWrittenAndMustHoldOne)
     EXPECT_EQ(parseArguments({"--sets-file", dir.path(), "p"}).error, dir.path() + ": the list file does not exist");
     EXPECT_EQ(parseArguments({"--sets-file", sets, "-t", "x", "p"}).error,
               "give either -t TEXT or -s TEXT..., not both");
+}
+
+// --help and the shell completions come from the option table: every name it
+// lists, with a value of the kind it says, is one the parser takes, in both
+// of the forms the help shows (a separate value and, for a long name, NAME=VALUE).
+TEST(ParseArguments, EveryOptionTheHelpListsIsTaken)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("sets.txt");
+    {
+        QFile sets(file);
+        ASSERT_TRUE(sets.open(QIODevice::WriteOnly));
+        sets.write("pump\n");
+    }
+    const auto valueFor = [&](const OptionSpec &spec) -> QString {
+        switch (spec.value) {
+        case OptionSpec::Value::None:
+            return QString();
+        case OptionSpec::Value::Number:
+            return QStringLiteral("2");
+        case OptionSpec::Value::File:
+            return file;
+        case OptionSpec::Value::Choice:
+        case OptionSpec::Value::Text:
+            // A word it offers, when it offers some.
+            return *spec.choices ? QString::fromLatin1(spec.choices).section(u' ', 0, 0) : QStringLiteral("x");
+        }
+        return QString();
+    };
+    int names = 0;
+    for (const OptionSpec &spec : optionTable()) {
+        const QString value = valueFor(spec);
+        for (const char *name : {spec.shortName, spec.longName}) {
+            if (!*name)
+                continue;
+            ++names;
+            const QString option = QString::fromLatin1(name);
+            // What else the line needs: a search for all but those that give
+            // one and --dump, which takes none; a list for -0.
+            const bool givesTerms = spec.longName == QStringLiteral("--text") || spec.longName == QStringLiteral("--set")
+                || spec.longName == QStringLiteral("--sets-file");
+            QStringList before;
+            if (!givesTerms && option != u"--dump")
+                before << QStringLiteral("-t") << QStringLiteral("x");
+            if (option == u"-0")
+                before << QStringLiteral("--files-from") << file;
+            std::vector<QStringList> forms{before + QStringList{option} + (value.isEmpty() ? QStringList{} : QStringList{value})};
+            if (option.startsWith(u"--") && option.size() > 2 && !value.isEmpty())
+                forms.push_back(before + QStringList{option + u'=' + value});
+            for (const QStringList &form : forms) {
+                const ParsedArguments parsed = parseArguments(form + QStringList{"a.vsd"});
+                EXPECT_NE(parsed.action, ParsedArguments::Action::UsageError)
+                    << form.join(u' ').toStdString() << ": " << parsed.error.toStdString();
+            }
+        }
+    }
+    EXPECT_GE(names, 20);
 }
 
 }  // namespace

@@ -334,6 +334,65 @@ TEST(DrawingReadAhead, ADrawingWrittenDeletedOrCreatedSinceItWasReadAheadIsReadA
     EXPECT_EQ(ahead.status().bytesWaiting, 0);
 }
 
+// The command line's way: drawings announced one by one as its list
+// comes, each taken in turn once waitFor says no worker still reads it.
+TEST(DrawingReadAhead, DrawingsAnnouncedOneByOneAreReadAheadAndTakenInThatOrder)
+{
+    HeldNamedReader reader;
+    DrawingReadAhead ahead({2, 8, kPlenty}, reader.reader(), identifyPretended);
+    reader.hold(QStringLiteral("b"));
+    for (const char *path : {"a", "b", "c", "d"})
+        ahead.announce(QString::fromLatin1(path));
+    reader.waitUntilStarted(QStringLiteral("b"));
+    reader.waitUntilFinished(QStringLiteral("a"));
+
+    EXPECT_TRUE(ahead.waitFor(QStringLiteral("a"), std::chrono::milliseconds(0)));
+    EXPECT_EQ(described(ahead.take(QStringLiteral("a"))), "a");
+    EXPECT_FALSE(ahead.waitFor(QStringLiteral("b"), std::chrono::milliseconds(0))) << "a worker still reads it";
+    reader.release(QStringLiteral("b"));
+    EXPECT_TRUE(ahead.waitFor(QStringLiteral("b"), std::chrono::minutes(1)));
+    for (const char *path : {"b", "c", "d"})
+        EXPECT_EQ(described(ahead.take(QString::fromLatin1(path))), path);
+    for (const char *path : {"a", "b", "c", "d"}) {
+        ASSERT_EQ(reader.readers(QString::fromLatin1(path)).size(), 1u) << path;
+        EXPECT_NE(reader.readers(QString::fromLatin1(path)).front(), std::this_thread::get_id()) << path;
+    }
+
+    // What was never announced is no worker's: read in the caller at once.
+    EXPECT_TRUE(ahead.waitFor(QStringLiteral("e"), std::chrono::milliseconds(0)));
+    EXPECT_EQ(described(ahead.take(QStringLiteral("e"))), "e");
+    EXPECT_EQ(reader.readers(QStringLiteral("e")), std::vector<std::thread::id>{std::this_thread::get_id()});
+    EXPECT_EQ(ahead.status().announced, 0);
+}
+
+// The bound on waiting memory holds only as far as the estimate sees: every
+// text a read drawing holds counts, its hyperlinks' too.
+TEST(DrawingReadAhead, TheMemoryEstimateCountsEveryTextOfAShape)
+{
+    const QString kilobytes(4096, u'x');
+    const drawing::Shape bare;
+    const auto estimateWith = [&](const std::function<void(drawing::Shape &)> &fill) {
+        drawing::ReadResult result;
+        drawing::Shape shape = bare;
+        fill(shape);
+        result.drawing.pages.push_back({QStringLiteral("P"), false, {shape}});
+        return approximateBytes(result);
+    };
+    const qint64 base = estimateWith([](drawing::Shape &) {});
+    const std::vector<std::pair<const char *, std::function<void(drawing::Shape &)>>> cases{
+        {"text", [&](drawing::Shape &s) { s.text = kilobytes; }},
+        {"name", [&](drawing::Shape &s) { s.name = kilobytes; }},
+        {"data", [&](drawing::Shape &s) { s.data.push_back({QString(), QString(), kilobytes, false}); }},
+        {"user", [&](drawing::Shape &s) { s.user.push_back({QString(), kilobytes}); }},
+        {"link address", [&](drawing::Shape &s) { s.links.push_back({QString(), kilobytes, QString()}); }},
+        {"link description", [&](drawing::Shape &s) { s.links.push_back({kilobytes, QString(), QString()}); }},
+        {"link sub-address", [&](drawing::Shape &s) { s.links.push_back({QString(), QString(), kilobytes}); }},
+        {"member", [&](drawing::Shape &s) { s.members.push_back(drawing::Shape{kilobytes, {}, {}, {}, {}, {}}); }},
+    };
+    for (const auto &[what, fill] : cases)
+        EXPECT_GE(estimateWith(fill) - base, qint64(kilobytes.size()) * 2) << what;
+}
+
 TEST(DrawingReadAhead, WithoutThreadsOrDepthNothingIsReadAhead)
 {
     for (const ReadAheadLimits limits : {ReadAheadLimits{}, ReadAheadLimits{2, 0, kPlenty}, ReadAheadLimits{0, 4, kPlenty}}) {
