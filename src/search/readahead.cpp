@@ -1,5 +1,6 @@
 #include "search/readahead.h"
 
+#include <QHash>
 #include <QThread>
 
 #include <algorithm>
@@ -54,7 +55,7 @@ qint64 approximateBytes(const drawing::ReadResult &result)
 ReadAheadLimits ReadAheadLimits::forThisMachine()
 {
     const int cores = std::max(1, QThread::idealThreadCount());
-    return {cores, 2 * cores, qint64(64) << 20};
+    return {cores, kAheadPerThread * cores, qint64(64) << 20};
 }
 
 DrawingReadAhead::DrawingReadAhead(ReadAheadLimits limits, Reader reader, Identify identify)
@@ -95,14 +96,18 @@ void DrawingReadAhead::expect(const QStringList &paths)
         const std::lock_guard lock(mutex_);
         previous.swap(announced_);
         const qsizetype count = std::min<qsizetype>(paths.size(), qsizetype(limits_.depth) + 1);
+        // Each path's slots, in order: the same drawing announced again
+        // keeps what was done for it, and a path listed twice has a slot
+        // for each time.
+        // for each time. Last first, so the next to keep is at the back.
+        QHash<QString, std::vector<std::size_t>> slotsOf;
+        for (std::size_t k = previous.size(); k-- > 0;)
+            slotsOf[previous[k]->path].push_back(k);
         for (qsizetype i = 0; i < count; ++i) {
-            // The same drawing announced again keeps what was done for it;
-            // a path listed twice has a slot for each time.
-            const auto kept = std::find_if(previous.begin(), previous.end(), [&](const auto &slot) {
-                return slot && slot->path == paths[i];
-            });
-            if (kept != previous.end()) {
-                announced_.push_back(std::move(*kept));
+            const auto kept = slotsOf.find(paths[i]);
+            if (kept != slotsOf.end() && !kept->empty()) {
+                announced_.push_back(std::move(previous[kept->back()]));
+                kept->pop_back();
                 continue;
             }
             auto slot = std::make_shared<Slot>();

@@ -36,7 +36,12 @@ struct ReadAheadLimits {
     int depth = 0;     // drawings announced after the one opened now
     qint64 bytes = 0;  // read drawings waiting to be taken, at most (roughly)
 
-    // One worker per core, twice as many drawings ahead, 64 MiB waiting.
+    // Drawings announced ahead per worker: deep enough that a few slow
+    // drawings in a row do not leave the other workers idle.
+    static constexpr int kAheadPerThread = 32;
+
+    // One worker per core, kAheadPerThread drawings ahead per worker, 64 MiB
+    // waiting.
     static ReadAheadLimits forThisMachine();
     bool enabled() const { return threads > 0 && depth > 0; }
 };

@@ -410,7 +410,7 @@ TEST(DrawingReadAhead, TheLimitsForThisMachineUseEveryCore)
 {
     const ReadAheadLimits limits = ReadAheadLimits::forThisMachine();
     EXPECT_GE(limits.threads, 1);
-    EXPECT_EQ(limits.depth, 2 * limits.threads);
+    EXPECT_EQ(limits.depth, ReadAheadLimits::kAheadPerThread * limits.threads);
     EXPECT_GT(limits.bytes, 0);
     EXPECT_TRUE(limits.enabled());
 }
