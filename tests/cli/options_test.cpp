@@ -3,6 +3,7 @@
 #include "cli/options.h"
 #include "cli/optiontable.h"
 
+#include "filetree.h"
 #include "gtest_qt.h"
 
 #include <QFile>
@@ -192,11 +193,7 @@ TEST(ParseArguments, EveryOptionTheHelpListsIsTaken)
 {
     QTemporaryDir dir;
     const QString file = dir.filePath("sets.txt");
-    {
-        QFile sets(file);
-        ASSERT_TRUE(sets.open(QIODevice::WriteOnly));
-        sets.write("pump\n");
-    }
+    testing::writeBytes(file, "pump\n");
     const auto valueFor = [&](const OptionSpec &spec) -> QString {
         switch (spec.value) {
         case OptionSpec::Value::None:
