@@ -1,7 +1,6 @@
 #include "app/filesources.h"
 
 #include "app/fileurls.h"
-#include "app/mainwindow.h"
 #include "common/nativepath.h"
 #include "filelist/filelistmodel.h"
 #include "filelist/samples.h"
@@ -89,7 +88,7 @@ QString extensionPrompt()
            + QStringLiteral("(* for all files, txt for all txt files, doc for all doc files, etc.)");
 }
 
-FileSources::FileSources(MainWindow &window) : window_(window), fileSystem_(&filelist::diskFileSystem()) {}
+FileSources::FileSources(Window &window) : window_(window), fileSystem_(&filelist::diskFileSystem()) {}
 
 void FileSources::pushButton1Click()
 {
@@ -188,7 +187,7 @@ void FileSources::pushButton6Click()
         return;
     trap.step(106, [&] { WriteSetting(kLastFolder, folder); });
 
-    const MainWindow::ListInUse listInUse(window_);
+    const FileListUsers::Use listInUse(window_.fileListUsers());
     trap.step(108, [&] { window_.setPointer(Pointer::Busy); });
     // The extension is used as typed: "*" lists every file, "txt" the .txt files.
     QStringList leftOut;
@@ -271,7 +270,7 @@ void FileSources::dropPathsLater(const QStringList &paths)
     if (paths.isEmpty())
         return;
     QMetaObject::invokeMethod(
-        &window_, [this, paths] { dropPaths(paths); }, Qt::QueuedConnection);
+        &laterContext_, [this, paths] { dropPaths(paths); }, Qt::QueuedConnection);
 }
 
 void FileSources::dropPaths(const QStringList &paths)

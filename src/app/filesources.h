@@ -2,23 +2,42 @@
 // and drop, and the shipped sample drawings.
 #pragma once
 
+#include "app/handlerwindow.h"
+
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
 class QEvent;
+class QLineEdit;
 class QMimeData;
 
 namespace velmora {
 
 namespace filelist {
+class FileListModel;
 class FileSystem;
-}
-
-class MainWindow;
+}  // namespace filelist
 
 class FileSources {
 public:
-    explicit FileSources(MainWindow &window);
+    // What the file sources reach of the window.
+    class Window : public virtual HandlerWindow {
+    public:
+        virtual filelist::FileListModel &fileList() const = 0;
+        virtual FileListUsers &fileListUsers() = 0;
+        // The shared file dialog's name, which the file dialog sets.
+        virtual QString &commonDialogFileName() = 0;
+        // Where the sample drawings are shipped.
+        virtual const QString &programFolder() const = 0;
+        // The search text, which loading the samples fills in.
+        virtual QLineEdit *text1() const = 0;
+
+    protected:
+        ~Window() = default;
+    };
+
+    explicit FileSources(Window &window);
 
     void pushButton1Click();   // "Add Visio File(s)"
     void pushButton6Click();   // "Add All Visio File(s) In Folder"
@@ -65,8 +84,11 @@ private:
     void tellOfUndecodableFolders(const QStringList &folders);
     void tellOfUnlistedFiles(const QString &folder);
 
-    MainWindow &window_;
+    Window &window_;
     filelist::FileSystem *fileSystem_;
+    // What the paths added from the event loop are posted to; they are not
+    // added once the window, and with it this, is gone.
+    QObject laterContext_;
 };
 
 // The texts the file sources show.

@@ -1,10 +1,7 @@
 #include "app/mainwindow.h"
 
 #include "app/appicon.h"
-#include "app/filesources.h"
 #include "app/handcursor.h"
-#include "app/outputs.h"
-#include "app/searchsetbuttons.h"
 #include "filelist/filelistmodel.h"
 #include "filelist/samples.h"
 #include "folderwalk/pathhelpers.h"

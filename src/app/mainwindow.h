@@ -5,6 +5,10 @@
 // dialog interface.
 #pragma once
 
+#include "app/filesources.h"
+#include "app/handlerwindow.h"
+#include "app/outputs.h"
+#include "app/searchsetbuttons.h"
 #include "shell/dialogs.h"
 
 #include <QCursor>
@@ -30,14 +34,7 @@ namespace filelist { class FileListModel; }
 namespace results { class ResultsModel; }
 namespace search { class AutomationServer; }
 class ProgressBar;
-class FileSources;
-class Outputs;
 class WindowSearchRun;
-class SearchSetButtons;
-
-// The window's mouse pointer, which long operations set to Busy and which
-// handlers read as the one busy flag.
-enum class Pointer { Default, Busy, Custom };
 
 // The dialogs the window's handlers use: those it was given, with
 // `beforeShowing` called before any dialog opens, so that what the user sees
@@ -90,7 +87,11 @@ QString applicationTitleFor(const QString &productName);
 // Twips (1/1440 inch) to pixels at 96 dpi.
 constexpr int twips(int value) { return value / 15; }
 
-class MainWindow : public QWidget {
+// The window is every handler's view of it.
+class MainWindow : public QWidget,
+                   public FileSources::Window,
+                   public Outputs::Window,
+                   public SearchSetButtons::Window {
     Q_OBJECT
 public:
     MainWindow(Dialogs &dialogs, search::AutomationServer &server, QWidget *parent = nullptr);
@@ -98,7 +99,7 @@ public:
 
     // What start-up and closing depend on, replaceable for tests.
     void setProgramFolder(const QString &folder) { programFolder_ = folder; }
-    const QString &programFolder() const { return programFolder_; }
+    const QString &programFolder() const override { return programFolder_; }
     void setRandomSource(std::function<double()> random) { random_ = std::move(random); }
     void setExitHandler(std::function<void()> onExit) { exit_ = std::move(onExit); }
 
@@ -138,50 +139,39 @@ public:
     void hoverBackground();
 
     Pointer pointer() const { return pointer_; }
-    void setPointer(Pointer pointer);
+    void setPointer(Pointer pointer) override;
 
     // Whether a search run or a folder scan is under way, whatever the
     // pointer shows (the hover rule may show the hand over "Stop
     // Searching"): entries are not removed meanwhile.
-    bool listInUse() const { return listUsers_ > 0; }
-    // Marks the file list in use for as long as it lives.
-    class ListInUse {
-    public:
-        explicit ListInUse(MainWindow &window) : window_(window) { ++window_.listUsers_; }
-        ~ListInUse() { --window_.listUsers_; }
-        ListInUse(const ListInUse &) = delete;
-        ListInUse &operator=(const ListInUse &) = delete;
-
-    private:
-        MainWindow &window_;
-    };
+    bool listInUse() const { return listUsers_.any(); }
     // The image the custom pointer shows: the hand cursor file's, when it
     // loaded; without one the custom pointer is the desktop's pointing hand.
     const std::optional<QCursor> &customPointerImage() const { return customCursor_; }
 
-    const QString &applicationTitle() const { return applicationTitle_; }
+    const QString &applicationTitle() const override { return applicationTitle_; }
     bool skinApplied() const { return skinApplied_; }
 
     // Controls, by their names.
     QPushButton *pushButton(int number) const { return pushButtons_.at(std::size_t(number - 1)); }
     QRadioButton *option(int number) const { return options_.at(std::size_t(number - 1)); }
-    QLineEdit *text1() const { return text1_; }
-    QComboBox *combo1() const { return combo1_; }
+    QLineEdit *text1() const override { return text1_; }
+    QComboBox *combo1() const override { return combo1_; }
     QTableView *listView1() const { return listView1_; }
-    QTableView *listView2() const { return listView2_; }
+    QTableView *listView2() const override { return listView2_; }
     QGroupBox *frame1() const { return frame1_; }
     QGroupBox *frame2() const { return frame2_; }
     QProgressBar *progressBar1() const;
     QPushButton *command1() const { return command1_; }
-    filelist::FileListModel &fileList() const { return *fileList_; }
+    filelist::FileListModel &fileList() const override { return *fileList_; }
     FileSources &fileSources() const { return *fileSources_; }
     Outputs &outputs() const { return *outputs_; }
     SearchSetButtons &searchSetButtons() const { return *searchSetButtons_; }
     // The file name the file-adding and list-loading dialogs last returned.
     // The results save never opens with it.
-    QString &commonDialogFileName() { return commonDialogFileName_; }
-    results::ResultsModel &results() const { return *results_; }
-    Dialogs &dialogs() const { return dialogs_; }
+    QString &commonDialogFileName() override { return commonDialogFileName_; }
+    results::ResultsModel &results() const override { return *results_; }
+    Dialogs &dialogs() const override { return dialogs_; }
 
     // The progress bar's value as a percentage and its text.
     double progressValue() const { return progressValue_; }
@@ -219,6 +209,9 @@ private:
     void storeModeOptions();
     void untrapped(const QString &procedure, const std::function<void()> &body, bool calledByQt = false);
 
+    // What only the handlers reach, through their views.
+    FileListUsers &fileListUsers() override { return listUsers_; }
+
     // The handlers' dialogs; reaching them changes nothing of the window.
     mutable DisplayedFirstDialogs dialogs_;
     search::AutomationServer &server_;
@@ -236,7 +229,7 @@ private:
     QElapsedTimer displayClock_;
     bool stopRequested_ = false;
     int runGeneration_ = 0;
-    int listUsers_ = 0;
+    FileListUsers listUsers_;
     bool reorderFlag_ = false;
     int draggedEntry_ = 0;
     std::optional<QCursor> dragCursor_;

@@ -6,7 +6,6 @@
 #include "app/outputs.h"
 
 #include "app/fileurls.h"
-#include "app/mainwindow.h"
 #include "app/systemclipboard.h"
 #include "results/resultrow.h"
 #include "results/resultsmodel.h"
@@ -32,7 +31,7 @@ const QString kTextFilter = QStringLiteral("Text Files (*.txt)|*.txt|All Files (
 
 }  // namespace
 
-Outputs::Outputs(MainWindow &window)
+Outputs::Outputs(Window &window)
     : window_(window),
       clipboard_(std::make_unique<SystemClipboard>()),
       spreadsheetInstalled_(results::SpreadsheetInstalled),

@@ -2,6 +2,7 @@
 // the spreadsheet, and opening the drawings named in the rows.
 #pragma once
 
+#include "app/handlerwindow.h"
 #include "shell/dialogs.h"
 
 #include <QString>
@@ -10,17 +11,30 @@
 #include <memory>
 #include <optional>
 
+class QTableView;
+
 namespace velmora {
 
-class MainWindow;
 namespace results {
 class Clipboard;
+class ResultsModel;
 class SpreadsheetApplication;
 }  // namespace results
 
 class Outputs {
 public:
-    explicit Outputs(MainWindow &window);
+    // What the output buttons reach of the window: the results and the
+    // list that shows them.
+    class Window : public virtual HandlerWindow {
+    public:
+        virtual results::ResultsModel &results() const = 0;
+        virtual QTableView *listView2() const = 0;
+
+    protected:
+        ~Window() = default;
+    };
+
+    explicit Outputs(Window &window);
     ~Outputs();
 
     void pushButton3Click();   // "Open Selected File"
@@ -45,7 +59,7 @@ private:
     std::unique_ptr<results::SpreadsheetApplication> startSpreadsheet();
     void sendOpenRequest(const QString &file);
 
-    MainWindow &window_;
+    Window &window_;
     std::unique_ptr<results::Clipboard> clipboard_;
     std::function<bool()> spreadsheetInstalled_;
     QString workbookFolder_;

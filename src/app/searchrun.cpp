@@ -99,7 +99,7 @@ void WindowSearchRun::click()
     if (inputsMissing())
         return resetButton();
     // From here to its end the run reads the file list by position.
-    const MainWindow::ListInUse listInUse(window_);
+    const FileListUsers::Use listInUse(window_.fileListUsers());
     if (visioRefused()) {
         trap_.step(266, [&] { window_.setPointer(Pointer::Default); });
         return resetButton();

@@ -5,7 +5,6 @@
 
 #include "app/searchsetbuttons.h"
 
-#include "app/mainwindow.h"
 #include "folderwalk/pathhelpers.h"
 #include "search/listfile.h"
 #include "search/searchsets.h"

@@ -1,6 +1,8 @@
 // The four buttons that manage the search-set list beside Combo1.
 #pragma once
 
+#include "app/handlerwindow.h"
+
 #include <QStringList>
 
 class QComboBox;
@@ -8,11 +10,22 @@ class QComboBox;
 namespace velmora {
 
 class ErrorTrap;
-class MainWindow;
 
 class SearchSetButtons {
 public:
-    explicit SearchSetButtons(MainWindow &window) : window_(window) {}
+    // What the search-set buttons reach of the window.
+    class Window : public virtual HandlerWindow {
+    public:
+        // The search-set list.
+        virtual QComboBox *combo1() const = 0;
+        // The shared file dialog's name, which "Load" sets.
+        virtual QString &commonDialogFileName() = 0;
+
+    protected:
+        ~Window() = default;
+    };
+
+    explicit SearchSetButtons(Window &window) : window_(window) {}
 
     void pushButton12Click();  // "+"
     void pushButton14Click();  // "-"
@@ -31,7 +44,7 @@ private:
     // steps it guards still run.
     bool hasEntries(ErrorTrap &trap, int line);
 
-    MainWindow &window_;
+    Window &window_;
 };
 
 }  // namespace velmora
