@@ -2,6 +2,7 @@
 
 #include "app/appicon.h"
 #include "app/handcursor.h"
+#include "app/searchrun.h"
 #include "filelist/filelistmodel.h"
 #include "filelist/samples.h"
 #include "folderwalk/pathhelpers.h"
@@ -444,6 +445,11 @@ void MainWindow::pushButton2Click()
 {
     ErrorTrap trap(dialogs_, formLocation(QStringLiteral("PushButton2_Click")));
     trap.step(100, [&] { results_->ClearResults(); });
+}
+
+void MainWindow::pushButton7Click()
+{
+    WindowSearchRun(*this).click();
 }
 
 void MainWindow::pushButton9Click()

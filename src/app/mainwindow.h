@@ -8,6 +8,7 @@
 #include "app/filesources.h"
 #include "app/handlerwindow.h"
 #include "app/outputs.h"
+#include "app/searchrun.h"
 #include "app/searchsetbuttons.h"
 #include "shell/dialogs.h"
 
@@ -34,7 +35,6 @@ namespace filelist { class FileListModel; }
 namespace results { class ResultsModel; }
 namespace search { class AutomationServer; }
 class ProgressBar;
-class WindowSearchRun;
 
 // The dialogs the window's handlers use: those it was given, with
 // `beforeShowing` called before any dialog opens, so that what the user sees
@@ -91,7 +91,8 @@ constexpr int twips(int value) { return value / 15; }
 class MainWindow : public QWidget,
                    public FileSources::Window,
                    public Outputs::Window,
-                   public SearchSetButtons::Window {
+                   public SearchSetButtons::Window,
+                   public WindowSearchRun::Window {
     Q_OBJECT
 public:
     MainWindow(Dialogs &dialogs, search::AutomationServer &server, QWidget *parent = nullptr);
@@ -129,7 +130,7 @@ public:
     bool reordering() const { return reorderFlag_; }
 
     // Whether a stop was asked of the running search.
-    bool stopRequested() const { return stopRequested_; }
+    bool stopRequested() const { return searchRuns_.stopRequested; }
 
     // Selecting an option from the program runs its click handler, as a click does.
     void selectOption(int number);
@@ -153,8 +154,8 @@ public:
     bool skinApplied() const { return skinApplied_; }
 
     // Controls, by their names.
-    QPushButton *pushButton(int number) const { return pushButtons_.at(std::size_t(number - 1)); }
-    QRadioButton *option(int number) const { return options_.at(std::size_t(number - 1)); }
+    QPushButton *pushButton(int number) const override { return pushButtons_.at(std::size_t(number - 1)); }
+    QRadioButton *option(int number) const override { return options_.at(std::size_t(number - 1)); }
     QLineEdit *text1() const override { return text1_; }
     QComboBox *combo1() const override { return combo1_; }
     QTableView *listView1() const { return listView1_; }
@@ -176,26 +177,22 @@ public:
     // The progress bar's value as a percentage and its text.
     double progressValue() const { return progressValue_; }
     QString progressText() const;
-    void setProgress(double percent);
-    void setProgressText(const QString &text);
+    void setProgress(double percent) override;
+    void setProgressText(const QString &text) override;
 
     // During a search run the progress bar and the results list are redrawn
     // at most every kDisplayIntervalMs, not for every drawing and row: a
     // repaint costs more than reading a small drawing.
     static constexpr int kDisplayIntervalMs = 50;
-    void setDeferredDisplay(bool deferred);
+    void setDeferredDisplay(bool deferred) override;
     // Shows what changed, when the interval has passed (or when forced).
-    void refreshDisplay(bool force = false);
+    void refreshDisplay(bool force = false) override;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    // The start/stop button's run (src/app/searchrun.cpp) works on the
-    // window's controls and lists as its handler would.
-    friend class WindowSearchRun;
-
     void buildControls();
     void buildFramesAndButtons();
     void buildOptionButtons();
@@ -211,6 +208,9 @@ private:
 
     // What only the handlers reach, through their views.
     FileListUsers &fileListUsers() override { return listUsers_; }
+    search::AutomationServer &server() const override { return server_; }
+    SearchRunState &searchRunState() override { return searchRuns_; }
+    bool deferredDisplay() const override { return displayDeferred_; }
 
     // The handlers' dialogs; reaching them changes nothing of the window.
     mutable DisplayedFirstDialogs dialogs_;
@@ -227,8 +227,7 @@ private:
     QString progressText_;
     bool displayDeferred_ = false;
     QElapsedTimer displayClock_;
-    bool stopRequested_ = false;
-    int runGeneration_ = 0;
+    SearchRunState searchRuns_;
     FileListUsers listUsers_;
     bool reorderFlag_ = false;
     int draggedEntry_ = 0;

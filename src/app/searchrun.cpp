@@ -12,7 +12,8 @@
 // failing condition lets the steps it guards run, and a loop whose
 // collection cannot be had runs its body once with nothing in hand.
 
-#include "app/mainwindow.h"
+#include "app/searchrun.h"
+
 #include "common/nativepath.h"
 #include "filelist/filelistmodel.h"
 #include "results/resultsmodel.h"
@@ -47,53 +48,16 @@ QString FileNamePart(const QString &path)
 
 }  // namespace
 
-// One click of the start/stop button, its steps in the order the handler
-// takes them.
-class WindowSearchRun {
-public:
-    explicit WindowSearchRun(MainWindow &window)
-        : window_(window),
-          trap_(window.dialogs_, formLocation(QStringLiteral("PushButton7_Click"))),
-          matcher_({}, search::CaseMode::IgnoreCase)
-    {
-    }
-
-    void click();
-
-private:
-    bool stopClicked();
-    bool inputsMissing();
-    bool visioRefused();
-    void searchFileList();
-    void announceReadAhead(int i, const std::optional<QString> &path);
-    void searchDrawing(const QString *path);
-    void searchPage(const QString *path, const std::shared_ptr<search::AutomationPages> &pages, int p);
-    std::optional<QString> shapeText(const std::shared_ptr<search::AutomationShapes> &shapes, int s);
-    void searchShape(const QString &path, const search::AutomationPage *page, search::SearchedText &text);
-    void searchTerm(int firstLine, qsizetype index, const QString &path, const search::AutomationPage *page,
-                    search::SearchedText &text, const QString &term);
-    void endRun();
-    void resetButton() { trap_.step(270, [&] { window_.pushButton(7)->setText(kStart); }); }
-
-    search::CaseMode caseOption() const;
-    const search::Matcher &matcherFor(qsizetype index, const QString &term, search::CaseMode mode);
-
-    MainWindow &window_;
-    ErrorTrap trap_;
-    // A Start handled in this run's yield begins a run of its own; this one
-    // then ends without going on with its remaining drawings.
-    int generation_ = 0;
-    search::Matcher matcher_;
-};
-
-void MainWindow::pushButton7Click()
+WindowSearchRun::WindowSearchRun(Window &window)
+    : window_(window),
+      trap_(window.dialogs(), formLocation(QStringLiteral("PushButton7_Click"))),
+      matcher_({}, search::CaseMode::IgnoreCase)
 {
-    WindowSearchRun(*this).click();
 }
 
 void WindowSearchRun::click()
 {
-    trap_.step(100, [&] { window_.stopRequested_ = false; });
+    trap_.step(100, [&] { window_.searchRunState().stopRequested = false; });
     if (stopClicked())
         return;
     if (inputsMissing())
@@ -105,30 +69,42 @@ void WindowSearchRun::click()
         return resetButton();
     }
     trap_.step(134, [&] { window_.setPointer(Pointer::Busy); });
-    trap_.step(136, [&] { window_.results_->ClearResults(); });
+    trap_.step(136, [&] { window_.results().ClearResults(); });
 
-    generation_ = ++window_.runGeneration_;
+    generation_ = ++window_.searchRunState().generation;
     // Rows and progress are shown a few times a second while the run goes.
     struct DeferredDisplay {
-        MainWindow &window;
+        Window &window;
         bool previous;
         ~DeferredDisplay() { window.setDeferredDisplay(previous); }
-    } deferredDisplay{window_, window_.displayDeferred_};
+    } deferredDisplay{window_, window_.deferredDisplay()};
     window_.setDeferredDisplay(true);
 
     // The terms as they are now, folded once for the run.
     QStringList terms;
     if (window_.option(3)->isChecked()) {
-        terms << window_.text1_->text();
+        terms << window_.text1()->text();
     } else if (window_.option(4)->isChecked()) {
-        for (int j = 0; j < window_.combo1_->count(); ++j)
-            terms << window_.combo1_->itemText(j);
+        for (int j = 0; j < window_.combo1()->count(); ++j)
+            terms << window_.combo1()->itemText(j);
     }
     matcher_ = search::Matcher(std::move(terms), caseOption());
 
     searchFileList();
     endRun();
     resetButton();
+}
+
+void WindowSearchRun::resetButton()
+{
+    trap_.step(270, [&] { window_.pushButton(7)->setText(kStart); });
+}
+
+// Whether a Stop was asked, or a Start handled in a yield began a newer run.
+bool WindowSearchRun::stoppedOrSuperseded()
+{
+    const SearchRunState &state = window_.searchRunState();
+    return state.stopRequested || generation_ != state.generation;
 }
 
 // A click on "Stop Searching": the run under way stops before its next
@@ -139,9 +115,9 @@ bool WindowSearchRun::stopClicked()
     trap_.step(102, [&] { stopBranch = window_.pushButton(7)->text() == kStop; });
     if (!stopBranch)
         return false;
-    trap_.step(104, [&] { window_.stopRequested_ = true; });
+    trap_.step(104, [&] { window_.searchRunState().stopRequested = true; });
     // No further drawing is read ahead; the run reads the one it still opens.
-    window_.server_.expectOpens({});
+    window_.server().expectOpens({});
     trap_.step(108, [&] { window_.setPointer(Pointer::Default); });
     trap_.step(110, [&] { window_.setProgress(0); });
     trap_.step(112, [&] { window_.setProgressText(QStringLiteral("Progress Bar")); });
@@ -152,17 +128,17 @@ bool WindowSearchRun::stopClicked()
 
 bool WindowSearchRun::inputsMissing()
 {
-    const QString &title = window_.applicationTitle_;
+    const QString &title = window_.applicationTitle();
     bool empty = true;
-    trap_.step(122, [&] { empty = window_.fileList_->count() == 0; });
+    trap_.step(122, [&] { empty = window_.fileList().count() == 0; });
     if (empty) {
-        trap_.step(122, [&] { window_.dialogs_.message(QStringLiteral("No files added."), title); });
+        trap_.step(122, [&] { window_.dialogs().message(QStringLiteral("No files added."), title); });
         return true;
     }
     bool noText = true;
-    trap_.step(124, [&] { noText = window_.option(3)->isChecked() && search::isBlank(window_.text1_->text()); });
+    trap_.step(124, [&] { noText = window_.option(3)->isChecked() && search::isBlank(window_.text1()->text()); });
     if (noText) {
-        trap_.step(124, [&] { window_.dialogs_.message(QStringLiteral("You forgot to input search text"), title); });
+        trap_.step(124, [&] { window_.dialogs().message(QStringLiteral("You forgot to input search text"), title); });
         return true;
     }
     return false;
@@ -173,18 +149,20 @@ bool WindowSearchRun::visioRefused()
     trap_.step(128, [&] { window_.pushButton(7)->setText(kStop); });
     trap_.step(130, [&] { window_.setPointer(Pointer::Busy); });
     bool refused = true;
-    trap_.step(132, [&] { refused = search::WarnVisioOpen(window_.server_, window_.dialogs_, window_.applicationTitle_); });
+    trap_.step(132, [&] {
+        refused = search::WarnVisioOpen(window_.server(), window_.dialogs(), window_.applicationTitle());
+    });
     return refused;
 }
 
 void WindowSearchRun::searchFileList()
 {
-    filelist::FileListModel &files = *window_.fileList_;
+    filelist::FileListModel &files = window_.fileList();
     int n = 0;
     trap_.step(138, [&] { n = files.count(); });
     for (int i = 1; i <= n; ++i) {
         bool leave = true;
-        trap_.step(140, [&] { leave = window_.stopRequested_ || generation_ != window_.runGeneration_; });
+        trap_.step(140, [&] { leave = stoppedOrSuperseded(); });
         if (leave)
             break;
 
@@ -202,13 +180,13 @@ void WindowSearchRun::searchFileList()
         });
         // A run started in that yield has emptied and refilled the results;
         // this one must not add to them.
-        if (generation_ != window_.runGeneration_)
+        if (generation_ != window_.searchRunState().generation)
             break;
         announceReadAhead(i, path);
         searchDrawing(path ? &*path : nullptr);
     }
     // Whether it ran through or left early, nothing more is opened.
-    window_.server_.expectOpens({});
+    window_.server().expectOpens({});
 }
 
 // Tells the server which drawings come next: the one opened now and those
@@ -217,12 +195,12 @@ void WindowSearchRun::searchFileList()
 // changes nothing the run shows.
 void WindowSearchRun::announceReadAhead(int i, const std::optional<QString> &path)
 {
-    search::AutomationServer &server = window_.server_;
+    search::AutomationServer &server = window_.server();
     const int depth = server.readAheadDepth();
     // After a Stop in the yield the run opens this drawing and ends.
-    if (depth <= 0 || window_.stopRequested_)
+    if (depth <= 0 || window_.searchRunState().stopRequested)
         return;
-    const filelist::FileListModel &files = *window_.fileList_;
+    const filelist::FileListModel &files = window_.fileList();
     QStringList next;
     if (path)
         next << *path;
@@ -239,7 +217,7 @@ void WindowSearchRun::searchDrawing(const QString *path)
     std::shared_ptr<search::AutomationApplication> instance;
     std::shared_ptr<search::AutomationDocument> document;
 
-    trap_.step(150, [&] { instance = window_.server_.createInstance(); });
+    trap_.step(150, [&] { instance = window_.server().createInstance(); });
     trap_.step(152, [&] { need(instance).setVisible(false); });
     trap_.step(154, [&] {
         if (!path)
@@ -311,7 +289,7 @@ void WindowSearchRun::searchShape(const QString &path, const search::AutomationP
     trap_.step(170, [&] { single = window_.option(3)->isChecked(); });
     if (single) {
         QString term;
-        trap_.step(170, [&] { term = window_.text1_->text(); });
+        trap_.step(170, [&] { term = window_.text1()->text(); });
         searchTerm(172, 0, path, page, text, term);
         return;
     }
@@ -320,10 +298,10 @@ void WindowSearchRun::searchShape(const QString &path, const search::AutomationP
     if (!multiple)
         return;
     int sets = 0;
-    trap_.step(208, [&] { sets = window_.combo1_->count(); });
+    trap_.step(208, [&] { sets = window_.combo1()->count(); });
     for (int j = 0; j < sets; ++j) {
         QString term;
-        trap_.step(210, [&] { term = window_.combo1_->itemText(j); });
+        trap_.step(210, [&] { term = window_.combo1()->itemText(j); });
         searchTerm(212, j, path, page, text, term);
     }
 }
@@ -357,7 +335,7 @@ void WindowSearchRun::searchTerm(int firstLine, qsizetype index, const QString &
             });
             trap_.step(200 + at, [&] { pageName = need(page).name(); });
             if (added)
-                trap_.step(202 + at, [&] { window_.results_->AddResultRow(path, pageName, excerpt); });
+                trap_.step(202 + at, [&] { window_.results().AddResultRow(path, pageName, excerpt); });
         }
     } while (position > 0);
 }
@@ -365,9 +343,9 @@ void WindowSearchRun::searchTerm(int firstLine, qsizetype index, const QString &
 void WindowSearchRun::endRun()
 {
     bool stopped = true;
-    trap_.step(258, [&] { stopped = window_.stopRequested_ || generation_ != window_.runGeneration_; });
+    trap_.step(258, [&] { stopped = stoppedOrSuperseded(); });
     if (!stopped) {
-        trap_.step(258, [&] { window_.dialogs_.message(QStringLiteral("Done."), window_.applicationTitle_); });
+        trap_.step(258, [&] { window_.dialogs().message(QStringLiteral("Done."), window_.applicationTitle()); });
     }
     trap_.step(260, [&] { window_.setPointer(Pointer::Default); });
     trap_.step(262, [&] { window_.setProgress(0); });
