@@ -126,11 +126,7 @@ public:
     void listView1ItemClick(int row);
     void listView1MouseMove(int hoverRow, int listY);
     void listView1MouseUp();
-    int draggedEntry() const { return draggedEntry_; }
     bool reordering() const { return reorderFlag_; }
-
-    // Whether a stop was asked of the running search.
-    bool stopRequested() const { return searchRuns_.stopRequested; }
 
     // Selecting an option from the program runs its click handler, as a click does.
     void selectOption(int number);
@@ -167,7 +163,6 @@ public:
     filelist::FileListModel &fileList() const override { return *fileList_; }
     FileSources &fileSources() const { return *fileSources_; }
     Outputs &outputs() const { return *outputs_; }
-    SearchSetButtons &searchSetButtons() const { return *searchSetButtons_; }
     // The file name the file-adding and list-loading dialogs last returned.
     // The results save never opens with it.
     QString &commonDialogFileName() override { return commonDialogFileName_; }

@@ -167,7 +167,6 @@ void SpreadsheetApplication::setVisible(bool visible)
             QFile::remove(path);
             throw;
         }
-        written_ << path;
         if (!open_ || !open_(path))
             throw errors::automation(QStringLiteral("No spreadsheet program took the workbook %1.")
                                          .arg(QDir::toNativeSeparators(path)));

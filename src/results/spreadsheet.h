@@ -7,7 +7,6 @@
 #pragma once
 
 #include <QString>
-#include <QStringList>
 
 #include <functional>
 #include <map>
@@ -84,9 +83,6 @@ public:
     void setVisible(bool visible);
     bool visible() const { return visible_; }
 
-    // The files written so far, in order.
-    const QStringList &writtenFiles() const { return written_; }
-
 private:
     void save(const Workbook &book, const QString &path) const;
 
@@ -96,7 +92,6 @@ private:
     std::vector<std::unique_ptr<Workbook>> workbooks_;
     std::size_t shown_ = 0;
     bool visible_ = false;
-    QStringList written_;
 };
 
 // A fresh file name for a workbook in folder, reserved by creating the file
