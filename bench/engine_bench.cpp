@@ -7,10 +7,10 @@
 //
 //   engine_bench [--benchmark_min_time=0.5s] [google benchmark flags]
 #include "corpus.h"
-#include "drawing/cfb.h"
 #include "drawing/drawing.h"
-#include "drawing/vsdstream.h"
-#include "drawing/zipentries.h"
+#include "drawing/package/zipentries.h"
+#include "drawing/vsd/cfb.h"
+#include "drawing/vsd/stream.h"
 #include "drawing_writer.h"
 #include "vsd_writer.h"
 
@@ -63,9 +63,9 @@ bool isPageOrMaster(const QString &name)
 void inflateOnly(benchmark::State &state, const QByteArray &bytes)
 {
     for (auto _ : state) {
-        drawing::ZipArchive zip(bytes);
+        drawing::package::ZipArchive zip(bytes);
         std::size_t total = 0;
-        for (const drawing::ZipEntry &entry : zip.entries()) {
+        for (const drawing::package::ZipEntry &entry : zip.entries()) {
             if (isPageOrMaster(entry.name) && !entry.name.endsWith(u'/'))
                 total += std::size_t(zip.read(entry).size());
         }
@@ -97,7 +97,7 @@ std::size_t loadBelow(drawing::vsd::DocumentStream &doc, const drawing::vsd::Poi
 void vsdInflateOnly(benchmark::State &state, const QByteArray &bytes)
 {
     for (auto _ : state) {
-        const drawing::cfb::CompoundFile file(bytes);
+        const drawing::vsd::cfb::CompoundFile file(bytes);
         const QByteArray stream = file.rootStream(u"VisioDocument").value_or(QByteArray());
         drawing::vsd::DocumentStream doc(stream);
         benchmark::DoNotOptimize(loadBelow(doc, doc.trailer(), 0));

@@ -8,7 +8,7 @@
 //
 //   inflate_only [-j N] [--lib zlib|libdeflate] < LIST
 #include "drawing/limits.h"
-#include "drawing/zipentries.h"
+#include "drawing/package/zipentries.h"
 
 #include <libdeflate.h>
 #include <zlib.h>
@@ -38,7 +38,7 @@ enum class Library { Zlib, Libdeflate };
 // Inflates an entry's raw deflate data as a stream into a buffer of the
 // size the directory records; the bytes it made when they are all there
 // and their CRC-32 is right.
-std::size_t inflateWithZlib(QByteArrayView raw, const velmora::drawing::ZipEntry &entry)
+std::size_t inflateWithZlib(QByteArrayView raw, const velmora::drawing::package::ZipEntry &entry)
 {
     QByteArray out(qsizetype(entry.size), Qt::Uninitialized);
     z_stream stream{};
@@ -57,7 +57,7 @@ std::size_t inflateWithZlib(QByteArrayView raw, const velmora::drawing::ZipEntry
 }
 
 // The same, inflated whole in one call.
-std::size_t inflateWithLibdeflate(QByteArrayView raw, const velmora::drawing::ZipEntry &entry)
+std::size_t inflateWithLibdeflate(QByteArrayView raw, const velmora::drawing::package::ZipEntry &entry)
 {
     thread_local libdeflate_decompressor *const decompressor = libdeflate_alloc_decompressor();
     QByteArray out(qsizetype(entry.size), Qt::Uninitialized);
@@ -75,8 +75,8 @@ std::size_t inflate(const std::string &path, Library library)
     const QByteArray bytes = file.readAll();
     std::size_t total = 0;
     try {
-        velmora::drawing::ZipArchive zip(bytes);
-        for (const velmora::drawing::ZipEntry &entry : zip.entries()) {
+        velmora::drawing::package::ZipArchive zip(bytes);
+        for (const velmora::drawing::package::ZipEntry &entry : zip.entries()) {
             if (!isPageOrMaster(entry.name) || entry.size > velmora::drawing::limits::maxInflatedPartSize)
                 continue;
             const QByteArrayView raw = zip.rawData(entry);

@@ -2,9 +2,9 @@
 // allocation tables, directory and every stream directly below the root,
 // then the whole drawing through the engine's front door, as a text search
 // reads it and again with shape names, data, user cells and hyperlinks.
-#include "drawing/cfb.h"
 #include "drawing/drawing.h"
 #include "drawing/reader.h"
+#include "drawing/vsd/cfb.h"
 #include "fuzz_check.h"
 
 #include <cstdint>
@@ -13,9 +13,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 {
     using namespace velmora;
     const QByteArrayView bytes = fuzz::bytesOf(data, size);
-    if (drawing::cfb::hasSignature(bytes)) {
+    if (drawing::vsd::cfb::hasSignature(bytes)) {
         try {
-            const drawing::cfb::CompoundFile file(bytes);
+            const drawing::vsd::cfb::CompoundFile file(bytes);
             for (const QString &name : file.rootNames()) {
                 try {
                     (void)file.rootStream(name);

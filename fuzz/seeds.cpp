@@ -8,8 +8,8 @@
 //
 // OUT_DIR gets one folder per target: zip, xml, cfb, vsd, listfile.
 #include "cfb_writer.h"
-#include "drawing/cfb.h"
 #include "drawing/reader.h"
+#include "drawing/vsd/cfb.h"
 #include "drawing_writer.h"
 #include "vsd_writer.h"
 
@@ -206,10 +206,10 @@ void writeCorpusSeeds(const QString &corpus)
         const QByteArray bytes = file.readAll();
         if (bytes.startsWith("PK")) {
             put(QStringLiteral("zip"), bytes);
-        } else if (velmora::drawing::cfb::hasSignature(bytes)) {
+        } else if (velmora::drawing::vsd::cfb::hasSignature(bytes)) {
             put(QStringLiteral("cfb"), bytes);
             try {
-                const velmora::drawing::cfb::CompoundFile cfb(bytes);
+                const velmora::drawing::vsd::cfb::CompoundFile cfb(bytes);
                 if (const auto stream = cfb.rootStream(u"VisioDocument"))
                     put(QStringLiteral("vsd"), *stream);
             } catch (const velmora::drawing::ReadError &) {

@@ -5,7 +5,7 @@
 // search reads it, and with shape names, data, user cells and hyperlinks.
 #include "drawing/drawing.h"
 #include "drawing/reader.h"
-#include "drawing/vsdstream.h"
+#include "drawing/vsd/stream.h"
 #include "fuzz_check.h"
 
 #include <cstdint>

@@ -3,8 +3,8 @@
 // XML parts they lead to. Inputs go through the engine's front door, as a
 // file's bytes do.
 #include "drawing/drawing.h"
+#include "drawing/package/zipentries.h"
 #include "drawing/reader.h"
-#include "drawing/zipentries.h"
 #include "fuzz_check.h"
 
 #include <cstdint>
@@ -18,11 +18,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     fuzz::checkWithEverything(bytes, plain);
 
     // The archive on its own: every entry it lists, read and checked.
-    if (!drawing::ZipArchive::looksLikeZip(bytes))
+    if (!drawing::package::ZipArchive::looksLikeZip(bytes))
         return 0;
     try {
-        drawing::ZipArchive zip(bytes);
-        for (const drawing::ZipEntry &entry : zip.entries()) {
+        drawing::package::ZipArchive zip(bytes);
+        for (const drawing::package::ZipEntry &entry : zip.entries()) {
             try {
                 const QByteArray content = zip.read(entry);
                 fuzz::require(std::uint64_t(content.size()) == entry.size, "an entry read at another size");

@@ -17,14 +17,18 @@
 namespace velmora::drawing {
 
 // The readers, one per format family, tried in this order; the first that
-// recognises the content reads it. A reader defines
-// `const DrawingReader &NAME()` in this namespace and adds one line here.
+// recognises the content reads it. A family defines
+// `const DrawingReader &drawingReader()` in its namespace and adds one line
+// here.
 #define VELMORA_DRAWING_READERS(X) \
-    X(packageDrawingReader)        \
-    X(xmlDrawingReader)            \
-    X(vsdDrawingReader)
+    X(package)                     \
+    X(xml)                         \
+    X(vsd)
 
-#define VELMORA_DECLARE_READER(name) const DrawingReader &name();
+#define VELMORA_DECLARE_READER(family) \
+    namespace family {                 \
+    const DrawingReader &drawingReader(); \
+    }
 VELMORA_DRAWING_READERS(VELMORA_DECLARE_READER)
 #undef VELMORA_DECLARE_READER
 
@@ -32,9 +36,9 @@ namespace {
 
 const DrawingReader *readerFor(QByteArrayView data)
 {
-#define VELMORA_TRY_READER(name)         \
-    if (name().recognises(data))         \
-        return &name();
+#define VELMORA_TRY_READER(family)                \
+    if (family::drawingReader().recognises(data)) \
+        return &family::drawingReader();
     VELMORA_DRAWING_READERS(VELMORA_TRY_READER)
 #undef VELMORA_TRY_READER
     return nullptr;

@@ -2,8 +2,8 @@
 // live (mini stream or regular sectors), and every kind of broken chain,
 // size or directory is a Damaged error, never a crash or a hang.
 #include "cfb_writer.h"
-#include "drawing/cfb.h"
 #include "drawing/reader.h"
+#include "drawing/vsd/cfb.h"
 #include "mutation.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +14,7 @@
 
 using velmora::drawing::ReadResult;
 using velmora::drawing::ReadStatus;
-using velmora::drawing::cfb::CompoundFile;
+using velmora::drawing::vsd::cfb::CompoundFile;
 using namespace velmora::testing;
 
 namespace {

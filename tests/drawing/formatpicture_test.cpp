@@ -1,6 +1,6 @@
 // Values shown through Visio's format pictures: numbers, fractions, values
 // with units (lengths, areas, angles, durations), dates and times, and text.
-#include "drawing/formatpicture.h"
+#include "drawing/values/formatpicture.h"
 
 #include <QLocale>
 #include <QString>
@@ -14,9 +14,9 @@
 #include <limits>
 #include <numbers>
 
-using velmora::drawing::DisplayUnit;
-using velmora::drawing::formatPictureText;
-using velmora::drawing::formatPictureValue;
+using velmora::drawing::values::DisplayUnit;
+using velmora::drawing::values::formatPictureText;
+using velmora::drawing::values::formatPictureValue;
 
 namespace {
 
@@ -271,7 +271,7 @@ TEST(FormatPicture, ANumberInATextCellShowsInItsShortestDigits)
         {123456789012345678.0, "123456789012345680"}, {std::numeric_limits<double>::denorm_min(), "5e-324"},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(velmora::drawing::shortestNumberText(c.value).toStdString(), c.shown) << c.value;
+        EXPECT_EQ(velmora::drawing::values::shortestNumberText(c.value).toStdString(), c.shown) << c.value;
 
     // Integers, cents and values of every magnitude, as Qt writes them.
     std::uint64_t state = 88172645463325252ull;
@@ -288,7 +288,7 @@ TEST(FormatPicture, ANumberInATextCellShowsInItsShortestDigits)
         case 1: value = double(std::int64_t(next() % 2000000) - 1000000) / 100.0; break;
         default: value = std::ldexp(double(next() >> 11), int(next() % 120) - 100); break;
         }
-        ASSERT_EQ(velmora::drawing::shortestNumberText(value), QString::number(value, 'g', QLocale::FloatingPointShortest))
+        ASSERT_EQ(velmora::drawing::values::shortestNumberText(value), QString::number(value, 'g', QLocale::FloatingPointShortest))
             << value;
     }
 }

@@ -1,6 +1,6 @@
 // Numeric text fields of binary drawings as Visio shows them: the value in
 // the unit the user chose, in the format number's style.
-#include "drawing/vsdfields.h"
+#include "drawing/vsd/fields.h"
 
 #include <gtest/gtest.h>
 

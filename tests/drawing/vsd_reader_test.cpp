@@ -5,9 +5,9 @@
 #include "cfb_writer.h"
 #include "drawing/drawing.h"
 #include "drawing/reader.h"
-#include "drawing/vsdreader.h"
-#include "drawing/vsdrecords.h"
-#include "drawing/vsdstream.h"
+#include "drawing/vsd/records.h"
+#include "drawing/vsd/stream.h"
+#include "drawing/vsd/vsdreader.h"
 #include "mutation.h"
 #include "vsd_writer.h"
 
@@ -309,7 +309,7 @@ TEST(VsdIdMap, TheLastValueOfAnIdCountsInAnyOrder)
 
 TEST(VsdFormat, RecognisesBinaryDrawingsByContent)
 {
-    const VsdReader reader;
+    const vsd::VsdReader reader;
     VsdDocumentPlan s;
     s.pages = {{QStringLiteral("P"), false, {}}};
     EXPECT_TRUE(reader.recognises(writeVsdFile(s)));

@@ -2,8 +2,8 @@
 // characters that end tags, the quick path for plain tags against the
 // careful one, and the malformed documents it must refuse.
 #include "drawing/reader.h"
-#include "drawing/xmlencoding.h"
-#include "drawing/xmlscanner.h"
+#include "drawing/xml/encoding.h"
+#include "drawing/xml/scanner.h"
 #include "gtest_qt.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace velmora::drawing {
+namespace velmora::drawing::xml {
 namespace {
 
 struct TagCase {
@@ -231,4 +231,4 @@ TEST(XmlScanner, ConversionStopsAtItsCap)
 }
 
 }  // namespace
-}  // namespace velmora::drawing
+}  // namespace velmora::drawing::xml

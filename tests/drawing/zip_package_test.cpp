@@ -3,8 +3,8 @@
 // the right kind, never a crash or a partial drawing.
 #include "drawing/drawing.h"
 #include "drawing/limits.h"
+#include "drawing/package/zipentries.h"
 #include "drawing/reader.h"
-#include "drawing/zipentries.h"
 #include "drawing_writer.h"
 
 #include "gtest_qt.h"
@@ -17,6 +17,8 @@
 namespace velmora::drawing {
 namespace {
 
+using package::ZipArchive;
+using package::ZipEntry;
 using testing::Compression;
 using testing::DrawingSpec;
 using testing::MasterSpec;

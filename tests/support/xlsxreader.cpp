@@ -1,6 +1,6 @@
 #include "xlsxreader.h"
 
-#include "drawing/zipentries.h"
+#include "drawing/package/zipentries.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -65,11 +65,11 @@ XlsxSheet readXlsx(const QString &path)
         return sheet;
     const QByteArray bytes = file.readAll();
     try {
-        drawing::ZipArchive zip(bytes);
+        drawing::package::ZipArchive zip(bytes);
         QStringList strings;
-        if (const drawing::ZipEntry *entry = zip.find(QStringLiteral("xl/sharedStrings.xml")))
+        if (const drawing::package::ZipEntry *entry = zip.find(QStringLiteral("xl/sharedStrings.xml")))
             strings = sharedStrings(zip.read(*entry));
-        const drawing::ZipEntry *entry = zip.find(QStringLiteral("xl/worksheets/sheet1.xml"));
+        const drawing::package::ZipEntry *entry = zip.find(QStringLiteral("xl/worksheets/sheet1.xml"));
         if (!entry)
             return sheet;
         QXmlStreamReader xml(zip.read(*entry));
