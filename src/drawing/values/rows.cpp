@@ -2,397 +2,26 @@
 
 #include "drawing/limits.h"
 #include "drawing/reader.h"
-#include "drawing/values/formatpicture.h"
-#include "drawing/xml/shapewalk.h"
+#include "drawing/values/display.h"
 
-#include <QDateTime>
-#include <QLocale>
+#include <QHashFunctions>
 
 #include <algorithm>
-#include <array>
-#include <charconv>
-#include <cmath>
 #include <cstring>
 #include <iterator>
-#include <string_view>
 #include <unordered_map>
 #include <utility>
 
 namespace velmora::drawing::values {
-
-using xml::XmlElement;
-using xml::XmlScanner;
-using xml::forEachChild;
-
 namespace {
-
-// The cells a row keeps, by their names (a package's Cell N, an XML
-// drawing's element name).
-enum class RowCell { None, Value, Label, Format, Type, Invisible, Description, Address, SubAddress };
-
-RowCell rowCellNamed(std::string_view cell)
-{
-    // By length first: it is asked of every cell of every row.
-    switch (cell.size()) {
-    case 4: return cell == "Type" ? RowCell::Type : RowCell::None;
-    case 5: return cell == "Value" ? RowCell::Value : cell == "Label" ? RowCell::Label : RowCell::None;
-    case 6: return cell == "Format" ? RowCell::Format : RowCell::None;
-    case 7: return cell == "Address" ? RowCell::Address : RowCell::None;
-    case 9: return cell == "Invisible" ? RowCell::Invisible : RowCell::None;
-    case 10: return cell == "SubAddress" ? RowCell::SubAddress : RowCell::None;
-    case 11: return cell == "Description" ? RowCell::Description : RowCell::None;
-    default: return RowCell::None;
-    }
-}
-
-bool isReadCell(std::string_view cell) { return rowCellNamed(cell) != RowCell::None; }
-
-// Where a cell of a row goes, by its name: a text cell's slot, or for Type
-// and Invisible the slot their text goes to until it is read as what it
-// holds.
-std::optional<QString> *cellSlot(StoredRow &row, std::string_view cell, std::optional<QString> &held)
-{
-    switch (rowCellNamed(cell)) {
-    case RowCell::Value: return &row.value;
-    case RowCell::Label: return &row.label;
-    case RowCell::Format: return &row.format;
-    case RowCell::Description: return &row.description;
-    case RowCell::Address: return &row.address;
-    case RowCell::SubAddress: return &row.subAddress;
-    case RowCell::Type:
-    case RowCell::Invisible: return &held;
-    case RowCell::None: break;
-    }
-    return nullptr;
-}
 
 // No row: the end of a list of rows of one name.
 constexpr std::size_t kNoRow = std::size_t(-1);
-
-bool isTrue(std::string_view raw) { return raw == "1" || raw == "true" || raw == "TRUE"; }
-
-// A value's text as a number, as QString::toDouble reads it. Plain ASCII
-// numbers, nearly all of them, are read straight from their characters.
-double numberOf(const QString &text, bool *ok)
-{
-    char buffer[64];
-    const qsizetype size = text.size();
-    if (size > 0 && size < qsizetype(sizeof buffer)) {
-        bool ascii = true;
-        for (qsizetype i = 0; ascii && i < size; ++i) {
-            const char16_t c = text[i].unicode();
-            ascii = (c >= u'0' && c <= u'9') || c == u'.' || c == u'-' || c == u'e' || c == u'E';
-            buffer[i] = char(c);
-        }
-        double number = 0;
-        if (ascii) {
-            const auto [end, error] = std::from_chars(buffer, buffer + size, number);
-            if (error == std::errc() && end == buffer + size && std::isfinite(number)) {
-                *ok = true;
-                return number;
-            }
-        }
-    }
-    return text.toDouble(ok);
-}
-
-bool isTrueText(const QString &value)
-{
-    bool ok = false;
-    const double number = numberOf(value, &ok);
-    return ok ? number != 0 : value.compare(u"true", Qt::CaseInsensitive) == 0;
-}
-
-// A value cell Visio shows empty: the value it stores (0) stands for none.
-bool isUnset(const XmlElement &cell) { return cell.attribute("F") == "No Formula"; }
-
-// A Type or Invisible cell's text (`held`) as what it holds.
-void keepHeld(StoredRow &row, std::string_view cell, const QString &held)
-{
-    if (cell == "Type")
-        row.type = held.toInt();
-    else
-        row.invisible = isTrueText(held);
-}
-
-// The same for a text of a few digits, read as it is; false (and nothing
-// kept) for any other, which keepHeld reads.
-bool keepDigits(StoredRow &row, std::string_view cell, std::string_view held)
-{
-    constexpr std::size_t digits = 6;
-    if (held.empty() || held.size() > digits)
-        return false;
-    int number = 0;
-    for (const char c : held) {
-        if (c < '0' || c > '9')
-            return false;
-        number = number * 10 + (c - '0');
-    }
-    if (cell == "Type")
-        row.type = number;
-    else
-        row.invisible = number != 0;
-    return true;
-}
-
-// The attributes of a package's <Row> and <Cell> by their one-letter or
-// short names, read in one walk over the start tag; the first of a name
-// counts, as for XmlElement::attribute.
-// With `wanted`, the walk stops at an N that `wanted` refuses.
-struct RowAttributes {
-    enum { N, V, U, F, Del, Count };
-    std::string_view values[Count];
-    bool found[Count] = {};
-
-    explicit RowAttributes(const XmlElement &element, bool (*wanted)(std::string_view) = nullptr)
-    {
-        element.forEachAttribute([&](std::string_view name, std::string_view raw) {
-            const int which = name == "N" ? N : name == "V" ? V : name == "U" ? U : name == "F" ? F : name == "Del" ? Del : Count;
-            if (which != Count && !found[which]) {
-                values[which] = raw;
-                found[which] = true;
-                return which == N && wanted && !wanted(raw);
-            }
-            return false;
-        });
-    }
-};
-
-struct UnitName {
-    const char16_t *name;
-    DisplayUnit unit;
-};
-
-// The units a value may be stored with, by the names the files use.
-constexpr UnitName unitNames[] = {
-    {u"IN", DisplayUnit::Inches},           {u"IN_F", DisplayUnit::Inches},
-    {u"FT", DisplayUnit::Feet},             {u"F_I", DisplayUnit::FeetInches},
-    {u"YD", DisplayUnit::Yards},            {u"MI", DisplayUnit::Miles},
-    {u"NM", DisplayUnit::NauticalMiles},    {u"MM", DisplayUnit::Millimeters},
-    {u"CM", DisplayUnit::Centimeters},      {u"M", DisplayUnit::Meters},
-    {u"KM", DisplayUnit::Kilometers},       {u"PT", DisplayUnit::Points},
-    {u"P", DisplayUnit::Picas},             {u"D", DisplayUnit::Didots},
-    {u"C", DisplayUnit::Ciceros},           {u"MI_F", DisplayUnit::Miles},
-    // picas and points, ciceros and didots: shown in their smaller part
-    {u"P_PT", DisplayUnit::Points},         {u"C_D", DisplayUnit::Didots},
-    {u"IN2", DisplayUnit::SquareInches},
-    {u"FT2", DisplayUnit::SquareFeet},      {u"YD2", DisplayUnit::SquareYards},
-    {u"MI2", DisplayUnit::SquareMiles},     {u"AC", DisplayUnit::Acres},
-    {u"MM2", DisplayUnit::SquareMillimeters}, {u"CM2", DisplayUnit::SquareCentimeters},
-    {u"M2", DisplayUnit::SquareMeters},     {u"KM2", DisplayUnit::SquareKilometers},
-    {u"HA", DisplayUnit::Hectares},         {u"DEG", DisplayUnit::Degrees},
-    {u"RAD", DisplayUnit::Radians},         {u"EW", DisplayUnit::ElapsedWeeks},
-    {u"ED", DisplayUnit::ElapsedDays},      {u"EH", DisplayUnit::ElapsedHours},
-    {u"EM", DisplayUnit::ElapsedMinutes},   {u"ES", DisplayUnit::ElapsedSeconds},
-    {u"DATE", DisplayUnit::Date},
-};
-
-// A unit name of up to four ASCII letters, digits or underscores as one
-// number, so that finding it costs a few comparisons; 0 for any other.
-template <typename Char>
-constexpr std::uint64_t unitKey(std::basic_string_view<Char> name)
-{
-    if (name.empty() || name.size() > 4)
-        return 0;
-    std::uint64_t key = 0;
-    for (const Char c : name) {
-        if (std::uint32_t(c) > 0x7f)
-            return 0;
-        key = key << 16 | std::uint64_t(c);
-    }
-    return key;
-}
-
-// The units by their keys.
-constexpr auto unitKeys = [] {
-    std::array<std::uint64_t, std::size(unitNames)> made{};
-    for (std::size_t i = 0; i < made.size(); ++i)
-        made[i] = unitKey(std::u16string_view(unitNames[i].name));
-    return made;
-}();
-static_assert(std::find(unitKeys.begin(), unitKeys.end(), 0) == unitKeys.end(), "a unit name longer than a key holds");
-
-// A unit as the files store it: the known ones (and those of text and
-// booleans) share one copy.
-QString unitText(const XmlScanner &xml, std::string_view raw)
-{
-    static const auto texts = [] {
-        std::array<QString, std::size(unitNames) + 2> made;
-        for (std::size_t i = 0; i < std::size(unitNames); ++i)
-            made[i] = QString::fromUtf16(unitNames[i].name);
-        made[std::size(unitNames)] = QStringLiteral("STR");
-        made[std::size(unitNames) + 1] = QStringLiteral("BOOL");
-        return made;
-    }();
-    const std::uint64_t key = unitKey(raw);
-    if (key != 0) {
-        for (std::size_t i = 0; i < unitKeys.size(); ++i) {
-            if (unitKeys[i] == key)
-                return texts[i];
-        }
-        if (key == unitKey(std::string_view("STR")))
-            return texts[std::size(unitNames)];
-        if (key == unitKey(std::string_view("BOOL")))
-            return texts[std::size(unitNames) + 1];
-    }
-    return xml.decode(raw);
-}
-
-// A package's <Row N=".." Del=".."><Cell N="Value" V=".." U=".."/>...</Row>.
-StoredRow readPackageRow(XmlScanner &xml, const XmlElement &element, RowBudget &budget)
-{
-    StoredRow row;
-    const RowAttributes attributes(element);
-    row.name = xml.decode(attributes.values[RowAttributes::N]);
-    row.deleted = isTrue(attributes.values[RowAttributes::Del]);
-    std::optional<QString> held;
-    forEachChild(xml, element, [&](const XmlElement &cell) {
-        // Most of a row's cells are none of those read: only their name is.
-        const RowAttributes cellAttributes(cell, isReadCell);
-        const std::string_view name = cellAttributes.values[RowAttributes::N];
-        std::optional<QString> *slot = cell.localName() == "Cell" ? cellSlot(row, name, held) : nullptr;
-        if (slot) {
-            const std::string_view raw = cellAttributes.values[RowAttributes::V];
-            if (slot == &held && keepDigits(row, name, raw)) {
-                budget.addUnits(raw.size());
-            } else {
-                *slot = xml.decode(raw);
-                budget.addText(**slot);
-                if (slot == &held)
-                    keepHeld(row, name, *held);
-                if (slot == &row.value) {
-                    if (cellAttributes.found[RowAttributes::U])
-                        row.unit = unitText(xml, cellAttributes.values[RowAttributes::U]);
-                    // a value cell Visio shows empty: the value it stores (0) stands for none
-                    if (cellAttributes.values[RowAttributes::F] == "No Formula")
-                        row.value = QString();
-                }
-            }
-        }
-        xml.skip(cell);
-    });
-    return row;
-}
-
-// An XML drawing's <Prop NameU=".." Del=".."><Value Unit="..">..</Value>...</Prop>.
-StoredRow readDocumentRow(XmlScanner &xml, const XmlElement &element, RowBudget &budget)
-{
-    StoredRow row;
-    bool hasNameU = false;
-    row.name = xml.decode(element.attribute("NameU", &hasNameU));
-    if (!hasNameU)
-        row.name = xml.decode(element.attribute("Name"));
-    row.deleted = isTrue(element.attribute("Del"));
-    std::optional<QString> held;
-    forEachChild(xml, element, [&](const XmlElement &cell) {
-        std::optional<QString> *slot = cellSlot(row, cell.localName(), held);
-        if (!slot) {
-            xml.skip(cell);
-            return;
-        }
-        const bool unset = slot == &row.value && isUnset(cell);
-        if (slot == &row.value) {
-            bool hasUnit = false;
-            const std::string_view unit = cell.attribute("Unit", &hasUnit);
-            if (hasUnit)
-                row.unit = unitText(xml, unit);
-        }
-        const std::string text = xml.text(cell, limits::maxTextTotal);
-        if (slot == &held && keepDigits(row, cell.localName(), text)) {
-            budget.addUnits(text.size());
-            return;
-        }
-        *slot = QString::fromStdString(text);
-        budget.addText(**slot);
-        if (slot == &held)
-            keepHeld(row, cell.localName(), *held);
-        if (unset)
-            row.value = QString();
-    });
-    return row;
-}
-
-void addRow(std::vector<StoredRow> &rows, StoredRow row, RowBudget &budget)
-{
-    budget.addRow();
-    budget.addText(row.name);
-    rows.push_back(std::move(row));
-}
-
-
-std::optional<DisplayUnit> unitByName(const QString &name)
-{
-    const std::uint64_t key = unitKey(std::u16string_view(reinterpret_cast<const char16_t *>(name.utf16()),
-                                                          std::size_t(name.size())));
-    if (key == 0)
-        return std::nullopt;
-    for (std::size_t i = 0; i < unitKeys.size(); ++i) {
-        if (unitKeys[i] == key)
-            return unitNames[i].unit;
-    }
-    return std::nullopt;
-}
-
-// A date stored as text (2024-03-05T14:30:00) in days since 30 December
-// 1899, the time as the fraction.
-std::optional<double> storedDate(const QString &value)
-{
-    const QDateTime at = QDateTime::fromString(value, Qt::ISODate);
-    if (!at.isValid())
-        return std::nullopt;
-    const double days = double(QDate(1899, 12, 30).daysTo(at.date()));
-    return days + at.time().msecsSinceStartOfDay() / 86400000.0;
-}
-
-enum class Kind { Text, Boolean, Number };
-
-// The cells a value is shown from: a row's own, or an instance's over its
-// master's (as takeShownCells puts them), without copying either row.
-struct ValueCells {
-    const QString *value = nullptr;  // null where the cell is not held
-    const QString *unit = nullptr;
-    std::optional<double> number;
-    const QString *format = nullptr;
-    std::optional<int> type;  // a data row's Type cell; none for a user-defined cell
-};
 
 ValueCells cellsOf(const StoredRow &row, bool dataRow)
 {
     return {row.value ? &*row.value : nullptr, row.unit ? &*row.unit : nullptr, row.number,
             row.format ? &*row.format : nullptr, dataRow ? row.type : std::nullopt};
-}
-
-// A data row's Type cell decides how its value shows; a row without one,
-// and a user-defined cell, go by the unit stored with the value.
-Kind kindOf(const std::optional<int> &type, const QString &unit)
-{
-    if (type) {
-        switch (*type) {
-        case 3:
-            return Kind::Boolean;
-        case 2: case 5: case 6: case 7:
-            return Kind::Number;
-        default:  // 0 string, 1 fixed list, 4 variable list
-            return Kind::Text;
-        }
-    }
-    if (unit == QLatin1String("STR"))
-        return Kind::Text;
-    if (unit == QLatin1String("BOOL"))
-        return Kind::Boolean;
-    return Kind::Number;
-}
-
-DisplayUnit displayUnitOf(const std::optional<int> &typeCell, const QString &unit)
-{
-    const int type = typeCell.value_or(-1);
-    if (type == 5)
-        return DisplayUnit::Date;
-    if (type == 7)
-        return DisplayUnit::Currency;
-    if (const std::optional<DisplayUnit> known = unitByName(unit))
-        return *known;
-    return type == 6 ? DisplayUnit::ElapsedDays : DisplayUnit::Number;
 }
 
 bool sameNumber(const std::optional<double> &a, const std::optional<double> &b)
@@ -407,11 +36,10 @@ bool sameCell(const std::optional<QString> &cell, const QString *viewed)
     return cell.has_value() == (viewed != nullptr) && (!viewed || *cell == *viewed);
 }
 
-// Whether `row`'s cells over those of `into` change what it shows.
-// `overrideRow` puts `row`'s cells over those of `into`, a row of the same
-// name; `row` is left spent. What `into` shows is worked out again only when
-// a cell it is shown from changes: an instance in a binary drawing stores
-// every value it shows, mostly the master's own.
+// Whether `row`'s cells over those of `into` change what it shows. What
+// `into` shows is worked out again only when a cell it is shown from
+// changes: an instance in a binary drawing stores every value it shows,
+// mostly the master's own.
 bool showsOtherwise(const StoredRow &into, const RowView &row)
 {
     return (row.value && (!sameCell(into.value, row.value) || !sameCell(into.unit, row.unit)
@@ -449,6 +77,24 @@ ValueCells cellsOf(const StoredRow &row, const RowView &over, bool dataRow)
     return cells;
 }
 
+// What `row` shows: its value as displayed, worked out once.
+QString displayValue(const StoredRow &row, bool dataRow)
+{
+    if (!row.shown)
+        row.shown = showValue(cellsOf(row, dataRow));
+    return *row.shown;
+}
+
+// What `row` shows with the cells of `over` (if any) over its own.
+QString shownValue(const StoredRow &row, const RowView *over, bool dataRow)
+{
+    if (!over || !showsOtherwise(row, *over))
+        return displayValue(row, dataRow);
+    return showValue(cellsOf(row, *over, dataRow));
+}
+
+// Puts `row`'s cells over those of `into`, a row of the same name; `row` is
+// left spent.
 void overrideRow(StoredRow &into, StoredRow &row)
 {
     const bool reshown = showsOtherwise(into, viewOf(row));
@@ -780,87 +426,7 @@ void RowBudget::addShown(std::size_t rows)
                      .arg(limits::maxShownRows));
 }
 
-std::vector<StoredRow> ShapeExtras::*sectionOf(const XmlElement &child, std::string_view name,
-                                                const ReadOptions &options)
-{
-    const bool package = name == "Section";
-    const std::string_view section = package ? child.attribute("N") : name;
-    if (section == (package ? "Property" : "Prop"))
-        return options.data ? &ShapeExtras::data : nullptr;
-    if (section == "User")
-        return options.user ? &ShapeExtras::user : nullptr;
-    if (section == "Hyperlink")
-        return options.links ? &ShapeExtras::links : nullptr;
-    return nullptr;
-}
-
-bool readShapeSection(XmlScanner &xml, const XmlElement &child, const ReadOptions &options, ShapeExtras &extras,
-                      RowBudget &budget)
-{
-    const auto section = sectionOf(child, child.localName(), options);
-    if (!section)
-        return false;
-    std::vector<StoredRow> &rows = extras.*section;
-    if (child.localName() == "Section") {
-        forEachChild(xml, child, [&](const XmlElement &row) {
-            if (row.localName() == "Row")
-                addRow(rows, readPackageRow(xml, row, budget), budget);
-            else
-                xml.skip(row);
-        });
-    } else {
-        addRow(rows, readDocumentRow(xml, child, budget), budget);
-    }
-    return true;
-}
-
-// The value the cells show.
-static QString showCells(const ValueCells &cells)
-{
-    static const QString none;
-    const QString &value = cells.value ? *cells.value : none;
-    const QString &unit = cells.unit ? *cells.unit : none;
-    if (value.isEmpty() && !cells.number)
-        return value;  // an empty cell shows nothing, whatever its type
-    switch (kindOf(cells.type, unit)) {
-    case Kind::Text:
-        return cells.number ? shortestNumberText(*cells.number) : value;
-    case Kind::Boolean:
-        if (cells.number)
-            return *cells.number != 0 ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
-        return isTrueText(value) ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
-    case Kind::Number:
-        break;
-    }
-    const DisplayUnit display = displayUnitOf(cells.type, unit);
-    bool ok = cells.number.has_value();
-    double number = ok ? *cells.number : numberOf(value, &ok);
-    if (!ok && display == DisplayUnit::Date) {
-        const std::optional<double> date = storedDate(value);
-        ok = date.has_value();
-        number = date.value_or(0);
-    }
-    if (!ok)
-        return value;  // a number that is not one (an error, a formula's text): as stored
-    return formatPictureValue(cells.format ? QStringView(*cells.format) : QStringView(), number, display);
-}
-
-QString displayValue(const StoredRow &row, bool dataRow)
-{
-    if (!row.shown)
-        row.shown = showCells(cellsOf(row, dataRow));
-    return *row.shown;
-}
-
 namespace {
-
-// What `row` shows with the cells of `over` (if any) over its own.
-QString shownValue(const StoredRow &row, const RowView *over, bool dataRow)
-{
-    if (!over || !showsOtherwise(row, *over))
-        return displayValue(row, dataRow);
-    return showCells(cellsOf(row, *over, dataRow));
-}
 
 // A text cell of `row`, or of `over` where that holds it; null for none.
 const QString *cellOf(const StoredRow &row, const RowView *over, std::optional<QString> StoredRow::*cell,

@@ -1,13 +1,10 @@
-// A shape's name, shape data rows, user-defined cells and hyperlinks in the
-// XML-based formats, read only when the read options ask: the rows as stored
-// (a package's <Section N="Property">, <Section N="User"> and <Section
-// N="Hyperlink">, an XML drawing's <Prop>, <User> and <Hyperlink> elements),
-// a master shape's rows merged under an instance's, and the merged rows
-// shown as Visio displays them.
+// The rows of a shape's sections, the same for every format family: its
+// shape data rows, user-defined cells and hyperlinks as a reader stores
+// them, a master shape's rows merged under an instance's, and the merged
+// rows shown into the data model, counted against the drawing's caps.
 #pragma once
 
 #include "drawing/drawing.h"
-#include "drawing/xml/scanner.h"
 
 #include <QString>
 
@@ -93,17 +90,6 @@ private:
 // Whether `options` asks for anything a shape's sections hold.
 inline bool wantsSections(const ReadOptions &options) { return options.data || options.user || options.links; }
 
-// Which rows of a shape `child` of its <Shape> (named `localName`) holds (a
-// package's <Section N="Property">, an XML drawing's <Prop>, ...), when
-// `options` asks for them; null otherwise.
-std::vector<StoredRow> ShapeExtras::*sectionOf(const xml::XmlElement &child, std::string_view localName,
-                                                const ReadOptions &options);
-
-// Reads `child` of a <Shape> into `extras` when it is a section `options`
-// asks for; false (and nothing read) otherwise.
-bool readShapeSection(xml::XmlScanner &xml, const xml::XmlElement &child, const ReadOptions &options, ShapeExtras &extras,
-                      RowBudget &budget);
-
 // `own` over `inherited` (a master shape's): rows matched by name, own cells
 // over inherited ones, deleted rows dropped, new rows after the inherited
 // ones; then the rows shown into `shape`, counted against `budget`.
@@ -126,10 +112,5 @@ protected:
 // The shape's own name and rows (from sources) over its master's, as above.
 void applyExtras(const std::optional<QString> &name, RowSource &data, RowSource &user, RowSource &links,
                  const ShapeExtras *inherited, Shape &shape, RowBudget &budget);
-
-// A value as Visio displays it: strings and list entries as stored, booleans
-// as TRUE or FALSE, an empty cell (no value, or "No Formula") as nothing, numbers, dates, durations and currency through the row's
-// format picture (empty when it has none) in the unit stored with the value.
-QString displayValue(const StoredRow &row, bool dataRow);
 
 }  // namespace velmora::drawing::values

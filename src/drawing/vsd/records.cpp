@@ -2,7 +2,7 @@
 
 #include "drawing/limits.h"
 #include "drawing/reader.h"
-#include "drawing/vsd/text.h"
+#include "drawing/vsd/strings.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #include "drawing/vsd/rows.h"
 
-#include "drawing/vsd/text.h"
+#include "drawing/vsd/strings.h"
 
 #include <QLocale>
 

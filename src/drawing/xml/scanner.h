@@ -138,6 +138,16 @@ private:
     std::vector<std::string_view> stack_;
 };
 
+// Reads the children of `parent` and hands each to `onChild`, which must
+// read or skip it; returns when `parent` ends.
+template <typename OnChild>
+void forEachChild(XmlScanner &xml, const XmlElement &parent, OnChild onChild)
+{
+    XmlElement child;
+    while (xml.nextChild(parent, child))
+        onChild(child);
+}
+
 // One XML part held in memory with a scanner over it, positioned just
 // after its root element's start tag. A part in another encoding than
 // UTF-8 is read from its conversion (see xml/encoding.h).

@@ -3,15 +3,14 @@
 #include "drawing/bytes.h"
 #include "drawing/limits.h"
 #include "drawing/reader.h"
+#include "drawing/xml/rows.h"
 
 #include <algorithm>
 
 namespace velmora::drawing::xml {
 
 using values::applyExtras;
-using values::readShapeSection;
 using values::RowBudget;
-using values::sectionOf;
 using values::ShapeExtras;
 using values::wantsSections;
 

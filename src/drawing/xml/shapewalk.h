@@ -98,14 +98,4 @@ Page pageHeader(const XmlScanner &xml, const XmlElement &element);
 std::vector<Shape> readShapes(XmlScanner &xml, const XmlElement &shapes, const MasterIndex &masters,
                               ShapeBudget &budget, const ReadOptions &options);
 
-// Reads the children of `parent` and hands each to `onChild`, which must
-// read or skip it; returns when `parent` ends.
-template <typename OnChild>
-void forEachChild(XmlScanner &xml, const XmlElement &parent, OnChild onChild)
-{
-    XmlElement child;
-    while (xml.nextChild(parent, child))
-        onChild(child);
-}
-
 }  // namespace velmora::drawing::xml
