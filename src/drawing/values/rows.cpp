@@ -212,26 +212,24 @@ struct SectionIndex {
 
 // What is worked out once on a master shape's rows for all its instances.
 struct MasterRows {
-    std::optional<SectionIndex> sections[3];  // data, user, links
-    // Whether the values of all the rows of a section (data, user) are
+    std::optional<SectionIndex> sections[3];  // by Section
+    // Whether the values of all the rows of a section (Data, User) are
     // worked out (StoredRow::shown); a row shown as it is works out its own.
     bool valuesShown[2] = {};
 };
 
 namespace {
 
-enum Section { DataSection, UserSection, LinkSection };
-
-MasterRows &masterRows(const ShapeExtras &master)
+MasterRows &masterRows(const ShapeRows &master)
 {
     if (!master.shown)
         master.shown = std::make_shared<MasterRows>();
     return *master.shown;
 }
 
-const SectionIndex &sectionIndex(const ShapeExtras &master, const std::vector<StoredRow> &rows, Section section)
+const SectionIndex &sectionIndex(const ShapeRows &master, const std::vector<StoredRow> &rows, Section section)
 {
-    std::optional<SectionIndex> &index = masterRows(master).sections[section];
+    std::optional<SectionIndex> &index = masterRows(master).sections[std::size_t(section)];
     if (!index) {
         index.emplace();
         index->byHash.reserve(rows.size());
@@ -261,7 +259,7 @@ constexpr std::uint32_t kAdded = std::uint32_t(-1);
 // in another order than the master's), what was shown goes and the rows
 // are merged in full.
 template <typename Out, typename Show>
-void showRows(RowSource &own, const ShapeExtras *master, const std::vector<StoredRow> *inherited, Section section,
+void showRows(RowSource &own, const ShapeRows *master, const std::vector<StoredRow> *inherited, Section section,
               Out &out, RowBudget &budget, Show show)
 {
     const auto showAll = [&](const std::vector<StoredRow> &rows) {
@@ -280,12 +278,12 @@ void showRows(RowSource &own, const ShapeExtras *master, const std::vector<Store
     // A full merge copies the master's rows: their values are worked out
     // first, once for every instance.
     const auto showValues = [&] {
-        if (!inherited || section == LinkSection)
+        if (!inherited || section == Section::Links)
             return;
-        bool &shown = masterRows(*master).valuesShown[section];
+        bool &shown = masterRows(*master).valuesShown[std::size_t(section)];
         if (!shown) {
             for (const StoredRow &row : *inherited)
-                displayValue(row, section == DataSection);
+                displayValue(row, section == Section::Data);
             shown = true;
         }
     };
@@ -441,34 +439,34 @@ QString textOf(const QString *cell) { return cell ? *cell : QString(); }
 
 }  // namespace
 
-void applyExtras(ShapeExtras own, const ShapeExtras *inherited, Shape &shape, RowBudget &budget)
+void applyRows(ShapeRows own, const ShapeRows *inherited, Shape &shape, RowBudget &budget)
 {
     StoredRows data(own.data);
     StoredRows user(own.user);
     StoredRows links(own.links);
-    applyExtras(own.name, data, user, links, inherited, shape, budget);
+    applyRows(own.name, data, user, links, inherited, shape, budget);
 }
 
-void applyExtras(const std::optional<QString> &name, RowSource &data, RowSource &user, RowSource &links,
-                 const ShapeExtras *inherited, Shape &shape, RowBudget &budget)
+void applyRows(const std::optional<QString> &name, RowSource &data, RowSource &user, RowSource &links,
+               const ShapeRows *inherited, Shape &shape, RowBudget &budget)
 {
     if (name)
         shape.name = *name;
     else if (inherited && inherited->name)
         shape.name = *inherited->name;
 
-    showRows(data, inherited, inherited ? &inherited->data : nullptr, DataSection, shape.data, budget,
+    showRows(data, inherited, inherited ? &inherited->data : nullptr, Section::Data, shape.data, budget,
              [&](const StoredRow &row, const RowView *over) {
                  const QString *label = cellOf(row, over, &StoredRow::label, &RowView::label);
                  const std::optional<bool> &invisible = over && over->invisible ? over->invisible : row.invisible;
                  shape.data.push_back({row.name, label && !label->isEmpty() ? *label : row.name,
                                        shownValue(row, over, true), invisible.value_or(false)});
              });
-    showRows(user, inherited, inherited ? &inherited->user : nullptr, UserSection, shape.user, budget,
+    showRows(user, inherited, inherited ? &inherited->user : nullptr, Section::User, shape.user, budget,
              [&](const StoredRow &row, const RowView *over) {
                  shape.user.push_back({row.name, shownValue(row, over, false)});
              });
-    showRows(links, inherited, inherited ? &inherited->links : nullptr, LinkSection, shape.links, budget,
+    showRows(links, inherited, inherited ? &inherited->links : nullptr, Section::Links, shape.links, budget,
              [&](const StoredRow &row, const RowView *over) {
                  shape.links.push_back({textOf(cellOf(row, over, &StoredRow::description, &RowView::description)),
                                         textOf(cellOf(row, over, &StoredRow::address, &RowView::address)),

@@ -57,14 +57,18 @@ RowView viewOf(const StoredRow &row);
 
 struct MasterRows;
 
-// What a shape holds beyond its text, as stored.
-struct ShapeExtras {
+// The sections whose rows a shape holds.
+enum class Section { Data, User, Links };
+
+// What a shape holds beyond its text, as stored: its name and the rows of
+// its sections.
+struct ShapeRows {
     std::optional<QString> name;
     std::vector<StoredRow> data;
     std::vector<StoredRow> user;
     std::vector<StoredRow> links;
     // What is worked out once on a master shape's rows for all its
-    // instances, made for the first instance that shows them (applyExtras).
+    // instances, made for the first instance that shows them (applyRows).
     mutable std::shared_ptr<MasterRows> shown;
 
     bool empty() const { return !name && data.empty() && user.empty() && links.empty(); }
@@ -93,7 +97,7 @@ inline bool wantsSections(const ReadOptions &options) { return options.data || o
 // `own` over `inherited` (a master shape's): rows matched by name, own cells
 // over inherited ones, deleted rows dropped, new rows after the inherited
 // ones; then the rows shown into `shape`, counted against `budget`.
-void applyExtras(ShapeExtras own, const ShapeExtras *inherited, Shape &shape, RowBudget &budget);
+void applyRows(ShapeRows own, const ShapeRows *inherited, Shape &shape, RowBudget &budget);
 
 // One section's own rows of a shape, handed over one at a time: a binary
 // drawing's rows are decoded as they are shown rather than all kept first.
@@ -110,7 +114,7 @@ protected:
 };
 
 // The shape's own name and rows (from sources) over its master's, as above.
-void applyExtras(const std::optional<QString> &name, RowSource &data, RowSource &user, RowSource &links,
-                 const ShapeExtras *inherited, Shape &shape, RowBudget &budget);
+void applyRows(const std::optional<QString> &name, RowSource &data, RowSource &user, RowSource &links,
+               const ShapeRows *inherited, Shape &shape, RowBudget &budget);
 
 }  // namespace velmora::drawing::values

@@ -112,9 +112,9 @@ void RecordReader::openShape(const Chunk &c, std::uint32_t idx, Container &conta
 // Records that belong to the shape (or sheet) open around them.
 void RecordReader::readShapeRecord(const Chunk &c, ShapeRec &owner)
 {
-    if (extras_) {
-        if (c.type == kPropRow || c.type == kUserRow || c.type == kLinkRow || c.type == kNameIdx) {
-            readExtraRecord(c, owner);
+    if (keepRows_) {
+        if (c.type == kPropRow || c.type == kUserRow || c.type == kLinksRow || c.type == kNameIdx) {
+            readRowRecord(c, owner);
             return;
         }
         // Any list ends the one before it at its level.
@@ -304,26 +304,27 @@ void RecordReader::readFieldFormat(QByteArrayView all, FieldRec &field) const
     }
 }
 
-// Shape data and user-defined rows sit in their lists, each list followed
-// one level down by a name index (row record -> row name) and the rows; a
-// name index beside the lists names the shapes the shape list holds.
-void RecordReader::readExtraRecord(const Chunk &c, ShapeRec &owner) const
+// The rows of each section (shape data, user-defined cells, hyperlinks) sit
+// in their lists, each list followed one level down by a name index (row
+// record -> row name) and the rows; a name index beside the lists names the
+// shapes the shape list holds.
+void RecordReader::readRowRecord(const Chunk &c, ShapeRec &owner) const
 {
     // Made for the first list or row a shape has; most shapes have none.
-    auto extrasOf = [&]() -> ExtraRecs & {
-        if (!owner.extras)
-            owner.extras = &records_.extras.emplace_back(&records_.memory);
-        return *owner.extras;
+    auto rowRecsOf = [&]() -> ShapeRowRecs & {
+        if (!owner.rows)
+            owner.rows = &records_.rowRecs.emplace_back(&records_.memory);
+        return *owner.rows;
     };
     switch (c.type) {
     case kPropRow:
     case kUserRow:
-    case kLinkRow: {
+    case kLinksRow: {
         // Rows of a section the read does not ask for are passed over.
         if (!(c.type == kPropRow ? options_.data : c.type == kUserRow ? options_.user : options_.links))
             return;
-        ExtraRecs &extras = extrasOf();
-        std::pmr::vector<RowRec> &rows = c.type == kPropRow ? extras.data : c.type == kUserRow ? extras.user : extras.links;
+        ShapeRowRecs &recs = rowRecsOf();
+        std::pmr::vector<RowRec> &rows = c.type == kPropRow ? recs.data : c.type == kUserRow ? recs.user : recs.links;
         if (rows.size() >= limits::maxEntries)
             tooLarge(QStringLiteral("a shape has too many rows"));
         // A shape with rows of a section mostly has a few dozen of them.
@@ -337,13 +338,13 @@ void RecordReader::readExtraRecord(const Chunk &c, ShapeRec &owner) const
         const bool inList = owner.listType != 0 && c.level == owner.listLevel + 1;
         const std::uint32_t list = inList ? owner.listType : 0;
         if (!inList && options_.names)
-            readRowNames(c, extrasOf().memberNames);
+            readRowNames(c, rowRecsOf().memberNames);
         else if (list == kPropList && options_.data)
-            readRowNames(c, extrasOf().dataNames);
+            readRowNames(c, rowRecsOf().dataNames);
         else if (list == kUserList && options_.user)
-            readRowNames(c, extrasOf().userNames);
-        else if (list == kLinkList && options_.links)
-            readRowNames(c, extrasOf().linkNames);
+            readRowNames(c, rowRecsOf().userNames);
+        else if (list == kLinksList && options_.links)
+            readRowNames(c, rowRecsOf().linksNames);
         return;
     }
     default:

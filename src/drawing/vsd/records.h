@@ -22,7 +22,7 @@
 #include <vector>
 
 namespace velmora::drawing::values {
-struct ShapeExtras;
+struct ShapeRows;
 }
 
 namespace velmora::drawing::vsd {
@@ -111,18 +111,20 @@ struct NameRef {
     std::uint32_t universal = kNone;
 };
 
-// A row of a shape's shape data or user-defined cells: its record's id
-// and body (the fixed cells, then the formula blocks).
+// A row of one of a shape's sections (shape data, user-defined cells,
+// hyperlinks): its record's id and body (the fixed cells, then the formula
+// blocks).
 struct RowRec {
     std::uint32_t record = 0;
     QByteArrayView body;  // inside a stream the walker keeps
 };
 
-// What a shape's records say beyond its text, kept only when the read asks
-// for names, shape data or user-defined cells; its lists in `memory`.
-struct ExtraRecs {
-    explicit ExtraRecs(std::pmr::memory_resource *memory)
-        : data(memory), user(memory), links(memory), dataNames(memory), userNames(memory), linkNames(memory),
+// The records of a shape's rows and of the names of its rows and members,
+// kept only when the read asks for names, shape data, user-defined cells or
+// hyperlinks; its lists in `memory`.
+struct ShapeRowRecs {
+    explicit ShapeRowRecs(std::pmr::memory_resource *memory)
+        : data(memory), user(memory), links(memory), dataNames(memory), userNames(memory), linksNames(memory),
           memberNames(memory)
     {
     }
@@ -132,7 +134,7 @@ struct ExtraRecs {
     std::pmr::vector<RowRec> links;
     IdMap<NameRef> dataNames;    // by row record id
     IdMap<NameRef> userNames;    // by row record id
-    IdMap<NameRef> linkNames;    // by row record id
+    IdMap<NameRef> linksNames;   // by row record id
     IdMap<NameRef> memberNames;  // of the shapes it lists, by shape id
 };
 
@@ -150,7 +152,7 @@ struct ShapeRec {
     // Fields by record id, and the order of the records in the field list.
     std::vector<std::pair<std::uint32_t, FieldRec>> fields;
     std::vector<std::uint32_t> fieldOrder;
-    // The fields in that order, once shapeText has asked for them.
+    // The fields in that order, once orderedFields has asked for them.
     mutable std::optional<std::vector<const FieldRec *>> ordered;
     // The shape's own names, which text fields of type string refer to.
     IdMap<QByteArrayView> names;
@@ -162,9 +164,9 @@ struct ShapeRec {
     // Names and rows, when the read asks for them; and while its records
     // are read, the list record the records that follow belong to, and its
     // level.
-    ExtraRecs *extras = nullptr;  // kept in Records::extras
-    // As a master shape: its name and rows once read (ShapeExtrasReader).
-    mutable const values::ShapeExtras *extrasRead = nullptr;
+    ShapeRowRecs *rows = nullptr;  // kept in Records::rowRecs
+    // As a master shape: its name and rows once read (RowsReader).
+    mutable const values::ShapeRows *rowsRead = nullptr;
     std::uint32_t listType = 0;
     unsigned listLevel = 0;
 };
@@ -188,7 +190,7 @@ struct Records {
     // Where the lists of names and rows live: a drawing's shapes hold
     // thousands of small ones, all let go with the records at once.
     std::pmr::monotonic_buffer_resource memory{std::size_t(64) << 10};
-    std::pmr::deque<ExtraRecs> extras{&memory};  // what ShapeRec::extras point to
+    std::pmr::deque<ShapeRowRecs> rowRecs{&memory};  // what ShapeRec::rows point to
 
     std::unordered_map<std::uint32_t, QString> names;  // of pages and masters, by name id
     std::map<std::uint32_t, unsigned> fontCharsets; // by font id
@@ -209,7 +211,7 @@ public:
     // cells and hyperlinks to keep beyond those of the text.
     RecordReader(const DocumentStream &doc, Records &records, const ReadOptions &options = {})
         : doc_(doc), layout_(doc.layout()), records_(records), options_(options),
-          extras_(options.beyondText())
+          keepRows_(options.beyondText())
     {
     }
 
@@ -242,14 +244,14 @@ private:
     void readCharRun(const Chunk &c, ShapeRec &owner) const;
     void readV5Lists(const Chunk &c, ShapeRec &owner) const;
     void readFont(const Chunk &c);
-    void readExtraRecord(const Chunk &c, ShapeRec &owner) const;
+    void readRowRecord(const Chunk &c, ShapeRec &owner) const;
     void readRowNames(const Chunk &c, IdMap<NameRef> &names) const;
 
     const DocumentStream &doc_;
     Layout layout_;
     Records &records_;
     ReadOptions options_;
-    bool extras_;
+    bool keepRows_;
     std::size_t shapeCount_ = 0;
 };
 

@@ -11,10 +11,11 @@
 
 namespace velmora::drawing::vsd {
 
-using values::applyExtras;
+using values::applyRows;
 using values::RowSource;
 using values::RowView;
-using values::ShapeExtras;
+using values::Section;
+using values::ShapeRows;
 using values::StoredRow;
 
 namespace {
@@ -165,14 +166,14 @@ FormulaTexts formulaTexts(QByteArrayView body, const RowLayout &rows, Layout lay
 
 }  // namespace
 
-const QString *ShapeExtrasReader::name(std::uint32_t id) const
+const QString *RowsReader::name(std::uint32_t id) const
 {
     const std::unordered_map<std::uint32_t, QString> &names = layout_ == Layout::V5 ? records_.v5Names : records_.names;
     const auto found = names.find(id);
     return found == names.end() ? nullptr : &found->second;
 }
 
-const QString &ShapeExtrasReader::decoded(QByteArrayView bytes, QString &spare)
+const QString &RowsReader::decoded(QByteArrayView bytes, QString &spare)
 {
     const auto decode = [&] { return layout_ == Layout::V11 ? decode16(bytes) : decode8(bytes, 0); };
     const auto found = decoded_.find(bytes);
@@ -188,8 +189,8 @@ const QString &ShapeExtrasReader::decoded(QByteArrayView bytes, QString &spare)
     return decoded_.emplace(bytes, decode()).first->second;
 }
 
-RowView ShapeExtrasReader::row(const ShapeRec &shape, const RowRec &rec, const RowNames &names, Section section,
-                               Spare &spare, bool count)
+RowView RowsReader::row(const ShapeRec &shape, const RowRec &rec, const RowNames &names, Section section,
+                        Spare &spare, bool count)
 {
     const bool dataRow = section == Section::Data;
     RowView row;
@@ -279,10 +280,10 @@ RowView ShapeExtrasReader::row(const ShapeRec &shape, const RowRec &rec, const R
     return row;
 }
 
-std::optional<QString> ShapeExtrasReader::shapeName(const ShapeRec &shape, const ShapeRec *parent) const
+std::optional<QString> RowsReader::shapeName(const ShapeRec &shape, const ShapeRec *parent) const
 {
-    if (options_.names && parent && parent->extras) {
-        if (const NameRef *named = parent->extras->memberNames.find(shape.id)) {
+    if (options_.names && parent && parent->rows) {
+        if (const NameRef *named = parent->rows->memberNames.find(shape.id)) {
             const QString *shown = name(named->local);
             if (!shown || shown->isEmpty())
                 shown = name(named->universal);
@@ -294,9 +295,9 @@ std::optional<QString> ShapeExtrasReader::shapeName(const ShapeRec &shape, const
 }
 
 // A shape's own rows of one section, each decoded when it is asked for.
-class ShapeExtrasReader::OwnRows final : public RowSource {
+class RowsReader::OwnRows final : public RowSource {
 public:
-    OwnRows(ShapeExtrasReader &reader, const ShapeRec &shape, const std::pmr::vector<RowRec> *recs, RowNames names,
+    OwnRows(RowsReader &reader, const ShapeRec &shape, const std::pmr::vector<RowRec> *recs, RowNames names,
             Section section)
         : reader_(reader), shape_(shape), recs_(recs), names_(names), section_(section)
     {
@@ -326,7 +327,7 @@ private:
         return reader_.row(shape_, (*recs_)[i], names_, section_, spare_, count);
     }
 
-    ShapeExtrasReader &reader_;
+    RowsReader &reader_;
     const ShapeRec &shape_;
     const std::pmr::vector<RowRec> *recs_;
     RowNames names_;
@@ -337,69 +338,70 @@ private:
 };
 
 // A shape's own rows of each section the read asks for.
-struct ShapeExtrasReader::OwnSections {
+struct RowsReader::OwnSections {
     OwnRows data, user, links;
 };
 
-ShapeExtrasReader::OwnSections ShapeExtrasReader::ownRows(const ShapeRec &shape, const ShapeRec *master)
+RowsReader::OwnSections RowsReader::ownRows(const ShapeRec &shape, const ShapeRec *master)
 {
-    const ExtraRecs *recs = shape.extras;
-    const ExtraRecs *inherited = recs && master ? master->extras : nullptr;
-    auto source = [&](bool wanted, const std::pmr::vector<RowRec> ExtraRecs::*rows, const IdMap<NameRef> ExtraRecs::*names,
-                      Section section) {
+    const ShapeRowRecs *recs = shape.rows;
+    const ShapeRowRecs *inherited = recs && master ? master->rows : nullptr;
+    auto source = [&](bool wanted, const std::pmr::vector<RowRec> ShapeRowRecs::*rows,
+                      const IdMap<NameRef> ShapeRowRecs::*names, Section section) {
         const bool read = wanted && recs;
         static const IdMap<NameRef> none;
         return OwnRows(*this, shape, read ? &(recs->*rows) : nullptr,
                        RowNames{read ? recs->*names : none, inherited ? &(inherited->*names) : nullptr}, section);
     };
     return OwnSections{
-        source(options_.data, &ExtraRecs::data, &ExtraRecs::dataNames, Section::Data),
-        source(options_.user, &ExtraRecs::user, &ExtraRecs::userNames, Section::User),
+        source(options_.data, &ShapeRowRecs::data, &ShapeRowRecs::dataNames, Section::Data),
+        source(options_.user, &ShapeRowRecs::user, &ShapeRowRecs::userNames, Section::User),
         // Where Visio 5 keeps a hyperlink's cells is not known: none read there.
-        source(options_.links && layout_ != Layout::V5, &ExtraRecs::links, &ExtraRecs::linkNames, Section::Links),
+        source(options_.links && layout_ != Layout::V5, &ShapeRowRecs::links, &ShapeRowRecs::linksNames,
+               Section::Links),
     };
 }
 
-const ShapeRec *ShapeExtrasReader::masterOf(const ShapeRec &shape, const Container **container) const
+const ShapeRec *RowsReader::masterOf(const ShapeRec &shape, const Container **container) const
 {
     const ShapeRec *master = masterShapeOf(records_, shape, container);
     return master == &shape ? nullptr : master;
 }
 
-void ShapeExtrasReader::apply(const ShapeRec &shape, const ShapeRec *parent, Shape &out)
+void RowsReader::apply(const ShapeRec &shape, const ShapeRec *parent, Shape &out)
 {
     const Container *container = nullptr;
     const ShapeRec *master = masterOf(shape, &container);
     OwnSections own = ownRows(shape, master);
-    applyExtras(shapeName(shape, parent), own.data, own.user, own.links, inherited(master, container), out,
+    applyRows(shapeName(shape, parent), own.data, own.user, own.links, inherited(master, container), out,
                 budget_);
 }
 
-ShapeExtras ShapeExtrasReader::own(const ShapeRec &shape, const ShapeRec *parent)
+ShapeRows RowsReader::own(const ShapeRec &shape, const ShapeRec *parent)
 {
-    ShapeExtras extras;
-    extras.name = shapeName(shape, parent);
-    OwnSections rows = ownRows(shape, masterOf(shape));
-    extras.data = std::move(rows.data.all());
-    extras.user = std::move(rows.user.all());
-    extras.links = std::move(rows.links.all());
-    return extras;
+    ShapeRows rows;
+    rows.name = shapeName(shape, parent);
+    OwnSections own = ownRows(shape, masterOf(shape));
+    rows.data = std::move(own.data.all());
+    rows.user = std::move(own.user.all());
+    rows.links = std::move(own.links.all());
+    return rows;
 }
 
-const ShapeExtras *ShapeExtrasReader::inherited(const ShapeRec *source, const Container *master)
+const ShapeRows *RowsReader::inherited(const ShapeRec *source, const Container *master)
 {
     if (!source)
         return nullptr;
-    if (source->extrasRead)
-        return source->extrasRead;
+    if (source->rowsRead)
+        return source->rowsRead;
     const ShapeRec *parent = &master->sheet;
     if (source->parent != 0) {
         const auto group = master->byId.find(source->parent);
         if (group != master->byId.end())
             parent = &master->shapes[group->second];
     }
-    source->extrasRead = &masters_.emplace_back(own(*source, parent));
-    return source->extrasRead;
+    source->rowsRead = &masters_.emplace_back(own(*source, parent));
+    return source->rowsRead;
 }
 
 }  // namespace velmora::drawing::vsd

@@ -1,10 +1,10 @@
-// A binary drawing's shape names, shape data rows, user-defined cells and
-// hyperlinks, read only when the read options ask: the rows as their records
-// store them (a value with its unit, string cells by reference into the
-// shape's names or as the text of their formula), named through the
-// section's name index, and turned into the rows the XML-based readers give
-// (values/rows.h), so that master inheritance and the displayed values follow
-// the same rules.
+// The reader of a binary drawing's rows: its shape names, shape data rows,
+// user-defined cells and hyperlinks, read only when the read options ask.
+// The rows as their records store them (a value with its unit, string cells
+// by reference into the shape's names or as the text of their formula),
+// named through the section's name index, and handed over as the rows of
+// values/rows.h, so that master inheritance and the displayed values follow
+// the same rules as in the XML formats.
 #pragma once
 
 #include "drawing/bytes.h"
@@ -21,19 +21,16 @@
 
 namespace velmora::drawing::vsd {
 
-// The sections whose rows are read.
-enum class Section { Data, User, Links };
-
-class ShapeExtrasReader {
+class RowsReader {
 public:
-    ShapeExtrasReader(const Records &records, Layout layout, const ReadOptions &options)
+    RowsReader(const Records &records, Layout layout, const ReadOptions &options)
         : records_(records), layout_(layout), options_(options)
     {
     }
 
     // The shape's own name and rows; `parent` is the sheet or group whose
     // list holds the shape (its name index names the shape).
-    values::ShapeExtras own(const ShapeRec &shape, const ShapeRec *parent);
+    values::ShapeRows own(const ShapeRec &shape, const ShapeRec *parent);
 
     // The shape's name and rows over its master's, shown into `out`; its
     // own rows are decoded as they are shown.
@@ -41,7 +38,7 @@ public:
 
     // The name and rows of the master shape `source` (in `master`), or null
     // when there is none; read once per master shape.
-    const values::ShapeExtras *inherited(const ShapeRec *source, const Container *master);
+    const values::ShapeRows *inherited(const ShapeRec *source, const Container *master);
 
     values::RowBudget &budget() { return budget_; }
 
@@ -71,8 +68,8 @@ private:
     // A row as stored, its texts kept by the reader or in `spare` (good
     // until `spare` is used again); `count` counts it against the budget (a
     // row read again is not counted again).
-    values::RowView row(const ShapeRec &shape, const RowRec &rec, const RowNames &names, Section section, Spare &spare,
-                bool count = true);
+    values::RowView row(const ShapeRec &shape, const RowRec &rec, const RowNames &names, values::Section section,
+                        Spare &spare, bool count = true);
     std::optional<QString> shapeName(const ShapeRec &shape, const ShapeRec *parent) const;
     // A name of the drawing's, null when it has none of that id.
     const QString *name(std::uint32_t id) const;
@@ -101,7 +98,7 @@ private:
     values::RowBudget budget_;
     // What the read keeps until the drawing is built, let go at once.
     std::pmr::monotonic_buffer_resource memory_;
-    std::pmr::deque<values::ShapeExtras> masters_{&memory_};  // what ShapeRec::extrasRead points to
+    std::pmr::deque<values::ShapeRows> masters_{&memory_};  // what ShapeRec::rowsRead points to
     std::pmr::unordered_map<QByteArrayView, QString, BytesHash, SameBytes> decoded_{&memory_};
 };
 

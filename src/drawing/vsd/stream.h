@@ -40,14 +40,14 @@ enum ChunkType : std::uint32_t {
     kFieldList = 0x66,
     kUserList = 0x67,
     kPropList = 0x6d,
-    kLinkList = 0x73,
+    kLinksList = 0x73,
     kShapeId = 0x83,
     kPageProps = 0x92,
     kCharIx = 0x94,
     kTextField = 0xa1,
     kUserRow = 0xb4,
     kPropRow = 0xb6,
-    kLinkRow = 0xc4,
+    kLinksRow = 0xc4,
     kNameIdx = 0xc9,
 };
 

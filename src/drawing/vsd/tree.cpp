@@ -37,7 +37,7 @@ bool wantedInDocument(std::uint32_t type)
 
 StreamTree::StreamTree(DocumentStream &doc, Records &records, const ReadOptions &options)
     : doc_(doc), records_(records), reader_(doc, records, options),
-      walkLimit_(2 * doc.size() + limits::streamWalkAllowance), extras_(options.beyondText())
+      walkLimit_(2 * doc.size() + limits::streamWalkAllowance), keepRows_(options.beyondText())
 {
 }
 
@@ -84,7 +84,7 @@ void StreamTree::visit(const Pointer &p, std::uint32_t idx, int depth, Container
         if (std::size_t(data.size()) > shift)
             reader_.readName(idx, QByteArrayView(data).sliced(shift));
     }
-    if (extras_ && p.type == kNameList2 && p.isBlob() && doc_.layout() == Layout::V5) {
+    if (keepRows_ && p.type == kNameList2 && p.isBlob() && doc_.layout() == Layout::V5) {
         const std::size_t shift = p.compressed() ? 4 : 0;
         if (std::size_t(data.size()) > shift)
             reader_.readV5NameList(QByteArrayView(data).sliced(shift));

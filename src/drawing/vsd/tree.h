@@ -21,7 +21,7 @@ class StreamTree {
 public:
     // `doc` must outlive the tree; the records keep views into the streams
     // the tree loads, so the tree must outlive the use of the records too.
-    // `extras`: also keep what shape names, data and user cells need.
+    // `options`: what the read keeps beyond text (the records of rows).
     StreamTree(DocumentStream &doc, Records &records, const ReadOptions &options = {});
 
     // Walks the whole tree from the trailer. Throws ReadError.
@@ -49,7 +49,7 @@ private:
     std::size_t recordCount_ = 0;
     std::uint64_t walked_ = 0;  // bytes of uncompressed streams walked so far
     std::uint64_t walkLimit_;
-    bool extras_;
+    bool keepRows_;
 };
 
 }  // namespace velmora::drawing::vsd

@@ -24,7 +24,7 @@ constexpr char kDocumentSignature[] = "Visio (TM) Drawing";
 class DrawingBuilder {
 public:
     DrawingBuilder(Records &records, Layout layout, const ReadOptions &options)
-        : records_(records), texts_(records, layout), options_(options), extras_(records, layout, options)
+        : records_(records), texts_(records, layout), options_(options), rows_(records, layout, options)
     {
     }
 
@@ -40,7 +40,7 @@ private:
     Records &records_;
     ShapeTexts texts_;
     const ReadOptions &options_;
-    ShapeExtrasReader extras_;
+    RowsReader rows_;
 };
 
 std::vector<std::uint32_t> DrawingBuilder::orderOf(const ShapeRec &owner, const Container &container,
@@ -83,7 +83,7 @@ void DrawingBuilder::buildShapes(const ShapeRec &owner, Container &container, st
         Shape shape;
         shape.text = texts_.text(rec);
         if (options_.beyondText())
-            extras_.apply(rec, &owner, shape);
+            rows_.apply(rec, &owner, shape);
         buildShapes(rec, container, rec.id, shape.members, used, depth + 1);
         out.push_back(std::move(shape));
     }

@@ -11,7 +11,7 @@ namespace velmora::drawing::xml {
 
 using values::isTrueText;
 using values::RowBudget;
-using values::ShapeExtras;
+using values::ShapeRows;
 using values::StoredRow;
 
 namespace {
@@ -205,27 +205,27 @@ void addRow(std::vector<StoredRow> &rows, StoredRow row, RowBudget &budget)
 
 }  // namespace
 
-std::vector<StoredRow> ShapeExtras::*sectionOf(const XmlElement &child, std::string_view name,
-                                                const ReadOptions &options)
+std::vector<StoredRow> ShapeRows::*sectionOf(const XmlElement &child, std::string_view name,
+                                             const ReadOptions &options)
 {
     const bool package = name == "Section";
     const std::string_view section = package ? child.attribute("N") : name;
     if (section == (package ? "Property" : "Prop"))
-        return options.data ? &ShapeExtras::data : nullptr;
+        return options.data ? &ShapeRows::data : nullptr;
     if (section == "User")
-        return options.user ? &ShapeExtras::user : nullptr;
+        return options.user ? &ShapeRows::user : nullptr;
     if (section == "Hyperlink")
-        return options.links ? &ShapeExtras::links : nullptr;
+        return options.links ? &ShapeRows::links : nullptr;
     return nullptr;
 }
 
-bool readShapeSection(XmlScanner &xml, const XmlElement &child, const ReadOptions &options, ShapeExtras &extras,
+bool readShapeSection(XmlScanner &xml, const XmlElement &child, const ReadOptions &options, ShapeRows &shapeRows,
                       RowBudget &budget)
 {
     const auto section = sectionOf(child, child.localName(), options);
     if (!section)
         return false;
-    std::vector<StoredRow> &rows = extras.*section;
+    std::vector<StoredRow> &rows = shapeRows.*section;
     if (child.localName() == "Section") {
         forEachChild(xml, child, [&](const XmlElement &row) {
             if (row.localName() == "Row")

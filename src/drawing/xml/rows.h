@@ -17,12 +17,12 @@ namespace velmora::drawing::xml {
 // Which rows of a shape `child` of its <Shape> (named `localName`) holds (a
 // package's <Section N="Property">, an XML drawing's <Prop>, ...), when
 // `options` asks for them; null otherwise.
-std::vector<values::StoredRow> values::ShapeExtras::*sectionOf(const XmlElement &child, std::string_view localName,
-                                                               const ReadOptions &options);
+std::vector<values::StoredRow> values::ShapeRows::*sectionOf(const XmlElement &child, std::string_view localName,
+                                                            const ReadOptions &options);
 
-// Reads `child` of a <Shape> into `extras` when it is a section `options`
+// Reads `child` of a <Shape> into `shapeRows` when it is a section `options`
 // asks for; false (and nothing read) otherwise.
 bool readShapeSection(XmlScanner &xml, const XmlElement &child, const ReadOptions &options,
-                      values::ShapeExtras &extras, values::RowBudget &budget);
+                      values::ShapeRows &shapeRows, values::RowBudget &budget);
 
 }  // namespace velmora::drawing::xml

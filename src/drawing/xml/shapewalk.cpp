@@ -9,9 +9,9 @@
 
 namespace velmora::drawing::xml {
 
-using values::applyExtras;
+using values::applyRows;
 using values::RowBudget;
-using values::ShapeExtras;
+using values::ShapeRows;
 using values::wantsSections;
 
 namespace {
@@ -24,7 +24,7 @@ struct StoredShape {
     QString masterShape;
     bool deleted = false;         // Del: removed from its master's group
     std::optional<QString> text;  // own <Text>, if any
-    ShapeExtras extras;           // own name and rows, when asked for
+    ShapeRows rows;               // own name and rows, when asked for
     std::vector<std::size_t> sections;  // a master shape's sections, where they start, to read when used
 };
 
@@ -60,8 +60,8 @@ StoredShape shapeHeader(const XmlScanner &xml, const XmlElement &element, bool w
         return false;
     });
     if (options.names && (shown || universal)) {
-        shape.extras.name = xml.decode(shown ? *shown : *universal);
-        budget.addText(*shape.extras.name);
+        shape.rows.name = xml.decode(shown ? *shown : *universal);
+        budget.addText(*shape.rows.name);
     }
     return shape;
 }
@@ -106,9 +106,9 @@ private:
     const std::optional<QString> *text_ = nullptr;
 };
 
-// The master shape `shape` stands for: its master, and that shape's ID;
-// no master when it stands for none.
-std::pair<const MasterShapes *, QString> masterShapeOf(const StoredShape &shape, const QString &masterId,
+// Which master shape `shape` stands for: its master, and that shape's ID
+// there; no master when it stands for none.
+std::pair<const MasterShapes *, QString> masterShapeIdOf(const StoredShape &shape, const QString &masterId,
                                                        MasterFinder &masters)
 {
     if (masterId.isEmpty())
@@ -129,7 +129,7 @@ std::pair<const MasterShapes *, QString> masterShapeOf(const StoredShape &shape,
 
 std::optional<QString> inheritedText(const StoredShape &shape, const QString &masterId, MasterFinder &masters)
 {
-    const auto [master, masterShapeId] = masterShapeOf(shape, masterId, masters);
+    const auto [master, masterShapeId] = masterShapeIdOf(shape, masterId, masters);
     if (!master)
         return std::nullopt;
     const std::optional<QString> *text = masters.text(*master, masterShapeId);
@@ -137,11 +137,11 @@ std::optional<QString> inheritedText(const StoredShape &shape, const QString &ma
 }
 
 // The shape's name and rows over those of its master shape.
-void applyInheritedExtras(StoredShape &stored, const QString &masterId, MasterFinder &masters, Shape &shape,
-                          RowBudget &budget)
+void applyInheritedRows(StoredShape &stored, const QString &masterId, MasterFinder &masters, Shape &shape,
+                        RowBudget &budget)
 {
-    const auto [master, masterShapeId] = masterShapeOf(stored, masterId, masters);
-    applyExtras(std::move(stored.extras), master ? master->extras(masterShapeId, budget) : nullptr, shape, budget);
+    const auto [master, masterShapeId] = masterShapeIdOf(stored, masterId, masters);
+    applyRows(std::move(stored.rows), master ? master->rows(masterShapeId, budget) : nullptr, shape, budget);
 }
 
 void checkDepth(int depth)
@@ -221,7 +221,7 @@ struct MasterShapeList {
     void members(StoredShape &, const XmlElement &shapes, int depth) { walkShapeList(xml, shapes, depth, budget, *this); }
     void close(StoredShape shape)
     {
-        master.add(std::move(shape.id), std::move(shape.text), std::move(shape.extras), std::move(shape.sections));
+        master.add(std::move(shape.id), std::move(shape.text), std::move(shape.rows), std::move(shape.sections));
     }
 };
 
@@ -253,7 +253,7 @@ struct PageShapeList {
     bool section(Open &open, const XmlElement &child, std::string_view localName)
     {
         return sectionOf(child, localName, options)
-               && readShapeSection(xml, child, options, open.stored.extras, budget.rows);
+               && readShapeSection(xml, child, options, open.stored.rows, budget.rows);
     }
     void members(Open &open, const XmlElement &shapes, int depth)
     {
@@ -267,21 +267,21 @@ struct PageShapeList {
         else if (std::optional<QString> inherited = inheritedText(open.stored, open.masterId, masters))
             open.shape.text = std::move(*inherited);
         if (options.beyondText())
-            applyInheritedExtras(open.stored, open.masterId, masters, open.shape, budget.rows);
+            applyInheritedRows(open.stored, open.masterId, masters, open.shape, budget.rows);
         out.push_back(std::move(open.shape));
     }
 };
 
 }  // namespace
 
-void MasterShapes::add(QString id, std::optional<QString> text, ShapeExtras extras, std::vector<std::size_t> sections)
+void MasterShapes::add(QString id, std::optional<QString> text, ShapeRows rows, std::vector<std::size_t> sections)
 {
-    std::size_t extrasAt = noExtras;
-    if (!extras.empty() || !sections.empty()) {
-        extrasAt = extras_.size();
-        extras_.push_back({std::move(extras), std::move(sections)});
+    std::size_t rowsAt = noRows;
+    if (!rows.empty() || !sections.empty()) {
+        rowsAt = rows_.size();
+        rows_.push_back({std::move(rows), std::move(sections)});
     }
-    shapes_.push_back({std::move(id), std::move(text), extrasAt});
+    shapes_.push_back({std::move(id), std::move(text), rowsAt});
 }
 
 void MasterShapes::keepText(const XmlScanner &xml, const ReadOptions &options, std::shared_ptr<const void> keep)
@@ -299,7 +299,7 @@ void MasterShapes::index()
     std::stable_sort(shapes_.begin(), shapes_.end(), [](const Stored &a, const Stored &b) { return a.id < b.id; });
     shapes_.erase(std::unique(shapes_.begin(), shapes_.end(), [](const Stored &a, const Stored &b) { return a.id == b.id; }),
                   shapes_.end());
-    last_ = noExtras;
+    last_ = noRows;
 }
 
 const MasterShapes::Stored *MasterShapes::find(const QString &id) const
@@ -321,18 +321,18 @@ const std::optional<QString> *MasterShapes::text(const QString &id) const
     return shape ? &shape->text : nullptr;
 }
 
-const ShapeExtras *MasterShapes::extras(const QString &id, RowBudget &budget) const
+const ShapeRows *MasterShapes::rows(const QString &id, RowBudget &budget) const
 {
     const Stored *shape = find(id);
-    if (!shape || shape->extras == noExtras)
+    if (!shape || shape->rows == noRows)
         return nullptr;
-    Extras &found = extras_[shape->extras];
+    Rows &found = rows_[shape->rows];
     for (const std::size_t at : found.sections) {
         XmlScanner xml(text_, what_, at);
-        readShapeSection(xml, xml.root(), options_, found.extras, budget);
+        readShapeSection(xml, xml.root(), options_, found.rows, budget);
     }
     found.sections.clear();
-    return &found.extras;
+    return &found.rows;
 }
 
 void ShapeBudget::addShape()

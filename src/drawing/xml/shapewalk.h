@@ -27,7 +27,7 @@ public:
     // Adds a shape as it ends; of the shapes of one ID, the first added
     // counts. `sections`: where in the master's text the shape's sections
     // start, read when the shape's rows are first asked for.
-    void add(QString id, std::optional<QString> text, values::ShapeExtras extras, std::vector<std::size_t> sections = {});
+    void add(QString id, std::optional<QString> text, values::ShapeRows rows, std::vector<std::size_t> sections = {});
     // The text the sections are in (the scanner's), read as `options` asks;
     // `keep` keeps it while the master needs it.
     void keepText(const XmlScanner &xml, const ReadOptions &options, std::shared_ptr<const void> keep);
@@ -39,7 +39,7 @@ public:
     const std::optional<QString> *text(const QString &id) const;
     // The shape's name and rows, its sections read (and counted against
     // `budget`) the first time; null when it holds none.
-    const values::ShapeExtras *extras(const QString &id, values::RowBudget &budget) const;
+    const values::ShapeRows *rows(const QString &id, values::RowBudget &budget) const;
 
     QString firstTopLevelId;  // the shape an instance without MasterShape refers to
 
@@ -47,20 +47,20 @@ private:
     struct Stored {
         QString id;
         std::optional<QString> text;
-        std::size_t extras;  // its index in extras_, or noExtras
+        std::size_t rows;  // its index in rows_, or noRows
     };
-    static constexpr std::size_t noExtras = ~std::size_t(0);
+    static constexpr std::size_t noRows = ~std::size_t(0);
 
-    struct Extras {
-        values::ShapeExtras extras;
+    struct Rows {
+        values::ShapeRows rows;
         std::vector<std::size_t> sections;  // not read yet
     };
 
     const Stored *find(const QString &id) const;
 
     std::vector<Stored> shapes_;  // once indexed, sorted by ID, one for each
-    mutable std::size_t last_ = noExtras;  // where the shape found last is
-    mutable std::vector<Extras> extras_;
+    mutable std::size_t last_ = noRows;  // where the shape found last is
+    mutable std::vector<Rows> rows_;
     std::string_view text_;
     QString what_;
     ReadOptions options_;
@@ -75,7 +75,7 @@ using MasterIndex = QHash<QString, MasterShapes>;
 struct ShapeBudget {
     std::size_t shapes = 0;
     std::uint64_t textUnits = 0;
-    values::RowBudget rows;  // names, shape data and user-defined cells, when read
+    values::RowBudget rows;  // names and rows of the sections, when read
 
     void addShape();
     // Reads the text of a <Text> element (just opened) and counts it; a
