@@ -222,6 +222,53 @@ TEST_P(DrawingModel, DrawingWithoutPagesOpensEmpty)
     EXPECT_TRUE(drawing.pages.empty());
 }
 
+// Del on a shape and on a row, Background on a page and the Invisible cell
+// of a row read true and false alike, however the file spells them.
+TEST_P(DrawingModel, TrueAndFalseReadAlikeInEveryAttributeAndCell)
+{
+    struct Spelling {
+        const char *text;
+        bool isTrue;
+    };
+    const Spelling spellings[] = {{"1", true},  {"true", true},   {"TRUE", true},  {"True", true},
+                                  {"0", false}, {"false", false}, {"FALSE", false}};
+    for (const Spelling &spelling : spellings) {
+        SCOPED_TRACE(spelling.text);
+        const QString text = QString::fromLatin1(spelling.text);
+        ShapeSpec master = ShapeSpec::withText(QStringLiteral("valve"));
+        master.data = {testing::RowSpec::text(QStringLiteral("Kept"), QStringLiteral("k")),
+                       testing::RowSpec::text(QStringLiteral("Dropped"), QStringLiteral("d"))};
+        master.data[0].invisible = text;
+        ShapeSpec instance = ShapeSpec::instanceOf(QStringLiteral("1"));
+        testing::RowSpec dropped;
+        dropped.name = QStringLiteral("Dropped");
+        dropped.deleted = true;
+        instance.data = {dropped};
+        ShapeSpec gone = ShapeSpec::withText(QStringLiteral("gone"));
+        gone.deleted = true;
+        PageSpec background = page(QStringLiteral("Background-1"), {instance, gone});
+        background.background = true;
+        DrawingSpec spec;
+        spec.trueText = text;
+        spec.masters = {{QStringLiteral("1"), QStringLiteral("Valve"), {master}}};
+        spec.pages = {background};
+
+        ReadOptions options;
+        options.data = true;
+        const ReadResult result = readDrawingData(GetParam().write(spec), options);
+        ASSERT_TRUE(result.ok()) << result.message.toStdString();
+        const Page &read = result.drawing.pages.at(0);
+        EXPECT_EQ(read.background, spelling.isTrue);
+        EXPECT_EQ(texts(read), spelling.isTrue ? QStringList{QStringLiteral("valve")}
+                                               : (QStringList{QStringLiteral("valve"), QStringLiteral("gone")}));
+        QStringList rows;
+        for (const ShapeDataRow &row : read.shapes.at(0).data)
+            rows << row.name + (row.hidden ? QStringLiteral(" hidden") : QString());
+        EXPECT_EQ(rows, spelling.isTrue ? QStringList{QStringLiteral("Kept hidden")}
+                                        : (QStringList{QStringLiteral("Kept"), QStringLiteral("Dropped")}));
+    }
+}
+
 TEST_P(DrawingModel, GroupsNestedBeyondTheCapAreRefused)
 {
     ShapeSpec shape = ShapeSpec::withText(QStringLiteral("bottom"));

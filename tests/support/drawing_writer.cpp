@@ -117,14 +117,15 @@ QString fieldSection(const std::vector<FieldCellSpec> &fields)
 // cells, an XML drawing in one element per row with one child per cell.
 enum class RowStyle { Package, Document };
 
-QString rowsXml(const std::vector<RowSpec> &rows, const char *section, const char *element, RowStyle style)
+QString rowsXml(const std::vector<RowSpec> &rows, const char *section, const char *element, RowStyle style,
+                const QString &trueText)
 {
     if (rows.empty())
         return {};
     QString xml = style == RowStyle::Package ? QStringLiteral("<Section N='%1'>").arg(QLatin1StringView(section)) : QString();
     int index = 1;
     for (const RowSpec &row : rows) {
-        const QString del = row.deleted ? QStringLiteral(" Del='1'") : QString();
+        const QString del = row.deleted ? attribute("Del", trueText) : QString();
         const std::pair<const char *, const std::optional<QString> &> rowCells[] = {
             {"Label", row.label}, {"Format", row.format}, {"Type", row.type}, {"Invisible", row.invisible},
             {"Description", row.description}, {"Address", row.address}, {"SubAddress", row.subAddress}};
@@ -156,7 +157,7 @@ QString rowsXml(const std::vector<RowSpec> &rows, const char *section, const cha
 
 // <Shape> elements of a list, the same in a page, a master and a .vdx but
 // for their rows.
-QString shapesXml(const std::vector<ShapeSpec> &shapes, int cellsPerShape, int &nextId,
+QString shapesXml(const std::vector<ShapeSpec> &shapes, const DrawingSpec &drawing, int &nextId,
                   RowStyle style = RowStyle::Package)
 {
     if (shapes.empty())
@@ -167,14 +168,15 @@ QString shapesXml(const std::vector<ShapeSpec> &shapes, int cellsPerShape, int &
         xml += QStringLiteral("<Shape ID='%1' Type='%2'").arg(id, shape.members.empty() ? u"Shape" : u"Group")
                + attribute("Master", shape.master) + attribute("MasterShape", shape.masterShape)
                + attribute("NameU", shape.nameU) + attribute("Name", shape.name)
-               + (shape.deleted ? QStringLiteral(" Del='1'") : QString()) + u'>';
-        xml += cells(cellsPerShape, nextId);
+               + (shape.deleted ? attribute("Del", drawing.trueText) : QString()) + u'>';
+        xml += cells(drawing.cellsPerShape, nextId);
         xml += fieldSection(shape.fields);
-        xml += rowsXml(shape.data, "Property", "Prop", style) + rowsXml(shape.user, "User", "User", style)
-               + rowsXml(shape.links, "Hyperlink", "Hyperlink", style);
+        xml += rowsXml(shape.data, "Property", "Prop", style, drawing.trueText)
+               + rowsXml(shape.user, "User", "User", style, drawing.trueText)
+               + rowsXml(shape.links, "Hyperlink", "Hyperlink", style, drawing.trueText);
         if (shape.textXml)
             xml += QStringLiteral("<Text>") + *shape.textXml + QStringLiteral("</Text>");
-        xml += shapesXml(shape.members, cellsPerShape, nextId, style);
+        xml += shapesXml(shape.members, drawing, nextId, style);
         xml += QStringLiteral("</Shape>");
     }
     return xml + QStringLiteral("</Shapes>");
@@ -189,10 +191,10 @@ QString relationshipsXml(const std::vector<std::pair<QString, QString>> &typeAnd
     return xml + QStringLiteral("</Relationships>");
 }
 
-QString pageAttributes(const PageSpec &page, int index)
+QString pageAttributes(const PageSpec &page, int index, const QString &trueText)
 {
     return QStringLiteral(" ID='%1'").arg(index) + attribute("NameU", page.nameU) + attribute("Name", page.name)
-           + (page.background ? QStringLiteral(" Background='1'") : QString());
+           + (page.background ? attribute("Background", trueText) : QString());
 }
 
 }  // namespace
@@ -468,7 +470,7 @@ std::vector<ZipPart> vsdxParts(const DrawingSpec &drawing, Compression compressi
             int nextId = 1;
             add(QStringLiteral("visio/masters/master%1.xml").arg(i + 1),
                 xmlDeclaration + QStringLiteral("<MasterContents xmlns='%1' xml:space='preserve'>").arg(visioNamespace)
-                    + shapesXml(master.shapes, drawing.cellsPerShape, nextId) + QStringLiteral("</MasterContents>"));
+                    + shapesXml(master.shapes, drawing, nextId) + QStringLiteral("</MasterContents>"));
         }
         add(QStringLiteral("visio/masters/masters.xml"), list + QStringLiteral("</Masters>"));
         add(QStringLiteral("visio/masters/_rels/masters.xml.rels"), relationshipsXml(rels));
@@ -478,13 +480,13 @@ std::vector<ZipPart> vsdxParts(const DrawingSpec &drawing, Compression compressi
     std::vector<std::pair<QString, QString>> rels;
     for (std::size_t i = 0; i < drawing.pages.size(); ++i) {
         const PageSpec &page = drawing.pages[i];
-        list += QStringLiteral("<Page") + pageAttributes(page, int(i))
+        list += QStringLiteral("<Page") + pageAttributes(page, int(i), drawing.trueText)
                 + QStringLiteral("><PageSheet><Cell N='PageWidth' V='8.5'/></PageSheet><Rel r:id='rId%1'/></Page>").arg(i + 1);
         rels.push_back({visioRelPrefix + QStringLiteral("page"), QStringLiteral("page%1.xml").arg(i + 1)});
         int nextId = 1;
         add(QStringLiteral("visio/pages/page%1.xml").arg(i + 1),
             xmlDeclaration + QStringLiteral("<PageContents xmlns='%1' xmlns:r='%2' xml:space='preserve'>").arg(visioNamespace, relNamespace)
-                + shapesXml(page.shapes, drawing.cellsPerShape, nextId) + QStringLiteral("</PageContents>"));
+                + shapesXml(page.shapes, drawing, nextId) + QStringLiteral("</PageContents>"));
     }
     add(QStringLiteral("visio/pages/pages.xml"), list + QStringLiteral("</Pages>"));
     add(QStringLiteral("visio/pages/_rels/pages.xml.rels"), relationshipsXml(rels));
@@ -508,7 +510,7 @@ QByteArray writeVdx(const DrawingSpec &drawing, const QString &encoding, bool by
             int nextId = 1;
             xml += QStringLiteral("<Master ID='%1'").arg(escapeXml(master.id)) + attribute("NameU", master.nameU)
                    + QStringLiteral("><PageSheet/>")
-                   + shapesXml(master.shapes, drawing.cellsPerShape, nextId, RowStyle::Document)
+                   + shapesXml(master.shapes, drawing, nextId, RowStyle::Document)
                    + QStringLiteral("</Master>");
         }
         xml += QStringLiteral("</Masters>");
@@ -516,8 +518,8 @@ QByteArray writeVdx(const DrawingSpec &drawing, const QString &encoding, bool by
     xml += QStringLiteral("<Pages>");
     for (std::size_t i = 0; i < drawing.pages.size(); ++i) {
         int nextId = 1;
-        xml += QStringLiteral("<Page") + pageAttributes(drawing.pages[i], int(i)) + QStringLiteral("><PageSheet/>")
-               + shapesXml(drawing.pages[i].shapes, drawing.cellsPerShape, nextId, RowStyle::Document)
+        xml += QStringLiteral("<Page") + pageAttributes(drawing.pages[i], int(i), drawing.trueText) + QStringLiteral("><PageSheet/>")
+               + shapesXml(drawing.pages[i].shapes, drawing, nextId, RowStyle::Document)
                + QStringLiteral("</Page>");
     }
     return encodeAs(xml + QStringLiteral("</Pages></VisioDocument>"), encoding, byteOrderMark);

@@ -34,7 +34,7 @@ struct RowSpec {
     std::optional<QString> type;     // 0 string, 1 fixed list, 2 number, 3 boolean, 4 variable list, 5 date, ...
     std::optional<QString> invisible;
     std::optional<QString> description, address, subAddress;  // a hyperlink's cells
-    bool deleted = false;            // Del='1': removes the master's row of this name
+    bool deleted = false;            // Del: removes the master's row of this name
     QString valueFormula;            // the value's F attribute; left out when empty
 
     // A row of type string holding `value`, as Visio writes a text row.
@@ -51,7 +51,7 @@ struct ShapeSpec {
     QString master;       // Master attribute (an instance of that master)
     QString masterShape;  // MasterShape attribute (the master's sub-shape)
     QString id;           // ID attribute; numbered automatically when empty
-    bool deleted = false; // Del='1': a master's sub-shape removed from this instance
+    bool deleted = false; // Del: a master's sub-shape removed from this instance
     std::vector<ShapeSpec> members;  // a group's own shapes
     std::vector<FieldCellSpec> fields;  // the Field section's rows, for <fld IX='n'>
     QString name;                 // Name attribute; left out when empty
@@ -89,6 +89,9 @@ struct DrawingSpec {
     // Cells written into every shape, as real drawings carry (geometry,
     // transform); the readers skip them, benchmarks want them.
     int cellsPerShape = 0;
+    // What Del (of a shape or a row) and Background (of a page) hold where
+    // the description says true; Visio writes 1.
+    QString trueText = QStringLiteral("1");
 };
 
 // A generated drawing of `pages` pages with `shapesPerPage` shapes each, the

@@ -156,11 +156,11 @@ DisplayUnit displayUnitOf(const std::optional<int> &typeCell, const QString &uni
 
 }  // namespace
 
-bool isTrueText(const QString &value)
+bool isTrue(const QString &text)
 {
     bool ok = false;
-    const double number = numberOf(value, &ok);
-    return ok ? number != 0 : value.compare(u"true", Qt::CaseInsensitive) == 0;
+    const double number = numberOf(text, &ok);
+    return ok ? number != 0 : text.compare(u"true", Qt::CaseInsensitive) == 0;
 }
 
 const QString *knownUnitText(std::string_view raw)
@@ -200,7 +200,7 @@ QString showValue(const ValueCells &cells)
     case Kind::Boolean:
         if (cells.number)
             return *cells.number != 0 ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
-        return isTrueText(value) ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+        return isTrue(value) ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
     case Kind::Number:
         break;
     }

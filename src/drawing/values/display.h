@@ -27,9 +27,12 @@ struct ValueCells {
 // picture (empty when there is none) in the unit stored with the value.
 QString showValue(const ValueCells &cells);
 
-// Whether a cell's text stands for true: a number other than 0, or "true"
-// in any letter case.
-bool isTrueText(const QString &value);
+// A boolean as the files store it, in a cell (Invisible, a value of type
+// boolean) or in an attribute (Del, Background): true for a number other
+// than 0 (1, 1.0, -1), and for TRUE in any letter case; false for anything
+// else (0, FALSE, an empty or missing value). The one reader of true and
+// false for every format family.
+bool isTrue(const QString &text);
 
 // The one shared copy of a unit name the files store with values (and the
 // names of text and booleans), or null for a name no value is stored with.

@@ -9,7 +9,7 @@
 
 namespace velmora::drawing::xml {
 
-using values::isTrueText;
+using values::isTrue;
 using values::RowBudget;
 using values::ShapeRows;
 using values::StoredRow;
@@ -56,8 +56,6 @@ std::optional<QString> *cellSlot(StoredRow &row, std::string_view cell, std::opt
     return nullptr;
 }
 
-bool isTrue(std::string_view raw) { return raw == "1" || raw == "true" || raw == "TRUE"; }
-
 // A value cell Visio shows empty: the value it stores (0) stands for none.
 bool isUnset(const XmlElement &cell) { return cell.attribute("F") == "No Formula"; }
 
@@ -67,15 +65,15 @@ void keepHeld(StoredRow &row, std::string_view cell, const QString &held)
     if (cell == "Type")
         row.type = held.toInt();
     else
-        row.invisible = isTrueText(held);
+        row.invisible = isTrue(held);
 }
 
-// The same for a text of a few digits, read as it is; false (and nothing
-// kept) for any other, which keepHeld reads.
-bool keepDigits(StoredRow &row, std::string_view cell, std::string_view held)
+// A Type cell's text of a few digits, read as it is; false (and nothing
+// kept) for any other text and for an Invisible cell, which keepHeld reads.
+bool keepTypeDigits(StoredRow &row, std::string_view cell, std::string_view held)
 {
     constexpr std::size_t digits = 6;
-    if (held.empty() || held.size() > digits)
+    if (cell != "Type" || held.empty() || held.size() > digits)
         return false;
     int number = 0;
     for (const char c : held) {
@@ -83,10 +81,7 @@ bool keepDigits(StoredRow &row, std::string_view cell, std::string_view held)
             return false;
         number = number * 10 + (c - '0');
     }
-    if (cell == "Type")
-        row.type = number;
-    else
-        row.invisible = number != 0;
+    row.type = number;
     return true;
 }
 
@@ -128,7 +123,7 @@ StoredRow readPackageRow(XmlScanner &xml, const XmlElement &element, RowBudget &
     StoredRow row;
     const RowAttributes attributes(element);
     row.name = xml.decode(attributes.values[RowAttributes::N]);
-    row.deleted = isTrue(attributes.values[RowAttributes::Del]);
+    row.deleted = isTrue(xml.decode(attributes.values[RowAttributes::Del]));
     std::optional<QString> held;
     forEachChild(xml, element, [&](const XmlElement &cell) {
         // Most of a row's cells are none of those read: only their name is.
@@ -137,7 +132,7 @@ StoredRow readPackageRow(XmlScanner &xml, const XmlElement &element, RowBudget &
         std::optional<QString> *slot = cell.localName() == "Cell" ? cellSlot(row, name, held) : nullptr;
         if (slot) {
             const std::string_view raw = cellAttributes.values[RowAttributes::V];
-            if (slot == &held && keepDigits(row, name, raw)) {
+            if (slot == &held && keepTypeDigits(row, name, raw)) {
                 budget.addUnits(raw.size());
             } else {
                 *slot = xml.decode(raw);
@@ -166,7 +161,7 @@ StoredRow readDocumentRow(XmlScanner &xml, const XmlElement &element, RowBudget 
     row.name = xml.decode(element.attribute("NameU", &hasNameU));
     if (!hasNameU)
         row.name = xml.decode(element.attribute("Name"));
-    row.deleted = isTrue(element.attribute("Del"));
+    row.deleted = isTrue(xml.decode(element.attribute("Del")));
     std::optional<QString> held;
     forEachChild(xml, element, [&](const XmlElement &cell) {
         std::optional<QString> *slot = cellSlot(row, cell.localName(), held);
@@ -182,7 +177,7 @@ StoredRow readDocumentRow(XmlScanner &xml, const XmlElement &element, RowBudget 
                 row.unit = unitText(xml, unit);
         }
         const std::string text = xml.text(cell, limits::maxTextTotal);
-        if (slot == &held && keepDigits(row, cell.localName(), text)) {
+        if (slot == &held && keepTypeDigits(row, cell.localName(), text)) {
             budget.addUnits(text.size());
             return;
         }

@@ -3,6 +3,7 @@
 #include "drawing/bytes.h"
 #include "drawing/limits.h"
 #include "drawing/reader.h"
+#include "drawing/values/display.h"
 #include "drawing/xml/rows.h"
 
 #include <algorithm>
@@ -55,7 +56,7 @@ StoredShape shapeHeader(const XmlScanner &xml, const XmlElement &element, bool w
         } else if (name == "MasterShape") {
             shape.masterShape = xml.decode(raw);
         } else if (name == "Del") {
-            shape.deleted = raw == "1" || raw == "true";
+            shape.deleted = values::isTrue(xml.decode(raw));
         }
         return false;
     });
@@ -386,8 +387,7 @@ Page pageHeader(const XmlScanner &xml, const XmlElement &element)
     page.name = attributeText(xml, element, "Name", &hasName);
     if (!hasName)
         page.name = attributeText(xml, element, "NameU");
-    const std::string_view background = element.attribute("Background");
-    page.background = background == "1" || background == "true";
+    page.background = values::isTrue(xml.decode(element.attribute("Background")));
     return page;
 }
 
