@@ -2,7 +2,6 @@
 
 #include "drawing/reader.h"
 #include "drawing/xml/scanner.h"
-#include "drawing/xml/shapewalk.h"
 
 #include <QUrl>
 
@@ -116,15 +115,6 @@ const Relationship *findRelationship(const std::vector<Relationship> &relationsh
 {
     for (const Relationship &relationship : relationships) {
         if (relationship.type.endsWith(typeSuffix))
-            return &relationship;
-    }
-    return nullptr;
-}
-
-const Relationship *findRelationshipById(const std::vector<Relationship> &relationships, QStringView id)
-{
-    for (const Relationship &relationship : relationships) {
-        if (relationship.id == id)
             return &relationship;
     }
     return nullptr;

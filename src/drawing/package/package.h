@@ -39,7 +39,5 @@ private:
 
 // The first relationship whose type ends in `typeSuffix`, or null.
 const Relationship *findRelationship(const std::vector<Relationship> &relationships, QStringView typeSuffix);
-// The relationship with that ID, or null.
-const Relationship *findRelationshipById(const std::vector<Relationship> &relationships, QStringView id);
 
 }  // namespace velmora::drawing::package

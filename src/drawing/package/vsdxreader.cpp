@@ -6,6 +6,7 @@
 #include "drawing/limits.h"
 #include "drawing/package/package.h"
 #include "drawing/reader.h"
+#include "drawing/xml/scanner.h"
 #include "drawing/xml/shapewalk.h"
 
 #include <QHash>
