@@ -111,10 +111,10 @@ int main(int argc, char **argv)
         std::vector<QString> found;
         found.reserve(std::size_t(made));
         timer.restart();
-        const filelist::FileSystem::ScanScope scan(filelist::diskFileSystem());
-        filelist::FolderWalk(dialogs, window.applicationTitle()).GetSubDirectories2016(list, true);
+        const folderwalk::FileSystem::ScanScope scan(folderwalk::diskFileSystem());
+        folderwalk::FolderWalk(dialogs, window.applicationTitle()).GetSubDirectories2016(list, true);
         foldersBest = std::min(foldersBest, double(timer.nsecsElapsed()) / 1e6);
-        filelist::AddFolderFiles(list, QStringLiteral("*.*"), filelist::diskFileSystem(),
+        folderwalk::AddFolderFiles(list, QStringLiteral("*.*"), folderwalk::diskFileSystem(),
                                  [&](const QStringList &paths) { found.insert(found.end(), paths.begin(), paths.end()); });
         walkBest = std::min(walkBest, double(timer.nsecsElapsed()) / 1e6);
         walked = int(found.size());

@@ -41,7 +41,7 @@ QStringList windowArguments(int argc, const char *const *argv)
 {
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
-        arguments << decodeNativePath(argv[i], qsizetype(std::strlen(argv[i])));
+        arguments << common::decodeNativePath(argv[i], qsizetype(std::strlen(argv[i])));
     return arguments;
 }
 
@@ -50,7 +50,7 @@ QString workingFolder()
     char *folder = ::getcwd(nullptr, 0);
     if (!folder)
         return QDir::currentPath();
-    const QString decoded = decodeNativePath(folder, qsizetype(std::strlen(folder)));
+    const QString decoded = common::decodeNativePath(folder, qsizetype(std::strlen(folder)));
     std::free(folder);
     return decoded;
 }

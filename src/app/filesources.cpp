@@ -45,7 +45,7 @@ QString pathLines(const QStringList &paths)
 {
     QStringList lines;
     for (const QString &path : paths.first(std::min(paths.size(), kNamedInBox)))
-        lines << displayPath(path);
+        lines << common::displayPath(path);
     if (paths.size() > kNamedInBox)
         lines << QStringLiteral("and %1 more").arg(paths.size() - kNamedInBox);
     return lines.join(QStringLiteral("\r\n"));
@@ -88,7 +88,7 @@ QString extensionPrompt()
            + QStringLiteral("(* for all files, txt for all txt files, doc for all doc files, etc.)");
 }
 
-FileSources::FileSources(Window &window) : window_(window), fileSystem_(&filelist::diskFileSystem()) {}
+FileSources::FileSources(Window &window) : window_(window), fileSystem_(&folderwalk::diskFileSystem()) {}
 
 void FileSources::pushButton1Click()
 {
@@ -123,7 +123,7 @@ void FileSources::pushButton1Click()
         trap.step(106, [&] { window_.fileList().AddFileEntry(picked.first()); });
     } else {
         for (const QString &path : picked)
-            trap.step(110, [&] { window_.fileList().AddFileEntry(filelist::CleanPath(path)); });
+            trap.step(110, [&] { window_.fileList().AddFileEntry(folderwalk::CleanPath(path)); });
     }
     trap.step(112, [&] { tellOfUnlistedFiles(QFileInfo(picked.first()).path()); });
 }
@@ -134,9 +134,9 @@ void FileSources::pushButton1Click()
 void FileSources::tellOfUnlistedFiles(const QString &folder)
 {
     QStringList unlisted;
-    for (const filelist::ListedFile &file : fileSystem_->files(folder, kDialogPattern)) {
-        if (hasEscapedBytes(file.name))
-            unlisted << filelist::CleanPath(folder + QLatin1Char('/') + file.name);
+    for (const folderwalk::ListedFile &file : fileSystem_->files(folder, kDialogPattern)) {
+        if (common::hasEscapedBytes(file.name))
+            unlisted << folderwalk::CleanPath(folder + QLatin1Char('/') + file.name);
     }
     if (!unlisted.isEmpty())
         window_.dialogs().message(unlistedFilesMessage(unlisted), window_.applicationTitle());
@@ -159,12 +159,12 @@ QString FileSources::ChooseFolder(const QString &instruction, const QString &ini
 
 QStringList FileSources::addFolderTree(const QString &folder, const QString &pattern)
 {
-    const filelist::FileSystem::ScanScope scan(*fileSystem_);
+    const folderwalk::FileSystem::ScanScope scan(*fileSystem_);
     QStringList folders{folder + QLatin1Char('/')};
-    filelist::FolderWalk walk(window_.dialogs(), window_.applicationTitle(), *fileSystem_);
+    folderwalk::FolderWalk walk(window_.dialogs(), window_.applicationTitle(), *fileSystem_);
     walk.GetSubDirectories2016(folders, true);
     filelist::FileListModel &list = window_.fileList();
-    filelist::AddFolderFiles(folders, pattern, *fileSystem_, [&](const QStringList &paths) { list.AddFileEntries(paths); });
+    folderwalk::AddFolderFiles(folders, pattern, *fileSystem_, [&](const QStringList &paths) { list.AddFileEntries(paths); });
     return walk.undecodableFolders();
 }
 
@@ -284,7 +284,7 @@ void FileSources::dropPaths(const QStringList &paths)
             // Gone or unreadable since it was dragged: nothing to add.
             continue;
         }
-        if (attributes & filelist::attribute::Directory)
+        if (attributes & folderwalk::attribute::Directory)
             leftOut << addFolderTree(path, QStringLiteral("*.*"));
         else
             window_.fileList().AddFileEntry(path);

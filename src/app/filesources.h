@@ -14,10 +14,8 @@ class QMimeData;
 
 namespace velmora {
 
-namespace filelist {
-class FileListModel;
-class FileSystem;
-}  // namespace filelist
+namespace filelist { class FileListModel; }
+namespace folderwalk { class FileSystem; }
 
 class FileSources {
 public:
@@ -71,7 +69,7 @@ public:
     QString ChooseFolder(const QString &instruction, const QString &initialFolder);
 
     // The disk the folder scan and the drop read; tests stand in their own.
-    void setFileSystem(filelist::FileSystem &fileSystem) { fileSystem_ = &fileSystem; }
+    void setFileSystem(folderwalk::FileSystem &fileSystem) { fileSystem_ = &fileSystem; }
 
     // The dialog's name buffer of the original: a selection whose folder and
     // names, each followed by a null character, hold more is refused.
@@ -85,7 +83,7 @@ private:
     void tellOfUnlistedFiles(const QString &folder);
 
     Window &window_;
-    filelist::FileSystem *fileSystem_;
+    folderwalk::FileSystem *fileSystem_;
     // What the paths added from the event loop are posted to; they are not
     // added once the window, and with it this, is gone.
     QObject laterContext_;

@@ -75,14 +75,14 @@ QStringList localFilesOfUriList(QByteArrayView uriList, const QString &hostName)
             continue;
         const QByteArray path = localPathOf(line, hostName);
         if (!path.isEmpty())
-            paths << decodeNativePath(path);
+            paths << common::decodeNativePath(path);
     }
     return paths;
 }
 
 QUrl fileUrl(const QString &path)
 {
-    return QUrl::fromEncoded("file://" + nativePath(path).toPercentEncoding("/"), QUrl::StrictMode);
+    return QUrl::fromEncoded("file://" + common::nativePath(path).toPercentEncoding("/"), QUrl::StrictMode);
 }
 
 }  // namespace velmora

@@ -330,7 +330,7 @@ void MainWindow::load()
     trap.step(100, [&] { applySkin(); });
 
     bool cursorPresent = false;
-    trap.step(104, [&] { cursorPresent = filelist::PathExists(programFolder_ + QStringLiteral("/HAND-M.CUR")); });
+    trap.step(104, [&] { cursorPresent = folderwalk::PathExists(programFolder_ + QStringLiteral("/HAND-M.CUR")); });
     if (cursorPresent)
         trap.step(106, [&] { loadHandCursor(); });
 
@@ -487,7 +487,7 @@ void MainWindow::listView1ItemClick(int row)
     if (!dragCursor_) {
         try {
             const QString file = programFolder_ + QStringLiteral("/drag.ico");
-            if (filelist::PathExists(file))
+            if (folderwalk::PathExists(file))
                 dragCursor_ = loadCursorFile(file);
         } catch (const AppError &) {
             // An unreadable drag pointer keeps the standard one.

@@ -43,7 +43,7 @@ const QString kStop = QStringLiteral("Stop Searching");
 // has none. Shown, so its bytes that are no valid UTF-8 read as \ooo.
 QString FileNamePart(const QString &path)
 {
-    return displayPath(path.mid(path.lastIndexOf(QDir::separator()) + 1));
+    return common::displayPath(path.mid(path.lastIndexOf(QDir::separator()) + 1));
 }
 
 }  // namespace

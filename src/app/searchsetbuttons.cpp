@@ -125,7 +125,7 @@ void SearchSetButtons::pushButton16Click()
         // Several files come back in the dialog's order, each as a full path.
         for (const QString &name : std::as_const(chosen)) {
             QString path;
-            trap.step(132, [&] { path = filelist::CleanPath(name); });
+            trap.step(132, [&] { path = folderwalk::CleanPath(name); });
             load(134, path);
         }
     }

@@ -38,7 +38,7 @@ public:
     void drawing(const QString &path, const drawing::Drawing &drawing)
     {
         // A file name stays on its line whatever it holds.
-        line(0, QStringLiteral("File: ") + escapeControls(escapeBytes(path)));
+        line(0, QStringLiteral("File: ") + escapeControls(common::escapeBytes(path)));
         for (std::size_t i = 0; i < drawing.pages.size() && out_.ok(); ++i) {
             const Page &page = drawing.pages[i];
             const QString number = QString::number(i + 1);
@@ -262,7 +262,7 @@ drawing::ReadResult DumpWork::read(const QString &path) const
 {
     const drawing::ReadOptions everything{.names = true, .data = true, .user = true, .links = true};
     if (path != kStandardInput)
-        return drawing::readDrawingFile(nativePath(path), everything);
+        return drawing::readDrawingFile(common::nativePath(path), everything);
     if (!input_)
         return {drawing::ReadStatus::FileError, QStringLiteral("standard input holds the list of paths, not a drawing"),
                 {}, std::nullopt};

@@ -24,7 +24,7 @@ namespace {
 bool readSetsFile(const QString &path, QStringList &terms, QString &error)
 {
     // Opened through the name's own bytes, which need not be UTF-8.
-    const QByteArray native = nativePath(path);
+    const QByteArray native = common::nativePath(path);
     struct stat info {};
     if (::stat(native.constData(), &info) != 0 || S_ISDIR(info.st_mode)) {
         error = path + QStringLiteral(": the list file does not exist");

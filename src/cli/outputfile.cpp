@@ -66,7 +66,7 @@ bool OutputFile::fail(int error)
 
 bool OutputFile::open(const QString &name)
 {
-    const QByteArray path = nativePath(name);
+    const QByteArray path = common::nativePath(name);
     struct stat info {};
     if (::stat(path.constData(), &info) == 0) {
         if (S_ISDIR(info.st_mode))

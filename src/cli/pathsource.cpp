@@ -35,7 +35,7 @@ PathSource::~PathSource() = default;
 bool PathSource::keeps(const QString &name, const QStringList &extensions)
 {
     for (const QString &extension : extensions) {
-        if (extension == QLatin1String("*") || filelist::MatchesFilePattern(name, QStringLiteral("*.") + extension))
+        if (extension == QLatin1String("*") || folderwalk::MatchesFilePattern(name, QStringLiteral("*.") + extension))
             return true;
     }
     return false;
@@ -45,7 +45,7 @@ bool PathSource::keeps(const char *name, qsizetype size) const
 {
     const bool ascii = std::all_of(name, name + size, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
     if (!ascii || plainExtensions_.isEmpty())
-        return keeps(decodeNativePath(name, size), options_.extensions);
+        return keeps(common::decodeNativePath(name, size), options_.extensions);
     const QByteArrayView bytes(name, size);
     for (const QByteArray &extension : plainExtensions_) {
         if (size >= extension.size()
@@ -57,7 +57,7 @@ bool PathSource::keeps(const char *name, qsizetype size) const
 
 void PathSource::take(const QString &path)
 {
-    const QByteArray native = nativePath(path);
+    const QByteArray native = common::nativePath(path);
     struct stat info {};
     if (::stat(native.constData(), &info) == 0 && S_ISDIR(info.st_mode))
         walk_.emplace(native, [this](const char *name, qsizetype size) { return keeps(name, size); }, stop_);
@@ -151,7 +151,7 @@ bool PathSource::readListEntry(QString &path)
             return false;
         }
         emptyRun_ = 0;
-        path = decodeNativePath(line, size);
+        path = common::decodeNativePath(line, size);
         return true;
     }
 }

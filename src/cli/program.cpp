@@ -94,13 +94,13 @@ private:
         if (list.isEmpty())
             return true;
         struct stat info {};
-        return list != u"-" && ::stat(nativePath(list).constData(), &info) == 0 && S_ISREG(info.st_mode);
+        return list != u"-" && ::stat(common::nativePath(list).constData(), &info) == 0 && S_ISREG(info.st_mode);
     }
 
     void count()
     {
         std::FILE *list = nullptr;
-        if (!options_.filesFrom.isEmpty() && !(list = std::fopen(nativePath(options_.filesFrom).constData(), "rb")))
+        if (!options_.filesFrom.isEmpty() && !(list = std::fopen(common::nativePath(options_.filesFrom).constData(), "rb")))
             return;
         PathSource source(options_, list, &stop_);
         SourceItem item;
@@ -175,7 +175,7 @@ public:
                            .arg(done)
                            .arg(total ? QString::number(*total) : QStringLiteral("?"))
                            .arg(double(done) / seconds, 0, 'f', 1);
-        line += escapeControls(escapeBytes(current_));
+        line += escapeControls(common::escapeBytes(current_));
         winsize size {};
         const int width = ::ioctl(errFd_, TIOCGWINSZ, &size) == 0 && size.ws_col > 10 ? size.ws_col : 80;
         if (line.size() >= width)
@@ -241,7 +241,7 @@ std::FILE *openList(const Options &options, const Streams &streams, std::optiona
     if (options.filesFrom.isEmpty())
         return nullptr;
     // Opening a FIFO waits for its writer; an interrupt ends that wait.
-    std::FILE *list = std::fopen(nativePath(options.filesFrom).constData(), "rb");
+    std::FILE *list = std::fopen(common::nativePath(options.filesFrom).constData(), "rb");
     if (!list && errno == EINTR && interrupted.load()) {
         complain(streams, QStringLiteral("interrupted"));
         failed = 130;
@@ -353,7 +353,7 @@ int programMain(int argc, char **argv)
 #endif
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
-        arguments << decodeNativePath(QByteArray(argv[i]));
+        arguments << common::decodeNativePath(QByteArray(argv[i]));
     return runProgram(arguments);
 }
 

@@ -33,7 +33,7 @@ public:
 
     drawing::ReadResult read(const QString &path) const override
     {
-        return drawing::readDrawingFile(nativePath(path), options_.in.readOptions());
+        return drawing::readDrawingFile(common::nativePath(path), options_.in.readOptions());
     }
 
     void process(const QString &path, const drawing::Drawing &drawing, const std::function<bool(QByteArray &)> &handOn,

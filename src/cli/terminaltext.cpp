@@ -6,7 +6,7 @@ namespace {
 bool needsQuoting(QStringView path, qsizetype i)
 {
     const char16_t c = path[i].unicode();
-    return isControl(c) || isReorderingMark(c) || isEscapedByteAt(path, i);
+    return isControl(c) || isReorderingMark(c) || common::isEscapedByteAt(path, i);
 }
 
 }  // namespace
@@ -26,7 +26,7 @@ QString escapeControls(QStringView text)
         } else if (c == u'\r') {
             out += QLatin1String("\\r");
         } else if (c < 0x80) {
-            out += octalByte(c);
+            out += common::octalByte(c);
         } else {
             out += QStringLiteral("\\u%1").arg(unsigned(c), 4, 16, QLatin1Char('0'));
         }
@@ -51,11 +51,11 @@ QString quotePath(const QString &path)
                 out += u'\'';
             inQuotes = false;
             out += QLatin1String("$'");
-            if (isEscapedByte(c)) {
-                out += octalByte(c - 0xdc00);
+            if (common::isEscapedByte(c)) {
+                out += common::octalByte(c - 0xdc00);
             } else {
                 for (const char byte : QString(ch).toUtf8())
-                    out += octalByte(static_cast<unsigned char>(byte));
+                    out += common::octalByte(static_cast<unsigned char>(byte));
             }
             out += u'\'';
             continue;

@@ -76,7 +76,7 @@ void appendJsonPath(RowBytes &out, QStringView path)
     static const char hex[] = "0123456789abcdef";
     while (!path.isEmpty()) {
         qsizetype plain = 0;
-        while (plain < path.size() && !isEscapedByteAt(path, plain))
+        while (plain < path.size() && !common::isEscapedByteAt(path, plain))
             ++plain;
         out.appendText(path.first(plain), appendJsonEscaped);
         path = path.sliced(plain);
@@ -191,8 +191,8 @@ void TsvFormat::appendRow(RowBytes &out, const FoundRow &row) const
 {
     Line line{*this, out, row.where};
     // A file name that is no valid UTF-8 shows its odd bytes as \ooo.
-    if (hasEscapedBytes(row.file))
-        results::writeRowLine(ResultRow{escapeBytes(row.file), row.page, row.text}, line);
+    if (common::hasEscapedBytes(row.file))
+        results::writeRowLine(ResultRow{common::escapeBytes(row.file), row.page, row.text}, line);
     else
         results::writeRowLine(row, line);
     out.spill();

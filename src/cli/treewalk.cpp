@@ -58,7 +58,7 @@ struct Named {
 void sortByListingOrder(std::vector<Named> &names)
 {
     std::sort(names.begin(), names.end(),
-              [](const Named &a, const Named &b) { return filelist::ListingOrder(a.text, b.text); });
+              [](const Named &a, const Named &b) { return folderwalk::ListingOrder(a.text, b.text); });
 }
 
 }  // namespace
@@ -76,12 +76,12 @@ void TreeWalk::start(const Found &found)
     started_ = true;
     struct stat info {};
     if (::stat(root_.constData(), &info) != 0) {
-        found(decodeNativePath(root_), folderError(errno));
+        found(common::decodeNativePath(root_), folderError(errno));
         return;
     }
-    const QByteArray kernel = filelist::kernelFileSystemType(info.st_dev, root_);
+    const QByteArray kernel = folderwalk::kernelFileSystemType(info.st_dev, root_);
     if (!kernel.isEmpty()) {
-        found(decodeNativePath(root_),
+        found(common::decodeNativePath(root_),
               QStringLiteral("the folder is on the kernel's %1 file system, which is not walked")
                   .arg(QString::fromLatin1(kernel)));
         return;
@@ -131,14 +131,14 @@ void TreeWalk::list(const Folder &folder, const Found &found)
 {
     std::unique_ptr<DIR, DirCloser> dir(::opendir(folder.path.constData()));
     if (!dir) {
-        found(decodeNativePath(folder.path), folderError(errno));
+        found(common::decodeNativePath(folder.path), folderError(errno));
         return;
     }
     const int fd = ::dirfd(dir.get());
     // Without search permission the names can be listed but nothing in
     // the folder can be reached.
     if (::faccessat(fd, ".", X_OK, 0) != 0) {
-        found(decodeNativePath(folder.path), folderError(errno));
+        found(common::decodeNativePath(folder.path), folderError(errno));
         return;
     }
     std::vector<Named> files;
@@ -159,7 +159,7 @@ void TreeWalk::list(const Folder &folder, const Found &found)
         // A large tree is mostly plain files: no call for them.
         if (type == DT_REG) {
             if (name[0] != '~' && takes_(name, size))
-                files.push_back({decodeNativePath(name, size), QByteArray(name, size)});
+                files.push_back({common::decodeNativePath(name, size), QByteArray(name, size)});
             continue;
         }
         if (type != DT_DIR && type != DT_LNK && type != DT_UNKNOWN)
@@ -171,7 +171,7 @@ void TreeWalk::list(const Folder &folder, const Found &found)
             continue;
         if (S_ISREG(info.st_mode)) {
             if (name[0] != '~' && takes_(name, size))
-                files.push_back({decodeNativePath(name, size), QByteArray(name, size)});
+                files.push_back({common::decodeNativePath(name, size), QByteArray(name, size)});
             continue;
         }
         if (!S_ISDIR(info.st_mode))
@@ -180,24 +180,24 @@ void TreeWalk::list(const Folder &folder, const Found &found)
         const bool link = type == DT_LNK
                           || (type == DT_UNKNOWN && ::fstatat(fd, name, &own, AT_SYMLINK_NOFOLLOW) == 0
                               && S_ISLNK(own.st_mode));
-        folders.push_back({decodeNativePath(name, size), QByteArray(name, size), info.st_dev, info.st_ino, link});
+        folders.push_back({common::decodeNativePath(name, size), QByteArray(name, size), info.st_dev, info.st_ino, link});
     }
     dir.reset();
 
     sortByListingOrder(files);
-    const QString prefix = decodeNativePath(folder.path.endsWith('/') ? folder.path : folder.path + '/');
+    const QString prefix = common::decodeNativePath(folder.path.endsWith('/') ? folder.path : folder.path + '/');
     for (const Named &file : files)
         found(prefix + file.text, QString());
     // What was listed before the failure is kept; the folder is reported
     // after it.
     if (readError != 0)
-        found(decodeNativePath(folder.path), folderError(readError));
+        found(common::decodeNativePath(folder.path), folderError(readError));
 
     sortByListingOrder(folders);
     for (Named &sub : folders) {
         QByteArray path = joined(folder.path, sub.bytes.constData());
         // A file system mounted here: one of the kernel's own is not entered.
-        if (sub.device != folder.device && !filelist::kernelFileSystemType(sub.device, path).isEmpty())
+        if (sub.device != folder.device && !folderwalk::kernelFileSystemType(sub.device, path).isEmpty())
             continue;
         candidates_.push_back({{std::move(path), sub.device}, sub.inode, sub.link});
     }

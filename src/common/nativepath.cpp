@@ -1,6 +1,6 @@
 #include "common/nativepath.h"
 
-namespace velmora {
+namespace velmora::common {
 namespace {
 
 // The length of the valid UTF-8 sequence at s (at most `left` bytes), or 0
@@ -130,4 +130,4 @@ QString displayPath(const QString &path)
     return hasEscapedBytes(path) ? escapeBytes(path) : path;
 }
 
-}  // namespace velmora
+}  // namespace velmora::common

@@ -10,7 +10,7 @@
 #include <QString>
 #include <QStringView>
 
-namespace velmora {
+namespace velmora::common {
 
 // The bytes of a path held as text.
 QByteArray nativePath(const QString &path);
@@ -48,4 +48,4 @@ QString escapeBytes(QStringView text);
 // same text, not a copy, when it holds no such byte.
 QString displayPath(const QString &path);
 
-}  // namespace velmora
+}  // namespace velmora::common

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <optional>
 
-namespace velmora::codepage {
+namespace velmora::common {
 
 // The characters of codes 0x80..0x9F; every other code is the character of
 // the same value. The five codes the code page leaves undefined map to the
@@ -38,4 +38,4 @@ constexpr std::optional<unsigned char> windows1252Code(char16_t ch)
     return std::nullopt;
 }
 
-}  // namespace velmora::codepage
+}  // namespace velmora::common

@@ -74,7 +74,7 @@ std::optional<FileIdentity> fileIdentity(const QByteArray &nativePath)
 
 std::optional<FileIdentity> fileIdentity(const QString &path)
 {
-    return fileIdentity(nativePath(path));
+    return fileIdentity(common::nativePath(path));
 }
 
 ReadResult readDrawingData(QByteArrayView data, const ReadOptions &options)
@@ -101,7 +101,7 @@ ReadResult readDrawingData(QByteArrayView data, const ReadOptions &options)
 
 ReadResult readDrawingFile(const QString &path, const ReadOptions &options)
 {
-    return readDrawingFile(nativePath(path), options);
+    return readDrawingFile(common::nativePath(path), options);
 }
 
 ReadResult readDrawingFile(const QByteArray &nativePath, const ReadOptions &options)

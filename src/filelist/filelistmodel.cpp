@@ -91,7 +91,7 @@ QVariant FileListModel::data(const QModelIndex &index, int role) const
     // A name's bytes that are no valid UTF-8 are shown as \ooo; the entry
     // keeps them for the search run.
     if (role == Qt::DisplayRole)
-        return displayPath(entries_[index.row()]);
+        return common::displayPath(entries_[index.row()]);
     return {};
 }
 

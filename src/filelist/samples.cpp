@@ -121,7 +121,7 @@ QString sampleListText(const QString &programFolder)
 {
     const QString folder = programFolder + QStringLiteral("/Samples/");
     QStringList paths;
-    for (const QString &name : ListFolderFiles(programFolder + QStringLiteral("/Samples"), QStringLiteral("*.*")))
+    for (const QString &name : folderwalk::ListFolderFiles(programFolder + QStringLiteral("/Samples"), QStringLiteral("*.*")))
         paths << escapePath(folder + name);
     return paths.join(QLatin1Char('|'));
 }
@@ -151,7 +151,7 @@ void LoadSampleFiles(FileListModel &fileList, Dialogs &dialogs, const QString &t
     // list: it names no file that exists.
     const QString list = UnscrambleText(ReadSetting(kSnapshot, false), QLatin1String(kScrambleKey));
     for (const QString &path : samplePaths(list)) {
-        if (PathExists(path) && !fileList.IsInFileList(path))
+        if (folderwalk::PathExists(path) && !fileList.IsInFileList(path))
             fileList.AddFileEntry(path);
     }
     if (dialogs.question(openSamplesQuestion(), title) == Answer::Yes)

@@ -14,7 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace velmora::filelist {
+namespace velmora::folderwalk {
 namespace {
 
 // The path without trailing separators; a path made only of separators is
@@ -50,7 +50,7 @@ AppError listingError(int error, const QString &folder)
         return errors::pathNotFound();
     default:
         // Path/file access error, with the system's reason.
-        return AppError(75, QStringLiteral("Path/File access error: ") + displayPath(folder) + QStringLiteral(" (")
+        return AppError(75, QStringLiteral("Path/File access error: ") + common::displayPath(folder) + QStringLiteral(" (")
                                 + QString::fromLocal8Bit(std::strerror(error)) + QLatin1Char(')'));
     }
 }
@@ -117,7 +117,7 @@ bool globMatch(QStringView name, QStringView pattern)
 int FileAttributes(const QString &path)
 {
     const QString clean = withoutTrailingSeparators(path);
-    const QByteArray native = nativePath(clean);
+    const QByteArray native = common::nativePath(clean);
     struct stat link {};
     if (clean.isEmpty() || ::lstat(native.constData(), &link) != 0) {
         if (errno == ENOENT || clean.isEmpty())
@@ -143,7 +143,7 @@ bool IsFilePresent(const QString &path)
     if (path.isEmpty())
         return false;
     struct stat info {};
-    return ::stat(nativePath(path).constData(), &info) == 0 && S_ISREG(info.st_mode);
+    return ::stat(common::nativePath(path).constData(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 bool ListingOrder(const QString &a, const QString &b)
@@ -185,7 +185,7 @@ bool FileSystem::isRootFolder(const QString &path)
 bool FileSystem::folderIdentity(const QString &folder, SubFolder &identity)
 {
     struct stat info {};
-    if (::stat(nativePath(folder).constData(), &info) != 0 || !S_ISDIR(info.st_mode))
+    if (::stat(common::nativePath(folder).constData(), &info) != 0 || !S_ISDIR(info.st_mode))
         return false;
     identity.device = std::uint64_t(info.st_dev);
     identity.inode = std::uint64_t(info.st_ino);
@@ -194,12 +194,12 @@ bool FileSystem::folderIdentity(const QString &folder, SubFolder &identity)
 
 bool FileSystem::inKernelFileSystem(const QString &folder, std::uint64_t device)
 {
-    return !kernelFileSystemType(dev_t(device), nativePath(folder)).isEmpty();
+    return !kernelFileSystemType(dev_t(device), common::nativePath(folder)).isEmpty();
 }
 
 std::vector<SubFolder> FileSystem::subFolders(const QString &folder)
 {
-    DirHandle dir(::opendir(nativePath(folder).constData()));
+    DirHandle dir(::opendir(common::nativePath(folder).constData()));
     if (!dir)
         throw listingError(errno, folder);
     const int fd = ::dirfd(dir.get());
@@ -222,7 +222,7 @@ std::vector<SubFolder> FileSystem::subFolders(const QString &folder)
         SubFolder sub;
         // A name whose bytes are no valid UTF-8 holds them as escaped bytes;
         // the walk's character check leaves such a folder out.
-        sub.name = decodeNativePath(entry->d_name, qsizetype(std::strlen(entry->d_name)));
+        sub.name = common::decodeNativePath(entry->d_name, qsizetype(std::strlen(entry->d_name)));
         sub.device = std::uint64_t(info.st_dev);
         sub.inode = std::uint64_t(info.st_ino);
         struct stat own {};
@@ -239,7 +239,7 @@ std::vector<SubFolder> FileSystem::subFolders(const QString &folder)
 std::vector<ListedFile> FileSystem::files(const QString &folder, const QString &pattern)
 {
     std::vector<ListedFile> found;
-    const QByteArray native = nativePath(folder);
+    const QByteArray native = common::nativePath(folder);
     DirHandle dir;
     std::vector<KeptEntry> entries;
     int fd = -1;
@@ -278,7 +278,7 @@ std::vector<ListedFile> FileSystem::files(const QString &folder, const QString &
 
     QString name;
     for (const KeptEntry &entry : entries) {
-        name = decodeNativePath(entry.name);
+        name = common::decodeNativePath(entry.name);
         if (!MatchesFilePattern(name, pattern))
             continue;
         // The listing already says what a plain file is; only a hidden one
@@ -323,4 +323,4 @@ FileSystem &diskFileSystem()
     return disk;
 }
 
-}  // namespace velmora::filelist
+}  // namespace velmora::folderwalk

@@ -17,7 +17,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace velmora::filelist {
+namespace velmora::folderwalk {
 
 namespace attribute {
 inline constexpr int ReadOnly = 1;
@@ -136,4 +136,4 @@ private:
 // The real disk.
 FileSystem &diskFileSystem();
 
-}  // namespace velmora::filelist
+}  // namespace velmora::folderwalk

@@ -6,7 +6,7 @@
 #include "shell/errortrap.h"
 #include "shell/yield.h"
 
-namespace velmora::filelist {
+namespace velmora::folderwalk {
 namespace {
 
 bool canNotBeListed(const AppError &error)
@@ -151,7 +151,7 @@ std::vector<FolderWalk::Candidate> FolderWalk::listSubFolders(QStringList &folde
                     if (sub.name.size() >= kMaxPathLength || HasUnsafeCharacters(sub.name)
                         || sub.name.contains(QLatin1Char('?')) || sub.name == QLatin1String(".")
                         || sub.name == QLatin1String("..")) {
-                        if (hasEscapedBytes(sub.name))
+                        if (common::hasEscapedBytes(sub.name))
                             undecodable_ << folder + sub.name;
                         return;
                     }
@@ -242,4 +242,4 @@ void AddFolderFiles(const QStringList &folders, const QString &pattern, FileSyst
     }
 }
 
-}  // namespace velmora::filelist
+}  // namespace velmora::folderwalk

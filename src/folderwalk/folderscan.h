@@ -21,7 +21,7 @@ namespace velmora {
 class Dialogs;
 }
 
-namespace velmora::filelist {
+namespace velmora::folderwalk {
 
 // Paths of this many characters or more are not walked into.
 inline constexpr int kMaxPathLength = 260;
@@ -113,4 +113,4 @@ private:
 void AddFolderFiles(const QStringList &folders, const QString &pattern, FileSystem &fileSystem,
                     const std::function<void(const QStringList &)> &add);
 
-}  // namespace velmora::filelist
+}  // namespace velmora::folderwalk

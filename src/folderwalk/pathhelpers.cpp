@@ -6,7 +6,7 @@
 
 #include <sys/stat.h>
 
-namespace velmora::filelist {
+namespace velmora::folderwalk {
 namespace {
 
 QString collapsePairs(QStringView path, QChar separator)
@@ -47,7 +47,7 @@ bool PathExists(const QString &path)
     if (path.isEmpty())
         return false;
     struct stat info {};
-    return ::stat(nativePath(path).constData(), &info) == 0;
+    return ::stat(common::nativePath(path).constData(), &info) == 0;
 }
 
-}  // namespace velmora::filelist
+}  // namespace velmora::folderwalk

@@ -3,7 +3,7 @@
 
 #include <QString>
 
-namespace velmora::filelist {
+namespace velmora::folderwalk {
 
 // Cleans a path joined from a folder, a separator and a name: every pair of
 // consecutive separators becomes one, in one pass from left to right, so
@@ -18,4 +18,4 @@ QString CleanPath(const QString &path);
 // Whether the path's last-modified time can be read. Never fails.
 bool PathExists(const QString &path);
 
-}  // namespace velmora::filelist
+}  // namespace velmora::folderwalk

@@ -11,7 +11,7 @@
 #include <sys/statfs.h>
 #include <sys/sysmacros.h>
 
-namespace velmora::filelist {
+namespace velmora::folderwalk {
 namespace {
 
 // The file system types of the kernel's own views of processes, devices and
@@ -151,11 +151,11 @@ QByteArray kernelFileSystemType(dev_t device, const QByteArray &path)
 
 QByteArray kernelFileSystemType(const QString &folder)
 {
-    const QByteArray path = nativePath(folder);
+    const QByteArray path = common::nativePath(folder);
     struct stat info {};
     if (::stat(path.constData(), &info) != 0)
         return {};
     return kernelFileSystemType(info.st_dev, path);
 }
 
-}  // namespace velmora::filelist
+}  // namespace velmora::folderwalk

@@ -10,7 +10,7 @@
 
 #include <sys/types.h>
 
-namespace velmora::filelist {
+namespace velmora::folderwalk {
 
 // The type name of the kernel pseudo file system that holds the folder with
 // the given device number ("proc", "sysfs", "devtmpfs", ...), or an empty
@@ -24,4 +24,4 @@ QByteArray kernelFileSystemType(const QString &folder);
 // Whether a file system type name is one of the kernel's pseudo file systems.
 bool isKernelFileSystemType(const QByteArray &type);
 
-}  // namespace velmora::filelist
+}  // namespace velmora::folderwalk

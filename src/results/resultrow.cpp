@@ -27,7 +27,7 @@ const QString &fieldOf(const ResultRow &row, int column)
 
 QString shownField(const QString &field, int column)
 {
-    return column == 1 ? displayPath(field) : field;
+    return column == 1 ? common::displayPath(field) : field;
 }
 
 QString &fieldOf(ResultRow &row, int column)

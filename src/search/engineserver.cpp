@@ -111,7 +111,7 @@ public:
             throw errors::automation(QStringLiteral("The application instance has quit."));
         drawing::ReadResult result = readAhead_.take(path);
         if (!result.ok())
-            throw errors::automation(displayPath(path) + QStringLiteral(": ") + result.message);
+            throw errors::automation(common::displayPath(path) + QStringLiteral(": ") + result.message);
         return std::make_shared<EngineDocument>(std::make_shared<const Drawing>(std::move(result.drawing)));
     }
 

@@ -6,12 +6,12 @@ namespace velmora::codepage {
 
 char16_t fromWindows1252(unsigned char code)
 {
-    return windows1252Character(code);
+    return common::windows1252Character(code);
 }
 
 std::optional<unsigned char> toWindows1252(char16_t ch)
 {
-    return windows1252Code(ch);
+    return common::windows1252Code(ch);
 }
 
 void appendWindows1252(QByteArray &out, QStringView text)

@@ -78,8 +78,8 @@ TEST_F(WindowStartedWithPaths, NamesThatAreNoValidUtf8ReachTheListWhole)
     FileTree tree;
     tree.addBytes("here\xfe/bad\xff.vsd");
     tree.addBytes("here\xfe/dir/in\xfe.vsd");
-    const QByteArray here = nativePath(tree.bytesPath("here\xfe"));
-    const QByteArray wasIn = nativePath(workingFolder());
+    const QByteArray here = common::nativePath(tree.bytesPath("here\xfe"));
+    const QByteArray wasIn = common::nativePath(workingFolder());
     ASSERT_EQ(::chdir(here.constData()), 0);
     const QString working = workingFolder();
     ASSERT_EQ(::chdir(wasIn.constData()), 0);
@@ -87,7 +87,7 @@ TEST_F(WindowStartedWithPaths, NamesThatAreNoValidUtf8ReachTheListWhole)
 
     const char *const argv[] = {"velmora", "bad\xff.vsd", "dir", nullptr};
     const QStringList arguments = windowArguments(3, argv);
-    EXPECT_EQ(arguments, (QStringList{decodeNativePath(QByteArray("bad\xff.vsd")), "dir"}));
+    EXPECT_EQ(arguments, (QStringList{common::decodeNativePath(QByteArray("bad\xff.vsd")), "dir"}));
     const WindowArguments parsed = parseWindowArguments(arguments, working);
     window->fileSources().dropPathsLater(parsed.paths);
     QCoreApplication::processEvents();

@@ -17,19 +17,19 @@ using testing::FileTree;
 const QStringList kTree = {"C/c.vsd", "C/A/a.vsd", "C/A/A1/a1.vsd", "C/B/b.vsd", "C/B/B1/b1.vsd", "C/D/d.vsd"};
 
 // The real disk, which loses a folder at a chosen moment of the scan.
-class VanishingDisk : public filelist::FileSystem {
+class VanishingDisk : public folderwalk::FileSystem {
 public:
     QString removeOnListing;      // removed when the walk lists its subfolders
     QString removeOnFileListing;  // removed when the walk lists its files
     QString victim;               // the folder removed then
 
-    std::vector<filelist::SubFolder> subFolders(const QString &folder) override
+    std::vector<folderwalk::SubFolder> subFolders(const QString &folder) override
     {
         if (folder == removeOnListing)
             QDir(victim).removeRecursively();
         return FileSystem::subFolders(folder);
     }
-    std::vector<filelist::ListedFile> files(const QString &folder, const QString &pattern) override
+    std::vector<folderwalk::ListedFile> files(const QString &folder, const QString &pattern) override
     {
         if (folder == removeOnFileListing)
             QDir(victim).removeRecursively();

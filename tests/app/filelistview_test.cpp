@@ -133,15 +133,15 @@ TEST(PathHelpers, CleanPathMakesDoubledSeparatorsSingle)
         {"relative/name.vsd", "relative/name.vsd"},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(filelist::CleanPath(c.in), c.out) << c.in;
+        EXPECT_EQ(folderwalk::CleanPath(c.in), c.out) << c.in;
 }
 
 TEST(PathHelpers, PathExistsNeverFails)
 {
     QTemporaryDir dir;
-    EXPECT_TRUE(filelist::PathExists(dir.path()));
-    EXPECT_FALSE(filelist::PathExists(dir.filePath("missing.vsd")));
-    EXPECT_FALSE(filelist::PathExists(""));
+    EXPECT_TRUE(folderwalk::PathExists(dir.path()));
+    EXPECT_FALSE(folderwalk::PathExists(dir.filePath("missing.vsd")));
+    EXPECT_FALSE(folderwalk::PathExists(""));
 }
 
 }  // namespace velmora

@@ -97,7 +97,7 @@ TEST_F(DragAndDrop, AUriListAddsItsLocalFilesWhateverElseItHolds)
     EXPECT_TRUE(dragOver(*data).first);
     EXPECT_TRUE(drop(*data));
     EXPECT_EQ(entries(), (QStringList{tree.path("a.vsd"), tree.path("b.vsd"), tree.bytesPath("bad\xff.vsd")}));
-    EXPECT_EQ(window->fileList().index(2, 0).data().toString(), displayPath(tree.root()) + "/bad\\377.vsd");
+    EXPECT_EQ(window->fileList().index(2, 0).data().toString(), common::displayPath(tree.root()) + "/bad\\377.vsd");
     EXPECT_TRUE(dialogs.calls.empty());
 }
 
@@ -121,7 +121,7 @@ TEST_F(DragAndDrop, NamesThatAreNoValidUtf8AreAddedOrToldOf)
                                       tree.bytesPath("top\xfe/t.vsd")}));
     EXPECT_EQ(dialogs.messages(),
               QStringList{"2 folders were left out with everything in them, as their names are not valid UTF-8:\r\n"
-                          + displayPath(tree.root()) + "/A/dir\\376\r\n" + displayPath(tree.root())
+                          + common::displayPath(tree.root()) + "/A/dir\\376\r\n" + common::displayPath(tree.root())
                           + "/B/sub\\376\\377\r\n\r\nThe folder scan does not walk into such folders. Drop such a "
                             "folder itself onto the file list to add its files."});
 }
@@ -177,12 +177,12 @@ TEST_F(DragAndDrop, TheDropIsAddedFromTheEventLoopRightAfter)
 
 TEST_F(DragAndDrop, HiddenSystemSubfoldersOfADroppedFolderAreLeftOut)
 {
-    class Disk : public filelist::FileSystem {
+    class Disk : public folderwalk::FileSystem {
     public:
         QString systemFolder;
         int attributes(const QString &path) override
         {
-            return path == systemFolder ? filelist::kHiddenSystemLinkFolder : FileSystem::attributes(path);
+            return path == systemFolder ? folderwalk::kHiddenSystemLinkFolder : FileSystem::attributes(path);
         }
     } disk;
     FileTree tree({"A/a.vsd", "A/System Volume Information/x.vsd", "A/System Volume Information/deep/y.vsd"});

@@ -25,7 +25,7 @@ const QStringList kTree = {"C/B/b.vsd", "C/B/B1/b1.vsd", "C/c.vsd", "C/A/a.vsd",
 // The disk, with stand-in attribute values and listing failures, noting the
 // window's pointer and whether posted events were handled when files are
 // listed.
-class WatchedDisk : public filelist::FileSystem {
+class WatchedDisk : public folderwalk::FileSystem {
 public:
     explicit WatchedDisk(MainWindow &window) : window_(window) {}
 
@@ -42,13 +42,13 @@ public:
             return it->second;
         return FileSystem::attributes(path);
     }
-    std::vector<filelist::SubFolder> subFolders(const QString &folder) override
+    std::vector<folderwalk::SubFolder> subFolders(const QString &folder) override
     {
         if (auto it = listingFailure.find(folder); it != listingFailure.end())
             throw AppError(it->second, QStringLiteral("Listing failed"));
         return FileSystem::subFolders(folder);
     }
-    std::vector<filelist::ListedFile> files(const QString &folder, const QString &pattern) override
+    std::vector<folderwalk::ListedFile> files(const QString &folder, const QString &pattern) override
     {
         pointers.push_back(window_.pointer());
         if (postedEventHandled)
@@ -196,11 +196,11 @@ TEST_F(FolderScan, NamesThatAreNoValidUtf8AreAddedOrToldOf)
     };
     scan("vsd", tree.path("C"));
     EXPECT_EQ(entries(), (QStringList{tree.bytesPath("C/bad\xff.vsd"), tree.path("C/ok.vsd")}));
-    EXPECT_EQ(window->fileList().index(0, 0).data().toString(), displayPath(tree.root()) + "/C/bad\\377.vsd");
+    EXPECT_EQ(window->fileList().index(0, 0).data().toString(), common::displayPath(tree.root()) + "/C/bad\\377.vsd");
     ASSERT_EQ(callsOf(DialogCall::Message).size(), 1u);
     EXPECT_EQ(callsOf(DialogCall::Message)[0].title, window->applicationTitle());
     EXPECT_EQ(dialogs.messages()[0], "1 folder was left out with everything in it, as its name is not valid UTF-8:\r\n"
-                                         + displayPath(tree.root())
+                                         + common::displayPath(tree.root())
                                          + "/C/dir\\376\r\n\r\nThe folder scan does not walk into such folders. "
                                            "Drop such a folder itself onto the file list to add its files.");
     EXPECT_EQ(pointerAtBox, Pointer::Default);
@@ -236,7 +236,7 @@ TEST_F(FolderScan, SkippedAndRefusedFoldersLeaveTheirSiblingsScanned)
     scan("vsd", tree.path("C"));
     ASSERT_EQ(callsOf(DialogCall::Message).size(), 1u);
     EXPECT_EQ(callsOf(DialogCall::Message)[0].title, window->applicationTitle());
-    EXPECT_EQ(callsOf(DialogCall::Message)[0].text, errorBoxText("Listing failed", filelist::folderWalkLocation(), 108));
+    EXPECT_EQ(callsOf(DialogCall::Message)[0].text, errorBoxText("Listing failed", folderwalk::folderWalkLocation(), 108));
     EXPECT_EQ(entries().size(), 2 + 4);
 }
 

@@ -41,7 +41,7 @@ TEST(FileUrls, AUriListNamesTheLocalFilesOfItsFileUris)
 
 TEST(FileUrls, BytesThatAreNoValidUtf8TravelAsTheirEscapesBothWays)
 {
-    const QString bad = decodeNativePath(QByteArray("/srv/dir\xfe/bad\xff plan.vsd"));
+    const QString bad = common::decodeNativePath(QByteArray("/srv/dir\xfe/bad\xff plan.vsd"));
     EXPECT_EQ(localFilesOfUriList("file:///srv/dir%FE/bad%ff%20plan.vsd\r\n", kHost), QStringList{bad});
 
     const QUrl url = fileUrl(bad);

@@ -44,7 +44,7 @@ protected:
         dialogs.calls.clear();
     }
 
-    QString shown(const QString &relative) const { return displayPath(tree.root()) + QLatin1Char('/') + relative; }
+    QString shown(const QString &relative) const { return common::displayPath(tree.root()) + QLatin1Char('/') + relative; }
 
     // The URLs handed to the desktop, as bytes.
     QList<QByteArray> opened() const
@@ -58,7 +58,7 @@ protected:
     }
     // The file URL of a path, each byte that is no letter, digit, "-._~"
     // or "/" escaped.
-    static QByteArray urlOf(const QString &path) { return "file://" + nativePath(path).toPercentEncoding("/"); }
+    static QByteArray urlOf(const QString &path) { return "file://" + common::nativePath(path).toPercentEncoding("/"); }
 };
 
 TEST_F(UndecodableNames, AreSearchedAndKeepTheirBytesFromListToResults)

@@ -28,13 +28,13 @@ TEST(NativePath, NamesKeepTheirBytesAndShowTheOddOnesEscaped)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        const QString held = decodeNativePath(c.bytes);
-        EXPECT_EQ(nativePath(held), c.bytes);
-        EXPECT_EQ(displayPath(held), c.shown);
-        EXPECT_EQ(hasEscapedBytes(held), c.shown != QString::fromUtf8(c.bytes));
+        const QString held = common::decodeNativePath(c.bytes);
+        EXPECT_EQ(common::nativePath(held), c.bytes);
+        EXPECT_EQ(common::displayPath(held), c.shown);
+        EXPECT_EQ(common::hasEscapedBytes(held), c.shown != QString::fromUtf8(c.bytes));
     }
     // Text no byte stands behind (a lone high surrogate) still gives a name.
-    EXPECT_EQ(nativePath(QString(QChar(0xd800)) + QStringLiteral("x")), QByteArray("?x"));
+    EXPECT_EQ(common::nativePath(QString(QChar(0xd800)) + QStringLiteral("x")), QByteArray("?x"));
 }
 
 }  // namespace

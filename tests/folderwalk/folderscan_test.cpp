@@ -16,7 +16,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace velmora::filelist {
+namespace velmora::folderwalk {
 namespace {
 
 using testing::FileTree;
@@ -275,14 +275,14 @@ TEST_F(FolderWalkTest, FilesWhoseNamesAreNoValidUtf8AreFoundByTheirBytes)
     tree.addBytes("C/bad\xff.vsd");
     tree.addBytes("C/ok/odd\xfe.vsd");
     tree.addBytes("C/ok/notes\xfe.txt");
-    EXPECT_EQ(added(tree, "*.vsd"), (QStringList{decodeNativePath(QByteArray("C/bad\xff.vsd")),
-                                                 decodeNativePath(QByteArray("C/ok/odd\xfe.vsd")), "C/ok/x.vsd"}));
+    EXPECT_EQ(added(tree, "*.vsd"), (QStringList{common::decodeNativePath(QByteArray("C/bad\xff.vsd")),
+                                                 common::decodeNativePath(QByteArray("C/ok/odd\xfe.vsd")), "C/ok/x.vsd"}));
     const QString bad = tree.bytesPath("C/bad\xff.vsd");
     EXPECT_TRUE(IsFilePresent(bad));
     EXPECT_TRUE(PathExists(bad));
     EXPECT_EQ(FileAttributes(bad), attribute::Archive);
     EXPECT_EQ(ListFolderFiles(tree.bytesPath("C/ok"), "*"),
-              (QStringList{decodeNativePath(QByteArray("notes\xfe.txt")), decodeNativePath(QByteArray("odd\xfe.vsd")),
+              (QStringList{common::decodeNativePath(QByteArray("notes\xfe.txt")), common::decodeNativePath(QByteArray("odd\xfe.vsd")),
                            "x.vsd"}));
 }
 
@@ -460,4 +460,4 @@ TEST(ListFolderFiles, NamesThePresentFilesSortedHiddenOnesIncluded)
 }
 
 }  // namespace
-}  // namespace velmora::filelist
+}  // namespace velmora::folderwalk

@@ -1,7 +1,7 @@
 #include "filetree.h"
 #include "folderwalk/pathhelpers.h"
 
-namespace velmora::filelist {
+namespace velmora::folderwalk {
 namespace {
 
 TEST(CleanPath, CollapsesEachPairOfSeparatorsOnce)
@@ -34,4 +34,4 @@ TEST(PathExists, TellsWhetherThePathCanBeRead)
 }
 
 }  // namespace
-}  // namespace velmora::filelist
+}  // namespace velmora::folderwalk

@@ -7,8 +7,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
-using velmora::filelist::isKernelFileSystemType;
-using velmora::filelist::kernelFileSystemType;
+using velmora::folderwalk::isKernelFileSystemType;
+using velmora::folderwalk::kernelFileSystemType;
 
 TEST(KernelFileSystems, TypeNamesOfTheKernelOnly)
 {

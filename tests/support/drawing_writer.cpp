@@ -69,7 +69,7 @@ QByteArray encodeAs(const QString &text, const QString &encoding, bool byteOrder
         || name == u"us-ascii") {
         QByteArray bytes;
         for (const QChar c : text)
-            bytes += char(codepage::windows1252Code(c.unicode()).value_or(static_cast<unsigned char>('?')));
+            bytes += char(common::windows1252Code(c.unicode()).value_or(static_cast<unsigned char>('?')));
         return bytes;
     }
     return (byteOrderMark ? QByteArray("\xef\xbb\xbf") : QByteArray()) + text.toUtf8();

@@ -61,7 +61,7 @@ public:
     // holds content.
     void addBytes(const QByteArray &entry, const QByteArray &content = "drawing")
     {
-        QByteArray path = nativePath(root());
+        QByteArray path = common::nativePath(root());
         const QList<QByteArray> parts = entry.split('/');
         for (qsizetype i = 0; i < parts.size(); ++i) {
             if (parts[i].isEmpty())
@@ -82,7 +82,7 @@ public:
     // The path of such an entry as the program holds it.
     QString bytesPath(const QByteArray &relative) const
     {
-        return decodeNativePath(nativePath(root()) + '/' + relative);
+        return common::decodeNativePath(common::nativePath(root()) + '/' + relative);
     }
 
     // A symbolic link at entry pointing to target (taken as it is).

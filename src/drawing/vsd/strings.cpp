@@ -50,7 +50,7 @@ QString decode8(QByteArrayView bytes, unsigned charset)
         QString text(bytes.size(), Qt::Uninitialized);
         char16_t *out = reinterpret_cast<char16_t *>(text.data());
         for (const char c : bytes)
-            *out++ = codepage::windows1252Character(static_cast<unsigned char>(c));
+            *out++ = common::windows1252Character(static_cast<unsigned char>(c));
         return text;
     }
     QStringDecoder decoder(codec);

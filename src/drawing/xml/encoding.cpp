@@ -129,7 +129,7 @@ void forEachCharacter(std::string_view body, TextEncoding encoding, Take take, T
                     continue;
                 }
             }
-            take(char32_t(codepage::windows1252Character(data[i++])));
+            take(char32_t(common::windows1252Character(data[i++])));
         }
         return;
     }
