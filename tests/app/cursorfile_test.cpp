@@ -85,9 +85,7 @@ protected:
     QString write(const Bytes &bytes, const QString &name = QStringLiteral("pointer"))
     {
         const QString path = dir.filePath(name);
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(reinterpret_cast<const char *>(bytes.data()), qint64(bytes.size()));
+        testing::writeBytes(path, QByteArray(reinterpret_cast<const char *>(bytes.data()), qsizetype(bytes.size())));
         return path;
     }
 };

@@ -1,4 +1,5 @@
 #include "filelist/samples.h"
+#include "filetree.h"
 #include "filesources_fixture.h"
 #include "results/resultsmodel.h"
 
@@ -82,9 +83,7 @@ TEST_F(NoSamples, AnEmptySamplesFolderKeepsTheListEmptyAtEveryStart)
 
     // A sample put in later is taken at the next start, as the list is
     // still empty.
-    QFile file(program.path("Samples/late.vsdx"));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.close();
+    testing::writeBytes(program.path("Samples/late.vsdx"), "");
     start(program.root());
     click(10);
     EXPECT_EQ(entries(), QStringList{program.path("Samples/late.vsdx")});

@@ -117,11 +117,7 @@ TEST_F(Outputs, AFailedSaveReportsLine120AndKeepsTheOldFile)
 {
     fill({{"/d/a.vsd", "Page-1", QString(5000, u'x')}});
     const QString path = work.filePath("out.txt");
-    {
-        QFile old(path);
-        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-        old.write("yesterday's results\r\n");
-    }
+    testing::writeBytes(path, "yesterday's results\r\n");
     dialogs.saveResults.push_back(path);
     dialogs.answers.push_back(Answer::Yes);  // replace it
     {
@@ -143,12 +139,8 @@ TEST_F(Outputs, TheSaveDialogOffersOnlyTheLastResultsFileSaved)
 {
     const QString drawing = work.filePath("plan.vsdx");
     const QString list = work.filePath("sets.txt");
-    QFile(drawing).open(QIODevice::WriteOnly);
-    {
-        QFile file(list);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("pump\n");
-    }
+    testing::writeBytes(drawing, "");
+    testing::writeBytes(list, "pump\n");
     dialogs.openResults.push_back({drawing});
     click(1);  // "Add Visio File(s)"
     fill({{drawing, "Page-1", "pump"}});
@@ -180,11 +172,7 @@ TEST_F(Outputs, ReplacingAFileAsksFirstAndNoKeepsIt)
 {
     fill({{"/d/a.vsd", "Page-1", "x"}});
     const QString drawing = work.filePath("plan.vsd");
-    {
-        QFile file(drawing);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("a drawing");
-    }
+    testing::writeBytes(drawing, "a drawing");
     dialogs.saveResults.push_back(drawing);
     dialogs.answers.push_back(Answer::No);
     click(4);  // the dialog shown again is cancelled

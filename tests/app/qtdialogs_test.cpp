@@ -184,11 +184,8 @@ TEST(QtDialogs, FileDialogsOpenNoFileOfTheFolderTheyShow)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    for (const char *name : {"notes", "plan.vsd"}) {
-        QFile file(dir.filePath(QString::fromLatin1(name)));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("%PDF-1.4\n%\xe2\xe3\xcf\xd3\n");
-    }
+    for (const char *name : {"notes", "plan.vsd"})
+        testing::writeBytes(dir.filePath(QString::fromLatin1(name)), "%PDF-1.4\n%\xe2\xe3\xcf\xd3\n");
     ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath(QStringLiteral("pipe"))).constData(), 0644), 0);
     FolderWatch watch(dir.path());
     ASSERT_TRUE(watch.watching());

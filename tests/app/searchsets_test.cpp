@@ -1,6 +1,7 @@
 #include <QStringList>
 
 #include "app/mainwindow.h"
+#include "filetree.h"
 #include "fakeserver.h"
 #include "filelist/filelistmodel.h"
 #include "gtest_qt.h"
@@ -52,9 +53,7 @@ protected:
     QString listFile(const QString &name, const QByteArray &bytes)
     {
         const QString path = lists.filePath(name);
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
+        testing::writeBytes(path, bytes);
         return path;
     }
     void load(const QStringList &chosen)

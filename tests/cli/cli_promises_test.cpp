@@ -5,6 +5,7 @@
 // memory, lists that never end a line, terminals and control characters,
 // blank search texts.
 #include "drawing_writer.h"
+#include "filetree.h"
 #include "fault_mount.h"
 #include "gtest_qt.h"
 #include "runsearch.h"
@@ -195,11 +196,7 @@ TEST_F(CliPromises, FullFileSystemLeavesTheOldOutputFileAsItWas)
     const QString out = disk.filePath(QStringLiteral("out.txt"));
     for (const QString &drawingName : {QStringLiteral("a.vsdx"), QStringLiteral("big.vsdx")}) {
         SCOPED_TRACE(drawingName.toStdString());
-        {
-            QFile file(out);
-            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-            file.write(old);
-        }
+        testing::writeBytes(out, old);
         disk.fill(QStringLiteral("filler"));
         const Outcome outcome = run({QStringLiteral("-o"), out, QStringLiteral("-t"), QStringLiteral("hit"), drawingName});
         EXPECT_EQ(outcome.exitCode, 2);

@@ -1,6 +1,7 @@
 // velmora-search as a process over drawings in a temporary folder: the exact
 // bytes it prints, the order of its rows, its errors and exit status.
 #include "drawing_writer.h"
+#include "filetree.h"
 #include "gtest_qt.h"
 
 #include <QDir>
@@ -24,9 +25,7 @@ class CliSearch : public ::testing::Test {
 protected:
     QString write(const QString &name, const QByteArray &bytes)
     {
-        QFile file(dir_.filePath(name));
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
+        testing::writeBytes(dir_.filePath(name), bytes);
         return name;
     }
 

@@ -167,10 +167,8 @@ TEST(ParseArguments, ASetsFileGivesItsLinesAsWrittenAndMustHoldOne)
 {
     QTemporaryDir dir;
     const auto write = [&](const char *name, const QByteArray &bytes) {
-        QFile file(dir.filePath(name));
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-        return file.fileName();
+        testing::writeBytes(dir.filePath(name), bytes);
+        return dir.filePath(name);
     };
     const QString sets = write("sets.txt", "pump\r\n   \n Valve \n\npump\n");
     const ParsedArguments parsed = parseArguments({"--sets-file", sets, "-s", "extra", "p"});

@@ -1,6 +1,7 @@
 // The drawings of a run in-process: the command line's paths, the folders
 // among them walked, then a --files-from list.
 #include "cli/pathsource.h"
+#include "filetree.h"
 
 #include "gtest_qt.h"
 
@@ -66,10 +67,8 @@ TEST(PathSource, WalksAFolderByNameLevelByLevelKeepingTheExtensions)
     QTemporaryDir dir;
     const QDir root(dir.path());
     ASSERT_TRUE(root.mkpath("sub"));
-    for (const char *name : {"b.VSD", "A.vsdx", "notes.txt", "~lock.vsd", "sub/c.vdx", "c.vsd"}) {
-        QFile file(root.filePath(name));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    }
+    for (const char *name : {"b.VSD", "A.vsdx", "notes.txt", "~lock.vsd", "sub/c.vdx", "c.vsd"})
+        testing::writeBytes(root.filePath(name), "");
     Options options;
     options.paths = {dir.path(), "given.txt"};
     EXPECT_EQ(itemsOf(options), (QStringList{root.filePath("A.vsdx"), root.filePath("b.VSD"), root.filePath("c.vsd"),

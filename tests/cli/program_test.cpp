@@ -1,6 +1,7 @@
 // velmora-search run in-process through runProgram, on streams of its own:
 // what it prints where, and its exit status.
 #include "cli/options.h"
+#include "filetree.h"
 #include "cli/program.h"
 #include "cli/searchrun.h"
 #include "drawing_writer.h"
@@ -62,9 +63,7 @@ protected:
     }
     void write(const QString &name, const QByteArray &bytes)
     {
-        QFile file(dir.filePath(name));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
+        testing::writeBytes(dir.filePath(name), bytes);
     }
     int run(const QStringList &arguments) { return runProgram(arguments, {in.stream(), out.stream(), err.stream()}); }
 

@@ -1,6 +1,8 @@
 // Runs velmora-search as its own process, as a script would.
 #pragma once
 
+#include "filetree.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -69,9 +71,7 @@ protected:
     QString write(const QString &name, const QByteArray &bytes)
     {
         QDir(dir_.path()).mkpath(QFileInfo(path(name)).path());
-        QFile file(path(name));
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
+        testing::writeBytes(path(name), bytes);
         return name;
     }
 

@@ -1,6 +1,7 @@
 // The engine's front door: loading files, refusing what is no drawing, and
 // recognising formats by content whatever the file is called.
 #include "drawing/drawing.h"
+#include "filetree.h"
 #include "drawing/limits.h"
 #include "drawing_writer.h"
 
@@ -26,9 +27,7 @@ protected:
     QString write(const QString &name, const QByteArray &bytes)
     {
         const QString path = dir_.filePath(name);
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
+        testing::writeBytes(path, bytes);
         return path;
     }
     QTemporaryDir dir_;

@@ -1,4 +1,5 @@
 #include "gtest_qt.h"
+#include "filetree.h"
 #include "scripteddialogs.h"
 #include "search/listfile.h"
 #include "shell/apperror.h"
@@ -25,10 +26,7 @@ protected:
 TEST_P(ReadLines, SplitsAtEveryKindOfLineEnd)
 {
     const QString path = dir.filePath(QStringLiteral("list.txt"));
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(GetParam().bytes);
-    file.close();
+    testing::writeBytes(path, GetParam().bytes);
     EXPECT_EQ(ReadTextLines(path), GetParam().lines);
 }
 
