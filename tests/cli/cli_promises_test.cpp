@@ -371,6 +371,16 @@ TEST_F(CliPromises, SetsFileWithoutLineEndsEndsTheRun)
     ::close(writer);
 }
 
+// AddressSanitizer keeps freed memory in quarantine and pads every block, so
+// resident sizes say nothing under it (gcc and clang tell it differently).
+#if defined(__SANITIZE_ADDRESS__)
+#define VELMORA_ADDRESS_SANITIZER
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VELMORA_ADDRESS_SANITIZER
+#endif
+#endif
+
 // The largest resident size any child of this test process reached, in KB.
 long childrenPeakKilobytes()
 {
@@ -418,7 +428,7 @@ TEST_F(CliPromises, RowsOfAnySizeAndNumberStreamInBoundedMemory)
     const QStringList both{QStringLiteral("-s"), QStringLiteral("e"), QStringLiteral("-s"), QStringLiteral("hit"),
                            QStringLiteral("many.vsdx"), QStringLiteral("name.vsdx")};
     EXPECT_EQ(digestOf(QStringList{QStringLiteral("-j2")} + both), digestOf(QStringList{QStringLiteral("-j1")} + both));
-#if !defined(__SANITIZE_ADDRESS__)
+#if !defined(VELMORA_ADDRESS_SANITIZER)
     // Over a gigabyte of rows went through; far less was ever resident.
     EXPECT_LT(childrenPeakKilobytes(), 400 * 1024);
 #endif
