@@ -2,14 +2,14 @@
 # what is missing first, so a fresh Debian 12 machine needs nothing else.
 BUILD_DIR ?= build
 ASAN_BUILD_DIR ?= build-asan
-FUZZ_BUILD_DIR ?= build-fuzz
 DEB_BUILD_DIR ?= build-deb
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS ?=
+FUZZ_JOBS ?= 1
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build run test test-asan leak-check fuzz bench bench-side install deb clean
+.PHONY: all deps configure build run test configure-asan test-asan leak-check fuzz bench bench-side install deb clean
 
 all: build
 
@@ -30,26 +30,37 @@ run: build
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 
-# The whole test suite built with AddressSanitizer and UndefinedBehaviorSanitizer.
-test-asan: deps
-	cmake -S . -B $(ASAN_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=ON -DVELMORA_BUILD_BENCH=OFF
-	cmake --build $(ASAN_BUILD_DIR) -j $(JOBS)
-	cd $(ASAN_BUILD_DIR) && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j $(JOBS)
+# The sanitizer build, one folder for the sanitizer tests and the fuzz
+# targets: clang, AddressSanitizer (with LeakSanitizer) and
+# UndefinedBehaviorSanitizer over the whole tree, coverage for libFuzzer.
+# A Debug build (Qt's own checks on) at -O1: at -O0 the sanitized tests run
+# two to four times slower and a fuzz target tries three to six times fewer
+# inputs.
+# A folder configured before with another compiler is configured afresh.
+ASAN_FRESH = $(shell grep -qs '^CMAKE_CXX_COMPILER:.*clang' $(ASAN_BUILD_DIR)/CMakeCache.txt || echo --fresh)
+configure-asan:
+	@bash scripts/install-deps.sh sanitize
+	cmake $(ASAN_FRESH) -S . -B $(ASAN_BUILD_DIR) -G Ninja -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
+	  -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_C_FLAGS_DEBUG=-g -O1" "-DCMAKE_CXX_FLAGS_DEBUG=-g -O1" \
+	  -DVELMORA_BUILD_FUZZ=ON -DVELMORA_BUILD_BENCH=OFF
 
-# velmora-search from that sanitizer build over every file of
-# ../shared/corpus with --all-shapes: no leak, no sanitizer report.
-leak-check: deps
-	cmake -S . -B $(ASAN_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=ON -DVELMORA_BUILD_BENCH=OFF
+# The whole test suite in that build (the fuzz targets are built too).
+test-asan: configure-asan
+	cmake --build $(ASAN_BUILD_DIR) -j $(JOBS)
+	cd $(ASAN_BUILD_DIR) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+	  ctest --output-on-failure -j $(JOBS)
+
+# velmora-search from that build over every file of ../shared/corpus with
+# --all-shapes: no leak, no sanitizer report.
+leak-check: configure-asan
 	cmake --build $(ASAN_BUILD_DIR) -j $(JOBS) --target velmora-search
 	bash scripts/leak-check.sh $(ASAN_BUILD_DIR)
 
-# Every reader under libFuzzer (clang, ASan, UBSan) in its own build folder,
-# each target for FUZZ_SECONDS, one after the other; see fuzz/run.sh.
-fuzz:
-	@bash scripts/install-deps.sh fuzz
-	CC=clang-14 CXX=clang++-14 cmake -S . -B $(FUZZ_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_BUILD_FUZZ=ON -DVELMORA_BUILD_TESTS=OFF -DVELMORA_BUILD_BENCH=OFF
-	cmake --build $(FUZZ_BUILD_DIR) -j $(JOBS) --target velmora_fuzz
-	bash fuzz/run.sh $(FUZZ_BUILD_DIR) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
+# Every reader under libFuzzer in that build, each target for FUZZ_SECONDS,
+# FUZZ_JOBS of them side by side; see fuzz/run.sh.
+fuzz: configure-asan
+	cmake --build $(ASAN_BUILD_DIR) -j $(JOBS) --target velmora_fuzz
+	bash fuzz/run.sh -j $(FUZZ_JOBS) $(ASAN_BUILD_DIR) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
 
 bench: build
 	bash bench/run.sh $(BUILD_DIR)
@@ -81,4 +92,4 @@ deb: deps
 	lintian $(LINTIAN_ROOT) --fail-on error $(DEB_BUILD_DIR)/velmora_*.deb
 
 clean:
-	rm -rf $(BUILD_DIR) $(ASAN_BUILD_DIR) $(FUZZ_BUILD_DIR) $(DEB_BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(ASAN_BUILD_DIR) $(DEB_BUILD_DIR)

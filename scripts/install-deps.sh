@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running and testing Velmora need.
 # Only packages that are missing are installed, so a second run costs a few
-# dpkg queries and nothing else. `install-deps.sh fuzz` adds what `make fuzz`
-# needs (clang and its libFuzzer runtime), which the other targets do not;
+# dpkg queries and nothing else. `install-deps.sh sanitize` adds what the
+# sanitizer build (`make test-asan`, `make fuzz`, `make leak-check`) needs:
+# clang and its sanitizer and libFuzzer runtimes, which the other targets do
+# not;
 # `install-deps.sh bench` adds what `make bench-side` times Velmora against
 # (vsd2text, Debian's converter of Visio drawings to text).
 set -euo pipefail
@@ -18,7 +20,7 @@ packages=(
   recollcmd
   dpkg-dev lintian appstream
 )
-if [ "${1:-}" = fuzz ]; then
+if [ "${1:-}" = sanitize ]; then
   packages+=(clang-14 libclang-rt-14-dev)
 fi
 if [ "${1:-}" = bench ]; then

@@ -4,7 +4,7 @@
 # ../shared/corpus, real and broken, with --all-shapes, and fails when a
 # sanitizer reports anything: a leak, a bad access or undefined behaviour.
 #
-#   scripts/leak-check.sh BUILD_DIR    (configured with -DVELMORA_SANITIZE=ON)
+#   scripts/leak-check.sh BUILD_DIR    (a sanitized build: make leak-check uses build-asan)
 set -uo pipefail
 
 build=$1
