@@ -346,7 +346,9 @@ TEST(DrawingReadAhead, DrawingsAnnouncedOneByOneAreReadAheadAndTakenInThatOrder)
     reader.waitUntilStarted(QStringLiteral("b"));
     reader.waitUntilFinished(QStringLiteral("a"));
 
-    EXPECT_TRUE(ahead.waitFor(QStringLiteral("a"), std::chrono::milliseconds(0)));
+    // a's reader has returned; its worker records the result a moment later,
+    // and that does not wait for b, which is still held.
+    EXPECT_TRUE(ahead.waitFor(QStringLiteral("a"), std::chrono::minutes(1)));
     EXPECT_EQ(described(ahead.take(QStringLiteral("a"))), "a");
     EXPECT_FALSE(ahead.waitFor(QStringLiteral("b"), std::chrono::milliseconds(0))) << "a worker still reads it";
     reader.release(QStringLiteral("b"));
