@@ -98,8 +98,8 @@ void DrawingReadAhead::expect(const QStringList &paths)
         const qsizetype count = std::min<qsizetype>(paths.size(), qsizetype(limits_.depth) + 1);
         // Each path's slots, in order: the same drawing announced again
         // keeps what was done for it, and a path listed twice has a slot
-        // for each time.
-        // for each time. Last first, so the next to keep is at the back.
+        // for each time. Filled last first, so the next to keep is at the
+        // back.
         QHash<QString, std::vector<std::size_t>> slotsOf;
         for (std::size_t k = previous.size(); k-- > 0;)
             slotsOf[previous[k]->path].push_back(k);

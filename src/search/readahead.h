@@ -2,11 +2,12 @@
 // window's run and of the command line. While the run works through one
 // drawing, worker threads read the next ones it announced, nearest first;
 // taking one of them then gives what was read, waits for the worker still
-// reading it, or reads it in the caller when no worker has started it. Reading ahead never
-// changes what an open gives: what a worker read is handed over only while
-// the file is still the one whose bytes it read (see drawing::FileIdentity);
-// a drawing deleted, replaced or written since, or read before it existed,
-// is read again in the caller, as it would have been without read-ahead.
+// reading it, or reads it in the caller when no worker has started it.
+// Reading ahead never changes what an open gives: what a worker read is
+// handed over only while the file is still the one whose bytes it read (see
+// drawing::FileIdentity); a drawing deleted, replaced or written since, or
+// read before it existed, is read again in the caller, as it would have been
+// without read-ahead.
 //
 // Bounded in threads, in how far ahead it reads and in memory: no further
 // read starts while the drawings already read and not yet taken hold more
